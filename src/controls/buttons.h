@@ -1,0 +1,66 @@
+#pragma once
+// Push buttons, option buttons (check boxes and radio groups), image buttons.
+
+#include "controls/control.h"
+
+class PushButton : public Control {
+public:
+    PushButton(uint8_t column, uint8_t row, const char* label);
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+    uint8_t kindFlags() override { return KIND_BUTTON; }
+
+    void drawLook(bool pressed);
+
+    const char* label;
+    uint8_t column;
+    uint8_t row;
+};
+
+class OptionButton : public Control {
+public:
+    // groupRole: 0 check box, 1 first button of a radio group, 2 further member.
+    OptionButton(uint8_t column, uint8_t row, const char* label, int16_t* variable, int16_t value,
+                 uint8_t groupRole, uint16_t style);
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+
+    void drawMark(bool on);
+    void select();
+
+    const char* label;
+    OptionButton* groupHead;
+    OptionButton* currentMember = nullptr;
+    int16_t* variable;
+    int16_t value;
+    uint16_t style;
+    uint8_t column;
+    uint8_t row;
+};
+
+class ImageButton : public Control {
+public:
+    ImageButton(int16_t x, int16_t y, int16_t width, int16_t height, int16_t pictureX,
+                int16_t pictureY, const uint8_t* picture, uint16_t options, uint16_t hotKey);
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+    uint8_t kindFlags() override { return KIND_BUTTON; }
+    void setEnabled(uint8_t on);
+
+    void drawLook(bool pressed);
+
+    int16_t pictureX;
+    int16_t pictureY;
+    const uint8_t* picture;
+    uint8_t enabled = 1;
+    uint16_t options;
+};
+
+// Solid XOR focus frame shared by push and image buttons.
+void drawButtonFocusMark(const Control& c);

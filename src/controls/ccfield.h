@@ -1,0 +1,140 @@
+#pragma once
+// The field family: edit field (text and choice forms), list field, number
+// field, picture field.
+
+#include "controls/ccbar.h"
+#include "controls/control.h"
+
+inline constexpr uint16_t EF_EMBOSSED = 0x0001;
+inline constexpr uint16_t EF_INVERSE = 0x0002;
+inline constexpr uint16_t EF_CLICK_STEPS = 0x0004;
+inline constexpr uint16_t EF_OVERWRITE = 0x0008;
+inline constexpr uint16_t EF_PAD_STEP_KEYS = 0x4000;
+inline constexpr uint16_t EF_NO_DROPDOWN = 0x8000;
+
+class ListField : public Control {
+public:
+    ListField(uint8_t column, uint8_t row, const char* label, uint8_t visible, uint8_t rows,
+              char** items, int16_t* count, int16_t* current, uint8_t offset);
+    ~ListField() override;
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+
+    void refresh(bool redrawRows);
+    void drawRow(int i, bool highlighted);
+    void drawRows();
+
+    uint8_t column;
+    uint8_t row;
+    uint8_t offset;
+    const char* label;
+    uint8_t visible;
+    uint8_t rows;
+    char** items;
+    int16_t* count;
+    int16_t* current;
+    int16_t top = 0;
+    int16_t range = 0;
+    ScrollBar* scrollBar = nullptr;
+    uint8_t focused = 0;
+};
+
+class EditField : public Control {
+public:
+    // Text form: edits buffer in place (at least maxLength + 1 bytes).
+    EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible, char* buffer,
+              uint8_t maxLength, uint8_t digitsOnly, char** choices, int16_t* count,
+              uint16_t options);
+    // Choice form: *selection is the 1-based number of the chosen string.
+    EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible, int16_t* selection,
+              char** choices, int16_t* count, uint16_t options);
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+    uint8_t kindFlags() override;
+    void blink() override;
+
+    bool hasDropDown() const;
+    int16_t textAreaWidth() const;
+    void drawText();
+    void drawCaret();
+    void drawDropDownButton(bool pressed);
+    void openDropDown();
+
+    uint8_t column;
+    uint8_t row;
+    const char* label;
+    uint8_t visible;
+    char* text;
+    uint8_t maxLength;
+    uint8_t cursor = 0;
+    uint8_t digitsOnly;
+    uint8_t focused = 0;
+    uint8_t caretShown = 0;
+    uint16_t options;
+    char** choices;
+    int16_t* count;
+    int16_t* selection;
+};
+
+inline constexpr uint16_t NF_EMBOSSED = 0x0001;
+inline constexpr uint16_t NF_INVERSE = 0x0002;
+inline constexpr uint16_t NF_CLICK_TO_TYPE = 0x0004;
+inline constexpr uint16_t NF_SPIN = 0x1000;
+
+class NumberField : public Control {
+public:
+    NumberField(uint8_t column, uint8_t row, const char* label, const char* mask, int16_t* value,
+                int16_t minimum, int16_t maximum, uint16_t options);
+    ~NumberField() override;
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+
+    void drawValue();
+
+    uint8_t column;
+    uint8_t row;
+    const char* label;
+    const char* mask;
+    char* editBuffer = nullptr;
+    int16_t* value;
+    int16_t minimum;
+    int16_t maximum;
+    uint8_t focused = 0;
+    uint16_t options;
+    char* entryPosition = nullptr;
+    uint16_t spinState = 0;
+    uint32_t lastSpinPoll = 0;
+    uint32_t nextSpinStep = 0;
+};
+
+class PictureField : public Control {
+public:
+    PictureField(uint8_t column, uint8_t row, const char* label, uint8_t widthCells,
+                 uint8_t heightCells, int16_t* value, char** pictures, int16_t* count,
+                 uint16_t options);
+    void draw() override;
+    uint16_t toggleFocus() override;
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+
+    void drawPicture();
+
+    uint8_t column;
+    uint8_t row;
+    const char* label;
+    uint8_t focused = 0;
+    uint16_t options;
+    char** pictures;
+    int16_t* count;
+    int16_t* value;
+};
+
+// Draws a field label by the "^" rule: above the field at (column - 1, row - 1)
+// when it starts with '^', else ending one cell left of column.
+void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embossed);

@@ -1,0 +1,22 @@
+#pragma once
+// A rectangle of cells written like a page, with word wrap. Not a control.
+
+#include <cstdint>
+
+class TextPanel {
+public:
+    TextPanel(uint8_t column, uint8_t row, uint8_t columns, uint8_t rows);
+    void write(const char* text, uint8_t colour);
+    void writeLine(const char* text, uint8_t colour);
+
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+    uint8_t column;
+    uint8_t row;
+    uint8_t columns;
+    uint8_t rows;
+    uint8_t cursorColumn = 0;
+    uint8_t cursorLine = 0;
+};

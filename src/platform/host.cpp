@@ -1,0 +1,131 @@
+#include "platform/host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+Host* installed = nullptr;
+
+Host& fallback() {
+    static Host plain;
+    return plain;
+}
+
+}  // namespace
+
+Host::Host() : frame_(new uint8_t[kFrameBytes]) { std::memset(frame_, 0, kFrameBytes); }
+
+Host::~Host() { delete[] frame_; }
+
+void Host::setPalette(const DacColor (&palette)[16]) {
+    for (int i = 0; i < 16; ++i) palette_[i] = palette[i];
+}
+
+void Host::setGraphicsMode(bool graphics) {
+    graphics_ = graphics;
+    // A mode set clears the screen, as the BIOS does.
+    std::memset(frame_, 0, kFrameBytes);
+}
+
+void Host::setPointerShape(const PointerShape& shape) { pointerShape_ = shape; }
+
+void Host::setPointerVisible(bool visible) { pointerVisible_ = visible; }
+
+void Host::poll(Poll kind) {
+    pump(kind);
+    if (inputSerial_ == seenSerial_) {
+        idle();
+        pump(kind);
+    }
+    seenSerial_ = inputSerial_;
+}
+
+bool Host::keyAvailable() {
+    poll(Poll::Keyboard);
+    return !keys_.empty();
+}
+
+uint16_t Host::peekKeyCode() { return keys_.empty() ? 0 : keys_.front(); }
+
+uint16_t Host::readKeyCode() {
+    while (keys_.empty()) poll(Poll::Keyboard);
+    uint16_t code = keys_.front();
+    keys_.pop_front();
+    return code;
+}
+
+uint8_t Host::pollMouse(int16_t& x, int16_t& y) {
+    poll(Poll::Mouse);
+    x = mouseX_;
+    y = mouseY_;
+    return mouseButtons_;
+}
+
+uint32_t Host::ticks() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    auto elapsed = duration_cast<microseconds>(steady_clock::now() - start).count();
+    // ticks = seconds * 1193182 / 65536, in integers to keep it exact.
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(elapsed) * 1193182u) /
+                                 (65536ull * 1000000ull));
+}
+
+void Host::delayMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool Host::startAudio(unsigned, AudioCallback, void*) { return false; }
+
+void Host::stopAudio() {}
+
+void Host::idle() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+void Host::pushKey(uint16_t code) {
+    // The BIOS buffer holds 15 keys; further keys are dropped.
+    if (keys_.size() < 15) keys_.push_back(code);
+    ++inputSerial_;
+}
+
+void Host::setMouse(int16_t x, int16_t y, uint8_t buttons) {
+    if (x == mouseX_ && y == mouseY_ && buttons == mouseButtons_) return;
+    mouseX_ = x;
+    mouseY_ = y;
+    mouseButtons_ = buttons;
+    ++inputSerial_;
+}
+
+void Host::requestQuit() {
+    if (quitHandler_) {
+        quitHandler_();
+        return;
+    }
+    setGraphicsMode(false);
+    std::exit(0);
+}
+
+void compositePointer(const uint8_t* frame, uint8_t* out, const PointerShape& shape, int x, int y) {
+    std::memcpy(out, frame, kFrameBytes);
+    const int left = x - shape.hotX;
+    const int top = y - shape.hotY;
+    for (int row = 0; row < 16; ++row) {
+        const int py = top + row;
+        if (py < 0 || py >= kScreenHeight) continue;
+        for (int col = 0; col < 16; ++col) {
+            const int px = left + col;
+            if (px < 0 || px >= kScreenWidth) continue;
+            const uint16_t bit = uint16_t(0x8000u >> col);
+            uint8_t& p = out[std::size_t(py) * kScreenWidth + px];
+            p = uint8_t((p & ((shape.screenMask[row] & bit) ? 0x0F : 0x00)) ^
+                        ((shape.cursorMask[row] & bit) ? 0x0F : 0x00));
+        }
+    }
+}
+
+Host& host() { return installed ? *installed : fallback(); }
+
+void setHost(Host* h) { installed = h; }
+
+}  // namespace platform
