@@ -1,0 +1,171 @@
+#pragma once
+// DOS services on a Linux host: drives mapped onto host directories, per-drive
+// current directories, DOS path resolution with 8.3 names (and generated
+// aliases for host names that are not 8.3), directory search, file and
+// directory operations, free space, standard handle redirection and running
+// programs. Plain functions, no exceptions: results are true/false, codes or
+// null, as the DOS runtime gave them.
+//
+// Drives: TOVANEL_DRIVES ("A=/media/floppy;D=/srv/samples", a mapping may end
+// in a capacity such as ":720K" or ":1440K"). C: is the directory the process
+// starts in unless TOVANEL_DRIVES maps C itself. Letters without a mapping do
+// not exist. The process's working directory always follows the current
+// drive's current directory, so relative fopen and child processes work where
+// DOS would have them work.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+inline constexpr int DRIVE_COUNT = 26;  // A: .. Z:; drive numbers 0 = A:
+
+// Directory entry attributes, as DOS keeps them.
+inline constexpr uint8_t ATTR_READONLY = 0x01;
+inline constexpr uint8_t ATTR_HIDDEN = 0x02;
+inline constexpr uint8_t ATTR_SYSTEM = 0x04;
+inline constexpr uint8_t ATTR_VOLUME = 0x08;
+inline constexpr uint8_t ATTR_DIRECTORY = 0x10;
+inline constexpr uint8_t ATTR_ARCHIVE = 0x20;
+
+// Standard handles and the flags of openHandle.
+inline constexpr int HANDLE_STDIN = 0;
+inline constexpr int HANDLE_STDOUT = 1;
+inline constexpr int HANDLE_STDERR = 2;
+inline constexpr int OPEN_READ = 0x00;
+inline constexpr int OPEN_WRITE = 0x01;
+inline constexpr int OPEN_READWRITE = 0x02;
+inline constexpr int OPEN_CREATE = 0x10;    // create when missing (rw for the user)
+inline constexpr int OPEN_TRUNCATE = 0x20;  // cut an existing file to 0 bytes
+
+// Environment variables of the drive table and of the state handed to child
+// processes (every drive's current directory and the current drive).
+inline constexpr const char* ENV_DRIVES = "TOVANEL_DRIVES";
+inline constexpr const char* ENV_STATE = "TOVANEL_DOS_STATE";
+
+// Reads the drive table from the environment and sets up the current drive
+// and directories. In a child started by runProgram the DOS state comes from
+// the environment; a process started by hand (from a shell) takes its current
+// drive and directory from the host directory it was started in. May be
+// called again (tests do) to start afresh. false when no drive at all exists.
+// Every other function calls it on first use when nobody has.
+bool init();
+
+// Current drive, 0 = A:.
+int currentDrive();
+// Like _dos_setdrive: an unmapped drive leaves the current drive unchanged, so
+// a query afterwards tells whether the drive exists.
+void selectDrive(int drive);
+bool driveExists(int drive);
+// Host directory a drive is mapped to ("" when it does not exist).
+std::string driveRoot(int drive);
+// Capacity in bytes of a drive given one in TOVANEL_DRIVES, else 0.
+uint64_t driveCapacity(int drive);
+
+// chdir semantics: the path may name a drive; that drive's current directory
+// changes, the current drive does not. false when the path names no directory.
+bool changeDirectory(const char* dosPath);
+// The current directory of the current drive, as DOS getcwd gives it:
+// "C:\\SAMPLES\\DRUMS", or "C:\\" at a root. false when it does not fit.
+bool currentDirectory(char* out, std::size_t size);
+// The same for a given drive.
+bool currentDirectory(int drive, char* out, std::size_t size);
+
+// DOS path to host path: drive letter optional, '\\' (or '/') separators, "."
+// and "..", names matched case-insensitively and through aliases, never
+// outside the drive's root (".." at a root stays there, symbolic links that
+// lead out are not followed). A missing last component gives the host path it
+// would create; a missing directory on the way, a wildcard, or a link that
+// leads out gives false.
+bool resolve(const char* dosPath, std::string& hostPath);
+
+// Directory search. Patterns are DOS paths whose last component may hold
+// wildcards ("A:*.*", "C:\\LIB\\*.W??", "KICK.W01"). attributes 0 finds
+// ordinary files only (read-only and archive ones included); ATTR_DIRECTORY
+// adds directories, ATTR_HIDDEN and ATTR_SYSTEM add those entries; hidden ones
+// (host names beginning with '.') are never returned unless asked for. "." and
+// ".." come first in a subdirectory when directories are asked for, never at a
+// drive's root. Entries come in the order the host directory gives them.
+// A FindData owns its search; findFirst/findNext free it when they return
+// false, findClose (or the destructor) frees it when the caller stops early.
+struct FindData {
+    char name[13] = {};      // 8.3 name as stored, or its alias
+    uint8_t attributes = 0;
+    uint32_t size = 0;       // bytes, 0xFFFFFFFF for files of 4 GiB and more
+    uint16_t time = 0;       // DOS packed time: hours << 11 | minutes << 5 | seconds / 2
+    uint16_t date = 0;       // DOS packed date: (year - 1980) << 9 | month << 5 | day
+    void* search = nullptr;  // the open search; owned
+
+    FindData() = default;
+    ~FindData();
+    FindData(const FindData&) = delete;
+    FindData& operator=(const FindData&) = delete;
+};
+bool findFirst(const char* pattern, uint8_t attributes, FindData& found);
+bool findNext(FindData& found);
+void findClose(FindData& found);
+
+bool makeDirectory(const char* dosPath);
+bool removeDirectory(const char* dosPath);  // only empty directories
+bool deleteFile(const char* dosPath);       // files only
+// Renames (or moves within a drive) a file; refuses when the target exists.
+bool renameFile(const char* from, const char* to);
+
+// Free space in the DOS form (the product fits a signed 32-bit number, as it
+// did under DOS) and in bytes. A drive with a capacity has that capacity less
+// what its files take in whole clusters (720K: 1024-byte clusters, 1440K:
+// 512-byte ones, others 4096), at most what the host file system has free.
+bool freeSpace(int drive, uint32_t& clusters, uint32_t& sectorsPerCluster,
+               uint32_t& bytesPerSector);
+uint64_t freeBytes(int drive);
+// Cluster size of a drive (see above); 4096 for drives without a capacity.
+uint32_t clusterSize(int drive);
+
+// fopen through resolution (the text/binary distinction does not matter on
+// Linux). null on failure.
+std::FILE* openFile(const char* dosPath, const char* mode);
+
+// Handles, for redirecting standard input and output around a child process.
+int openHandle(const char* dosPath, int flags);  // -1 on failure
+int duplicateHandle(int handle);                 // -1 on failure
+bool forceDuplicate(int from, int to);           // dup2
+void closeHandle(int handle);
+
+// Runs a program and waits for it. "PKZIP.EXE" runs the host executable
+// "pkzip" from the running program's own directory, else from PATH, never
+// from the current directory. args (null-terminated, without the program's own
+// name) each stay one argument. The child runs in the current DOS directory,
+// inherits the standard handles as they are now, and gets the DOS state in its
+// environment. "COMMAND.COM" runs the user's shell ($SHELL, else /bin/sh)
+// without arguments. Result: exit status 0..255, or -1 when it cannot be
+// started.
+int runProgram(const char* program, const char* const* args);
+// Host executable that runProgram would run for a DOS program name ("" when
+// none is found).
+std::string findProgram(const char* program);
+
+// Pure helpers, shared with the archiver programs.
+
+// True for a valid DOS 8.3 name: 1-8 characters, optionally a dot and 1-3
+// more, only characters DOS accepts in names (lower case allowed).
+bool isShortName(const char* name);
+// DOS wildcard match of an 8.3 name against a pattern of base and extension
+// fields: '?' matches one character or the end of its field, '*' the rest of
+// its field; "*.*" matches names without an extension too. Case-insensitive.
+bool matchPattern(const char* pattern, const char* name);
+// DOS names for the host names of one directory (or the entries of one
+// archive), in the same order: a valid 8.3 name is kept as it is; the others
+// (and a later one that equals an earlier one apart from case) get an alias
+// "BASE~N.EXT" (up to six letters of the name, upper case, the first three of
+// its extension), numbered in the sorted order of the names that need one and
+// unique against every other name, so the same contents give the same aliases
+// every time. Text before a '/' (a path inside an archive) does not count
+// towards the alias; a name with one is never kept as it is.
+std::vector<std::string> shortNames(const std::vector<std::string>& names);
+// Case-insensitive equality of two DOS names (ASCII).
+bool sameName(const char* a, const char* b);
+
+}  // namespace dos
