@@ -43,7 +43,7 @@ AreaHandle saveArea(int16_t x, int16_t y, int16_t width, int16_t height);
 void restoreArea(int16_t x, int16_t y, int16_t width, int16_t height, AreaHandle handle);
 
 // Row encoding of saved areas, exposed for tests: encodes count bytes into
-// out (which holds at least count + count / 127 + 1 bytes), returns the length.
+// out (which holds at least count * 4 / 3 + 2 bytes), returns the length.
 int encodeAreaRow(const uint8_t* row, int count, uint8_t* out);
 
 // Tests: make the next saveArea find no memory.
