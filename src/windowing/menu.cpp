@@ -1,0 +1,228 @@
+#include "windowing/menu.h"
+
+#include <cstring>
+
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+#include "windowing/cdesktop.h"
+
+MenuItem::MenuItem(const char* label, const char* keyText, uint16_t keyCode, MenuHandler handler)
+    : label(label),
+      keyText(keyText),
+      keyTextLength(keyText ? static_cast<uint8_t>(std::strlen(keyText)) : 0),
+      keyCode(keyCode),
+      enabled(1),
+      handler(handler),
+      checkFlag(nullptr),
+      submenu(nullptr) {}
+
+MenuItem::MenuItem()
+    : label(nullptr),
+      keyText(nullptr),
+      keyTextLength(0),
+      keyCode(0),
+      enabled(0),
+      handler(nullptr),
+      checkFlag(nullptr),
+      submenu(nullptr) {}
+
+PullDown::PullDown(const char* title, uint8_t column, MenuItem* items, uint8_t itemCount)
+    : title(title), column(column), row(barRow), itemCount(itemCount), items(items) {
+    uint8_t longestLabel = 0;
+    uint8_t widestKey = 0;
+    for (uint8_t i = 0; i < itemCount; ++i) {
+        const MenuItem& item = items[i];
+        if (!item.label) continue;
+        uint8_t length = static_cast<uint8_t>(std::strlen(item.label));
+        if (length > longestLabel) longestLabel = length;
+        uint8_t keyPart = item.keyTextLength ? item.keyTextLength + 1 : 0;
+        if (keyPart > widestKey) widestKey = keyPart;
+    }
+    textWidth = longestLabel + widestKey;
+    x = static_cast<int16_t>(8 * (column - 1));
+    y = static_cast<int16_t>(12 * (row + 1));
+    width = static_cast<int16_t>(8 * (textWidth + 2));
+    height = static_cast<int16_t>(12 * itemCount + 1);
+    // A title without a hot letter simply has no hot key.
+    const char* amp = title ? std::strchr(title, '&') : nullptr;
+    if (amp) {
+        char letter = amp[1];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter >= 'A' && letter <= 'Z') hotKey = altKeyFor(letter);
+    }
+}
+
+uint8_t PullDown::titleLength() const {
+    return title ? static_cast<uint8_t>(std::strlen(title)) : 0;
+}
+
+void PullDown::drawTitle(uint8_t background) {
+    fillCells(static_cast<uint8_t>(column - 1), barRow, static_cast<uint8_t>(titleLength() + 1), 1,
+              background);
+    if (title) drawHotString(column, barRow, title, 0, 0);
+}
+
+void PullDown::draw() {
+    if (row == barRow) drawTitle(7);
+    fillRect(x, y, width, height, 11);
+    const int16_t right = static_cast<int16_t>(x + width - 1);
+    const int16_t bottom = static_cast<int16_t>(y + height - 1);
+    drawLine(x, y, right, y, 15, PATTERN_SOLID);
+    drawLine(x, y, x, bottom, 15, PATTERN_SOLID);
+    drawLine(right, bottom, static_cast<int16_t>(x + 1), bottom, 7, PATTERN_SOLID);
+    drawLine(right, bottom, right, static_cast<int16_t>(y + 1), 7, PATTERN_SOLID);
+    for (uint8_t i = 0; i < itemCount; ++i) {
+        if (items[i].label) {
+            drawItem(i, false, true);
+        } else {
+            const int16_t lineY = static_cast<int16_t>(y + 12 * i + 6);
+            drawLine(static_cast<int16_t>(x + 5), lineY, static_cast<int16_t>(x + width - 6), lineY,
+                     7, PATTERN_SOLID);
+            drawLine(static_cast<int16_t>(x + 5), static_cast<int16_t>(lineY + 1),
+                     static_cast<int16_t>(x + width - 6), static_cast<int16_t>(lineY + 1), 15,
+                     PATTERN_SOLID);
+        }
+    }
+}
+
+void PullDown::drawItem(uint8_t index, bool highlighted, bool textOnly) {
+    const MenuItem& item = items[index];
+    if (!item.label) return;
+    if (!textOnly) {
+        const uint8_t band = highlighted ? 2 : 11;
+        // The first band leaves the top border line alone.
+        if (index == 0)
+            fillRect(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1),
+                     static_cast<int16_t>(width - 2), 11, band);
+        else
+            fillRect(static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 12 * index),
+                     static_cast<int16_t>(width - 2), 12, band);
+    }
+    uint8_t colour = highlighted ? 15 : 0;
+    if (!item.enabled) colour = 7;
+    const uint8_t textRow = static_cast<uint8_t>(row + 1 + index);
+    drawString(column, textRow, item.label, colour);
+    if (item.keyCode != 0 && item.keyText && item.keyTextLength)
+        drawString(static_cast<uint8_t>(column + textWidth - item.keyTextLength), textRow,
+                   item.keyText, colour);
+}
+
+namespace {
+constexpr int SEL_NONE = -1;
+constexpr int SEL_LEFT = -2;
+constexpr int SEL_RIGHT = -3;
+}  // namespace
+
+int8_t PullDown::track(Window* window, uint8_t number) {
+    hidePointer();
+    AreaHandle saved = saveArea(x, y, width, height);
+    draw();
+    showPointer();
+
+    int s = SEL_NONE;
+    int shown = SEL_NONE;
+    bool done = false;
+    bool pressed = false;
+    uint8_t b = 0;
+    const int32_t titleRight = x + 8 * (titleLength() + 1);
+    while (!done) {
+        int16_t mx = 0;
+        int16_t my = 0;
+        b = readMouse(&mx, &my);
+        if (b != 0) {
+            pressed = true;
+        } else if (pressed) {
+            done = true;  // releasing a button ends the menu
+        }
+        if (!done) {
+            if (my < y && x <= mx && mx <= titleRight) {
+                // Holding or releasing over the title keeps the menu open.
+                pressed = false;
+            } else if (mx >= x && mx < x + width && my >= y && my < y + height - 1) {
+                s = (my - y) / 12;
+            } else if (b != 0) {
+                done = true;
+            }
+        }
+        if (!done && keyReady()) {
+            const uint16_t key = peekKey();
+            switch (key) {
+                case KEY_ENTER:
+                    readKey();
+                    done = true;
+                    break;
+                case KEY_UP:
+                    readKey();
+                    if (s > 0) {
+                        if (items[s - 1].label)
+                            s -= 1;
+                        else if (s > 1)
+                            s -= 2;
+                    }
+                    break;
+                case KEY_DOWN:
+                    readKey();
+                    if (s == SEL_NONE) {
+                        s = 0;
+                    } else if (s < itemCount - 1) {
+                        if (items[s + 1].label)
+                            s += 1;
+                        else if (s < itemCount - 2)
+                            s += 2;
+                    }
+                    break;
+                case KEY_LEFT:
+                    readKey();
+                    s = shown = SEL_LEFT;
+                    done = true;
+                    break;
+                case KEY_RIGHT:
+                    readKey();
+                    s = shown = SEL_RIGHT;
+                    done = true;
+                    break;
+                default:
+                    // Esc and every other key stay waiting for the window.
+                    s = shown = SEL_NONE;
+                    done = true;
+                    break;
+            }
+        }
+        if (s != shown) {
+            hidePointer();
+            if (shown >= 0) drawItem(static_cast<uint8_t>(shown), false, false);
+            if (s >= 0) drawItem(static_cast<uint8_t>(s), true, false);
+            showPointer();
+            shown = s;
+        }
+    }
+
+    hidePointer();
+    restoreArea(x, y, width, height, saved);
+    if (row == barRow) drawTitle(11);
+    showPointer();
+
+    if (s == SEL_LEFT) return TRACK_LEFT;
+    if (s == SEL_RIGHT) return TRACK_RIGHT;
+    if (s == SEL_NONE) return 0;
+    if (b != 0) return 0;  // closed by a press, or Enter with a button held
+    if (s >= itemCount) return 0;
+    const MenuItem& item = items[s];
+    if (!item.label || !item.enabled) return 0;
+    if (item.handler) item.handler(window, static_cast<uint16_t>(number * 256 + s + 1));
+    return static_cast<int8_t>(s + 1);
+}
+
+uint8_t PullDown::findByKey(uint16_t key) const {
+    if (key >= 'a' && key <= 'z') key = static_cast<uint16_t>(key - 'a' + 'A');
+    for (uint8_t i = 0; i < itemCount; ++i)
+        if (items[i].keyCode != 0 && items[i].keyCode == key) return static_cast<uint8_t>(i + 1);
+    return 0;
+}
+
+uint8_t PullDown::titleHit(int16_t px) const {
+    if (px < x) return 0;
+    const uint16_t right = static_cast<uint16_t>(x + 8 * (titleLength() + 1));
+    return static_cast<uint16_t>(px) <= right ? 1 : 0;
+}

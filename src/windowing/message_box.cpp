@@ -1,0 +1,190 @@
+#include "windowing/message_box.h"
+
+#include <cstring>
+
+#include "screen/input.h"
+#include "windowing/cwindow.h"
+
+namespace {
+
+constexpr int N = MESSAGE_PICTURE_SIZE;
+constexpr uint8_t BODY = 11;
+
+// Geometry in doubled coordinates around the centre pixel (17, 17), so that
+// half-pixel radii stay integers.
+constexpr int dx2(int c) { return 2 * c - (N - 1); }
+constexpr int dy2(int r) { return 2 * r - (N - 1); }
+constexpr bool inDisc(int c, int r, int doubledRadius) {
+    return dx2(c) * dx2(c) + dy2(r) * dy2(r) <= doubledRadius * doubledRadius;
+}
+
+constexpr MessagePicture makeExclamation() {
+    MessagePicture p{};
+    p[0] = N;
+    p[1] = N;
+    for (int r = 0; r < N; ++r) {
+        for (int c = 0; c < N; ++c) {
+            uint8_t colour = BODY;
+            if (inDisc(c, r, 35)) colour = 3;  // rim, 2 pixels wide
+            if (inDisc(c, r, 31)) colour = 2;
+            // The stroke: rounded at the top, narrowing from 7 to 3 pixels.
+            if (r >= 6 && r <= 21) {
+                const int halfWidth = 6 - (r - 6) * 4 / 15;
+                bool on = dx2(c) >= -halfWidth && dx2(c) <= halfWidth;
+                if (r == 6 && (dx2(c) == -halfWidth || dx2(c) == halfWidth)) on = false;
+                if (on) colour = 15;
+            }
+            // The dot.
+            const int dotX = dx2(c);
+            const int dotY = 2 * r - 52;
+            if (dotX * dotX + dotY * dotY <= 26) colour = 15;
+            p[2 + r * N + c] = colour;
+        }
+    }
+    return p;
+}
+
+constexpr MessagePicture makeHourglass() {
+    MessagePicture p{};
+    p[0] = N;
+    p[1] = N;
+    for (int r = 0; r < N; ++r) {
+        for (int c = 0; c < N; ++c) {
+            uint8_t colour = BODY;
+            if (inDisc(c, r, 35)) colour = 15;  // rim
+            if (inDisc(c, r, 31)) colour = 2;
+            // Two triangles meeting point to point at the centre: the upper
+            // one's base at row 7, the lower one's at row 27.
+            const int ax = dx2(c) < 0 ? -dx2(c) : dx2(c);
+            const int ay = dy2(r) < 0 ? -dy2(r) : dy2(r);
+            if (r >= 7 && r <= 27 && ax <= ay * 11 / 10 && inDisc(c, r, 29))
+                colour = r < 17 ? 1 : r > 17 ? 3 : colour;
+            p[2 + r * N + c] = colour;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+const MessagePicture EXCLAMATION_PICTURE = makeExclamation();
+const MessagePicture HOURGLASS_PICTURE = makeHourglass();
+
+namespace {
+
+const char* const OK_LABEL = "  &Ok  ";
+const char* const CANCEL_LABEL = "&Cancel";
+const char* const YES_LABEL = " &Yes ";
+const char* const NO_LABEL = "  &No  ";
+
+uint8_t centredColumn(int width) { return static_cast<uint8_t>((80 - width) / 2); }
+uint8_t centredRow(int height) { return static_cast<uint8_t>((40 - height) / 2); }
+
+void showPicture(Window& window, int16_t dx, int16_t dy, const MessagePicture& picture) {
+    hidePointer();
+    window.drawPicture(dx, dy, picture.data());
+    showPointer();
+}
+
+const MessagePicture& iconPicture(uint8_t icon) {
+    return icon == ICON_HOURGLASS ? HOURGLASS_PICTURE : EXCLAMATION_PICTURE;
+}
+
+// Shared loop of messageBox and titledMessageBox.
+uint8_t answer(Window& window, uint8_t buttons) {
+    for (;;) {
+        const uint8_t event = window.waitEvent();
+        if (event == EV_CONTROL) return window.source == 1 ? 1 : 0;
+        if (event == EV_KEY && buttons == MB_YESNO) {
+            const uint16_t key = window.lastKey;
+            if (key == 'N' || key == 'n') return 0;
+            if (key == 'Y' || key == 'y') return 1;
+        }
+    }
+}
+
+int textLength(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+
+// Column arithmetic is 8-bit, as the window adds its own column: a small
+// negative offset still lands left of the interior's first cell.
+uint8_t cell(int value) { return static_cast<uint8_t>(value); }
+
+}  // namespace
+
+uint8_t messageBox(uint8_t width, uint8_t height, uint8_t picture, const char* text,
+                   uint8_t buttons) {
+    Window window(centredColumn(width), centredRow(height), width, height, "",
+                  WF_FRAMED | WF_MODAL, 60);
+    const uint8_t buttonRow = cell(height - 2);
+    if (buttons == MB_OK) {
+        window.addButton(1, cell(width / 2 - 4), buttonRow, OK_LABEL);
+    } else if (buttons == MB_OKCANCEL) {
+        window.addButton(1, cell(width / 3 - 4), buttonRow, OK_LABEL);
+        window.addButton(2, cell(width - width / 3 - 2), buttonRow, CANCEL_LABEL);
+    } else if (buttons == MB_YESNO) {
+        window.addButton(1, cell(width / 3 - 4), buttonRow, YES_LABEL);
+        window.addButton(2, cell(width - width / 3 - 2), buttonRow, NO_LABEL);
+    }
+    window.addTextPanel(0, 7, 1, cell(width - 7), cell(height - 3));
+    // Arithmetic halving: a box lower than the picture puts it above the top.
+    const int16_t dy = static_cast<int16_t>((12 * height - 52) >> 1);
+    showPicture(window, 8, dy, picture == 0 ? EXCLAMATION_PICTURE : HOURGLASS_PICTURE);
+    window.writePanel(0, text, 0);
+    return answer(window, buttons);
+}
+
+uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint8_t buttons) {
+    const int indent = icon != ICON_NONE ? 6 : 0;
+    const int height = icon != ICON_NONE ? 6 : 5;
+    int width = textLength(text) + indent;
+    const int minimum = buttons == MB_OK ? 9 : buttons == MB_OKCANCEL ? 21 : buttons == MB_YESNO ? 20 : 0;
+    if (width < minimum) width = minimum;
+    if (width > 60) width = 60;
+
+    Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
+                  WF_FRAMED | WF_MODAL, 60);
+    const uint8_t buttonRow = cell(height - 1);
+    if (buttons == MB_OK) {
+        window.addButton(1, cell(width / 2 - 4), buttonRow, OK_LABEL);
+    } else if (buttons == MB_OKCANCEL) {
+        window.addButton(1, cell(width / 2 - 8), buttonRow, OK_LABEL);
+        window.addButton(2, cell(width / 2 + 3), buttonRow, CANCEL_LABEL);
+    } else if (buttons == MB_YESNO) {
+        window.addButton(1, cell(width / 2 - 8), buttonRow, YES_LABEL);
+        window.addButton(2, cell(width / 2 + 2), buttonRow, NO_LABEL);
+    }
+    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1), cell(height - 2));
+    if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
+    window.writePanel(0, text, 0);
+    return answer(window, buttons);
+}
+
+uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char* label1,
+                  const char* label2, const char* label3, const char* label4) {
+    (void)label4;  // the list always ends by the fourth position
+    const char* labels[3] = {label1, label2, label3};
+    int labelCount = 0;
+    while (labelCount < 3 && labels[labelCount]) ++labelCount;
+
+    const int indent = icon != ICON_NONE ? 6 : 0;
+    const int height = icon != ICON_NONE ? 6 : 5;
+    int width = textLength(text) + indent;
+    int sum = 0;
+    for (int i = 0; i < labelCount; ++i) sum += textLength(labels[i]) + 4;
+    if (sum > width) width = sum;
+    if (width > 60) width = 60;
+
+    Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
+                  WF_FRAMED | WF_MODAL, 60);
+    int buttonColumn = (width - (sum - 4)) / 2;
+    for (int i = 0; i < labelCount; ++i) {
+        window.addButton(static_cast<uint8_t>(i + 1), cell(buttonColumn), cell(height - 1),
+                         labels[i]);
+        buttonColumn += textLength(labels[i]) + 4;
+    }
+    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1), cell(height - 2));
+    if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
+    window.writePanel(0, text, 0);
+    for (;;)
+        if (window.waitEvent() == EV_CONTROL) return window.source;
+}
