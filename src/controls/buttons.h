@@ -24,6 +24,7 @@ public:
     // groupRole: 0 check box, 1 first button of a radio group, 2 further member.
     OptionButton(uint8_t column, uint8_t row, const char* label, int16_t* variable, int16_t value,
                  uint8_t groupRole, uint16_t style);
+    ~OptionButton() override;
     void draw() override;
     uint16_t toggleFocus() override;
     uint16_t handleKey(uint16_t key) override;

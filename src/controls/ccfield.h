@@ -25,6 +25,9 @@ public:
     void refresh(bool redrawRows);
     void drawRow(int i, bool highlighted);
     void drawRows();
+    // Shows or removes the current item's mark (highlighted row, or the dotted
+    // box around the first row when there is no current item).
+    void markCurrent(bool on);
 
     uint8_t column;
     uint8_t row;
@@ -39,6 +42,7 @@ public:
     int16_t range = 0;
     ScrollBar* scrollBar = nullptr;
     uint8_t focused = 0;
+    uint8_t boxShown = 0;  // the dotted XOR box is on the screen
 };
 
 class EditField : public Control {
@@ -63,6 +67,10 @@ public:
     void drawCaret();
     void drawDropDownButton(bool pressed);
     void openDropDown();
+    // Choice form: the chosen string (empty when the selection is out of range).
+    char* chosenText() const;
+    // Takes the focus mark off, moves the cursor, paints the text, puts it back.
+    void repaintWithCursor(uint8_t newCursor);
 
     uint8_t column;
     uint8_t row;
@@ -96,6 +104,10 @@ public:
     uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
 
     void drawValue();
+    void invertTextArea();
+    void endEntry();
+    bool storeAtPosition(uint16_t key);
+    uint16_t completeEntry();
 
     uint8_t column;
     uint8_t row;
@@ -111,6 +123,7 @@ public:
     uint16_t spinState = 0;
     uint32_t lastSpinPoll = 0;
     uint32_t nextSpinStep = 0;
+    uint8_t entryHadFocus = 0;  // the highlight comes back when the entry ends
 };
 
 class PictureField : public Control {

@@ -1,0 +1,455 @@
+// The edit field: one-line text entry, and the choice form with its drop-down.
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "controls/ccfield.h"
+#include "screen/diagnostics.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+namespace {
+
+inline void line(int x1, int y1, int x2, int y2, uint8_t colour) {
+    drawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour, PATTERN_SOLID);
+}
+
+char emptyText[1] = {'\0'};
+
+// The drop-down arrow, black on the face colour.
+struct ArrowPicture {
+    uint8_t bytes[2 + 63];
+    ArrowPicture() {
+        static const char* rows[9] = {"ooXXXoo", "ooXXXoo", "ooXXXoo", "XXXXXXX", "oXXXXXo",
+                                      "ooXXXoo", "oooXooo", "ooooooo", "XXXXXXX"};
+        bytes[0] = 7;
+        bytes[1] = 9;
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 7; ++c) bytes[2 + r * 7 + c] = rows[r][c] == 'X' ? 0 : 11;
+    }
+};
+const ArrowPicture kArrow;
+
+void waitReleaseOrLeave(const Control& c) {
+    for (;;) {
+        int16_t mx = 0;
+        int16_t my = 0;
+        const uint8_t b = readMouse(&mx, &my);
+        if ((b & 0x07) == 0 || !c.contains(mx, my)) return;
+    }
+}
+
+void waitRelease() {
+    for (;;) {
+        int16_t mx = 0;
+        int16_t my = 0;
+        if ((readMouse(&mx, &my) & 0x07) == 0) return;
+    }
+}
+
+}  // namespace
+
+void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embossed) {
+    if (label == nullptr || label[0] == '\0') return;
+    const uint8_t attribute = embossed ? TEXT_EMBOSSED : 0;
+    if (label[0] == '^') {
+        drawString(uint8_t(column - 1), uint8_t(row - 1), label + 1, attribute);
+    } else {
+        const int len = int(std::strlen(label));
+        drawString(uint8_t(column - len - 1), row, label, attribute);
+    }
+}
+
+EditField::EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible, char* buffer,
+                     uint8_t maxLength, uint8_t digitsOnly, char** choices, int16_t* count,
+                     uint16_t options)
+    : Control(int16_t(8 * column - 4), int16_t(12 * row - 1),
+              int16_t(8 * visible + 8 + (choices != nullptr ? 10 : 0)), 13, 0),
+      column(column),
+      row(row),
+      label(label),
+      visible(visible),
+      text(buffer != nullptr ? buffer : emptyText),
+      maxLength(buffer != nullptr ? maxLength : 0),
+      digitsOnly(digitsOnly),
+      options(options),
+      choices(choices),
+      count(count),
+      selection(nullptr) {}
+
+EditField::EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible,
+                     int16_t* selection, char** choices, int16_t* count, uint16_t options)
+    : Control(int16_t(8 * column - 4), int16_t(12 * row - 1),
+              int16_t(8 * visible + 8 + ((options & EF_NO_DROPDOWN) ? 0 : 10)), 13, 0),
+      column(column),
+      row(row),
+      label(label),
+      visible(visible),
+      text(emptyText),
+      maxLength(0),
+      digitsOnly(0),
+      options(options),
+      choices(choices),
+      count(count),
+      selection(selection) {
+    text = chosenText();
+}
+
+char* EditField::chosenText() const {
+    if (selection == nullptr || choices == nullptr || count == nullptr) return text;
+    const int n = *selection;
+    if (n < 1 || n > *count || choices[n - 1] == nullptr) return emptyText;
+    return choices[n - 1];
+}
+
+bool EditField::hasDropDown() const {
+    if (selection != nullptr) return !(options & EF_NO_DROPDOWN);
+    return choices != nullptr;
+}
+
+int16_t EditField::textAreaWidth() const { return int16_t(hasDropDown() ? width - 10 : width); }
+
+uint8_t EditField::kindFlags() { return selection == nullptr ? KIND_BLINK : 0; }
+
+void EditField::draw() {
+    const int16_t area = textAreaWidth();
+    hidePointer();
+    if (options & EF_INVERSE) {
+        line(x - 1, y - 1, x + width - 1, y - 1, 7);
+        line(x - 1, y - 1, x - 1, y + height - 1, 7);
+        line(x - 1, y + height, x + width, y + height, 15);
+        line(x + width, y + height, x + width, y - 1, 15);
+    } else {
+        drawRect(int16_t(x - 1), int16_t(y - 1), int16_t(width + 2), int16_t(height + 2), 0,
+                 PATTERN_SOLID);
+    }
+    fillRect(x, y, area, 13, (options & EF_INVERSE) ? 0 : 15);
+    drawFieldLabel(label, column, row, (options & EF_EMBOSSED) != 0);
+    if (selection != nullptr) text = chosenText();
+    drawText();
+    if (hasDropDown()) drawDropDownButton(false);
+    cursor = 0;
+    if (focused) {
+        if (selection == nullptr) {
+            drawCaret();
+            caretShown = 1;
+        } else {
+            setRasterOp(RASTER_XOR);
+            fillRect(int16_t(x + 2), int16_t(y + 1), int16_t(area - 4), 10, 15);
+            setRasterOp(RASTER_REPLACE);
+        }
+    }
+    showPointer();
+}
+
+void EditField::drawText() {
+    const bool inverse = (options & EF_INVERSE) != 0;
+    hidePointer();
+    fillRect(x, y, int16_t(textAreaWidth() - 1), 11, inverse ? 0 : 15);
+    const int first = cursor > visible ? cursor - visible : 0;
+    if (int(std::strlen(text)) >= first)
+        drawStringN(column, row, text + first, visible, inverse ? 12 : 0, 0);
+    showPointer();
+}
+
+void EditField::drawCaret() {
+    const int p = cursor < visible ? cursor : visible;
+    const int cx = x + 2 + 8 * p;
+    hidePointer();
+    setRasterOp(RASTER_XOR);
+    line(cx, y + 1, cx, y + 10, 15);
+    line(cx + 1, y + 1, cx + 1, y + 10, 15);
+    setRasterOp(RASTER_REPLACE);
+    showPointer();
+}
+
+void EditField::blink() {
+    drawCaret();
+    caretShown ^= 1;
+}
+
+uint16_t EditField::toggleFocus() {
+    if (selection == nullptr) {
+        if (!focused) {
+            drawCaret();
+            caretShown = 1;
+        } else if (caretShown) {
+            drawCaret();
+            caretShown = 0;
+        }
+    } else {
+        hidePointer();
+        setRasterOp(RASTER_XOR);
+        fillRect(int16_t(x + 2), int16_t(y + 1), int16_t(textAreaWidth() - 4), 10, 15);
+        setRasterOp(RASTER_REPLACE);
+        showPointer();
+    }
+    focused ^= 1;
+    return 1;
+}
+
+void EditField::drawDropDownButton(bool pressed) {
+    const int r = x + width;
+    hidePointer();
+    fillRect(int16_t(r - 8), int16_t(y + 1), 10, 12, 11);
+    if (pressed)
+        putPicture(int16_t(r - 7), int16_t(y + 3), kArrow.bytes, nullptr);
+    else
+        putPicture(int16_t(r - 8), int16_t(y + 2), kArrow.bytes, nullptr);
+    line(r - 9, y - 1, r - 1, y - 1, 0);
+    line(r - 9, y + 13, r - 1, y + 13, 0);
+    line(r - 10, y, r - 10, y + 12, 0);
+    line(r, y, r, y + 12, 0);
+    const uint8_t light = pressed ? 11 : 15;
+    const uint8_t dark = pressed ? 11 : 7;
+    line(r - 9, y, r - 1, y, light);
+    line(r - 9, y, r - 9, y + 12, light);
+    line(r - 1, y + 12, r - 8, y + 12, dark);
+    line(r - 1, y + 12, r - 1, y + 1, dark);
+    showPointer();
+}
+
+void EditField::repaintWithCursor(uint8_t newCursor) {
+    // Only a focused field carries a mark to take off and put back.
+    const bool wasFocused = focused != 0;
+    hidePointer();
+    if (wasFocused) toggleFocus();
+    cursor = newCursor;
+    drawText();
+    if (wasFocused) toggleFocus();
+    showPointer();
+}
+
+uint16_t EditField::handleKey(uint16_t key) {
+    bool redraw = false;
+    int newCursor = cursor;
+    uint16_t taken = 0;
+
+    if (selection == nullptr) {
+        const int len = int(std::strlen(text));
+        const bool overwrite = (options & EF_OVERWRITE) != 0;
+        switch (key) {
+            case KEY_BACKSPACE:
+                if (cursor > 0) {
+                    newCursor = cursor - 1;
+                    if (!overwrite) std::memmove(text + newCursor, text + cursor, len - cursor + 1);
+                }
+                taken = 1;
+                break;
+            case KEY_HOME:
+                newCursor = 0;
+                taken = 1;
+                break;
+            case KEY_LEFT:
+                if (cursor > 0) newCursor = cursor - 1;
+                taken = 1;
+                break;
+            case KEY_RIGHT:
+                if (cursor < len) newCursor = cursor + 1;
+                taken = 1;
+                break;
+            case KEY_END:
+                newCursor = len;
+                taken = 1;
+                break;
+            case KEY_DEL:
+                if (!overwrite && cursor < len)
+                    std::memmove(text + cursor, text + cursor + 1, len - cursor);
+                taken = 1;
+                break;
+            default:
+                if (key >= 0x20 && key <= 0x7F) {
+                    const char c = char(key);
+                    if (digitsOnly && !(std::isdigit(static_cast<unsigned char>(c)) ||
+                                        (c == '-' && cursor == 0)))
+                        return 0;
+                    if (overwrite) {
+                        if (cursor < len) {
+                            text[cursor] = c;
+                            newCursor = cursor + 1;
+                        }
+                    } else if (len < maxLength) {
+                        std::memmove(text + cursor + 1, text + cursor, len - cursor + 1);
+                        text[cursor] = c;
+                        newCursor = cursor + 1;
+                    }
+                    taken = 1;
+                }
+                break;
+        }
+        if (taken) redraw = true;
+    }
+
+    const uint16_t stepUp = (options & EF_PAD_STEP_KEYS) ? KEY_PAD_MINUS : KEY_UP;
+    const uint16_t stepDown = (options & EF_PAD_STEP_KEYS) ? KEY_PAD_PLUS : KEY_DOWN;
+    if (!taken && (key == stepUp || key == stepDown)) {
+        if (selection != nullptr && (options & EF_NO_DROPDOWN)) {
+            int n = *selection;
+            if (key == stepUp && n > 1) --n;
+            if (key == stepDown && n < *count) ++n;
+            *selection = int16_t(n);
+            text = chosenText();
+            newCursor = 0;
+            redraw = true;
+            taken = 1;
+        } else if (key == stepDown && choices != nullptr) {
+            openDropDown();
+            taken = 1;
+        } else if (selection == nullptr && digitsOnly) {
+            const int delta = (key == KEY_UP || key == KEY_PAD_PLUS) ? 1 : -1;
+            const int16_t v = int16_t(int16_t(std::atol(text)) + delta);
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", int(v));
+            number[maxLength < sizeof number - 1 ? maxLength : sizeof number - 1] = '\0';
+            std::memcpy(text, number, std::strlen(number) + 1);
+            newCursor = 0;
+            redraw = true;
+            taken = 1;
+        }
+    } else if (!taken && selection != nullptr && (options & EF_NO_DROPDOWN) &&
+               std::isalpha(static_cast<unsigned char>(key & 0xFF)) && key < 0x80) {
+        const int letter = std::toupper(int(key));
+        const int n = *selection;
+        const char* now = chosenText();
+        int start = (std::toupper(static_cast<unsigned char>(now[0])) == letter) ? n : 0;
+        for (int i = start; i < *count; ++i) {
+            if (choices[i] != nullptr &&
+                std::toupper(static_cast<unsigned char>(choices[i][0])) == letter) {
+                *selection = int16_t(i + 1);
+                text = chosenText();
+                newCursor = 0;
+                redraw = true;
+                taken = 1;
+                break;
+            }
+        }
+    }
+
+    if (redraw) repaintWithCursor(uint8_t(newCursor));
+    return taken;
+}
+
+uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
+    (void)py;
+    if (buttons & (MOUSE_SHIFT | MOUSE_CTRL)) return 0;
+    if (hasDropDown() && px > x + width - 11) {
+        drawDropDownButton(true);
+        const int edge = x + width - 11;
+        for (;;) {
+            int16_t mx = 0;
+            int16_t my = 0;
+            const uint8_t b = readMouse(&mx, &my);
+            if ((b & 0x07) == 0 || !contains(mx, my) || mx <= edge) break;
+        }
+        drawDropDownButton(false);
+        openDropDown();
+        return 1;
+    }
+    if (selection != nullptr) {
+        if (options & EF_CLICK_STEPS) {
+            const int n = *count > 0 ? (*selection >= *count ? 1 : *selection + 1) : *selection;
+            *selection = int16_t(n);
+            text = chosenText();
+            repaintWithCursor(0);
+            waitReleaseOrLeave(*this);
+        }
+        return 1;
+    }
+    const int len = int(std::strlen(text));
+    int index = (px - x) / 8 + (cursor > visible ? cursor - visible : 0);
+    if (index > len) index = len;
+    if (index < 0) index = 0;
+    if (index == cursor) return 1;
+    hidePointer();
+    if (focused && caretShown) {
+        drawCaret();
+        caretShown = 0;
+    }
+    cursor = uint8_t(index);
+    drawText();
+    if (focused) {
+        drawCaret();
+        caretShown = 1;
+    }
+    showPointer();
+    waitReleaseOrLeave(*this);
+    return 1;
+}
+
+void EditField::openDropDown() {
+    if (choices == nullptr || count == nullptr || *count <= 0) return;
+    const bool wasFocused = focused != 0;
+    if (wasFocused) toggleFocus();
+    const int rows = *count < 8 ? *count : 8;
+    const int16_t areaY = int16_t(y + 13);
+    const int16_t areaHeight = int16_t(12 * rows + 2);
+    hidePointer();
+    AreaHandle saved = saveArea(x, areaY, width, areaHeight);
+    showPointer();
+
+    int16_t working = selection != nullptr ? *selection : int16_t(1);
+    ListField* list = toolkitNew<ListField>(column, uint8_t(row + 1), "", visible, uint8_t(rows),
+                                            choices, count, &working, uint8_t(1));
+    if (list == nullptr) {
+        onMemoryFailure("ccfield", 313);
+        hidePointer();
+        restoreArea(x, areaY, width, areaHeight, saved);
+        showPointer();
+        if (wasFocused) toggleFocus();
+        return;
+    }
+    list->draw();
+    list->toggleFocus();
+
+    bool accepted = false;
+    for (;;) {
+        if (keyReady()) {
+            const uint16_t key = readKey();
+            if (key == KEY_ESC) break;
+            if (key == KEY_ENTER) {
+                accepted = true;
+                break;
+            }
+            list->handleKey(key);
+            continue;
+        }
+        int16_t mx = 0;
+        int16_t my = 0;
+        if ((readMouse(&mx, &my) & 0x07) == 0) continue;
+        bool done = true;
+        if (list->contains(mx, my)) {
+            list->handleMouse(mx, my, 1);
+            // A row accepts at once; the scroll bar only scrolls.
+            if (mx < x + width - 13)
+                accepted = true;
+            else
+                done = false;
+        }
+        waitRelease();
+        if (done) break;
+    }
+
+    delete list;
+    hidePointer();
+    restoreArea(x, areaY, width, areaHeight, saved);
+    showPointer();
+
+    if (accepted && working >= 1 && working <= *count) {
+        if (selection != nullptr) {
+            *selection = working;
+            text = chosenText();
+        } else if (choices[working - 1] != nullptr) {
+            const char* choice = choices[working - 1];
+            std::size_t n = std::strlen(choice);
+            if (n > maxLength) n = maxLength;
+            std::memcpy(text, choice, n);
+            text[n] = '\0';
+            if (cursor > n) cursor = uint8_t(n);
+        }
+        drawText();
+    }
+    if (wasFocused) toggleFocus();
+}
