@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/headless_host.h"
 #include "preview/wave.h"
 #include "recording_host.h"
 #include "wave_file.h"
@@ -152,14 +153,46 @@ TEST_F(PitchPlayerTest, NotesWithNothingToPlayStaySilent) {
     }
 }
 
-TEST(PitchPlayerWithoutSound, GoesOnSilently) {
-    // The do-nothing host has no audio device: nothing ticks, nothing hangs.
+TEST(PitchPlayerOnHeadlessHost, HeldLoopSoundsAsTimePasses) {
+    platform::HeadlessHost host;
+    platform::setHost(&host);
+    std::vector<uint8_t> samples = rampSamples(400);
+    ASSERT_TRUE(loadWaveBytes(waveFile({0x49, 1, 300, 0x06, 100, 0x52}, sampleData(samples))));
     startPitchTimer();
-    sampleRate = 33333;
+    EXPECT_EQ(host.audioRate(), 22096u);
+    host.advance(10);
+    host.clearAudioSamples();
+    startNote(256);
+    host.advance(500);
+    stopNote();
+    std::vector<uint8_t> out = host.audioSamples();
+    stopPitchTimer();
+    EXPECT_FALSE(host.audioRunning());
+    // Half a second of the stream, the loop going round all the while.
+    ASSERT_NEAR(double(out.size()), 22096 / 2.0, 30.0);
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        std::size_t index = j < 396 ? j : 300 + (j - 396) % 100;
+        ASSERT_EQ(out[j], samples[index]) << "sample " << j;
+    }
+    releaseWave();
+    platform::setHost(nullptr);
+}
+
+TEST(PitchPlayerWithoutSound, GoesOnSilently) {
+    // No audio device: nothing ticks, nothing hangs, nothing is recorded.
+    platform::HeadlessHost host;
+    host.setAudioAvailable(false);
+    platform::setHost(&host);
+    ASSERT_TRUE(loadWaveBytes(waveFile({0xC9, 1, 1000, 0x06, 0, 0x52}, {})));
+    startPitchTimer();
     startNote(pitchStep(24));
+    host.advance(100);
     stopNote();
     EXPECT_EQ(playStep.load(), 0);
     stopPitchTimer();
+    EXPECT_TRUE(host.audioSamples().empty());
+    releaseWave();
+    platform::setHost(nullptr);
 }
 
 }  // namespace
