@@ -104,8 +104,22 @@ long encodeArea(const ByteRect& r, uint8_t* block) {
 }
 
 void fillPixels(int x, int y, int width, int height, uint8_t colour) {
-    for (int row = y; row < y + height; ++row)
-        for (int col = x; col < x + width; ++col) plot(col, row, colour);
+    // Only what lies on the screen: the frame buffer holds nothing else.
+    const int left = x < 0 ? 0 : x;
+    const int right = x + width > SCREEN_WIDTH ? SCREEN_WIDTH : x + width;
+    const int top = y < 0 ? 0 : y;
+    const int bottom = y + height > SCREEN_HEIGHT ? SCREEN_HEIGHT : y + height;
+    if (left >= right || top >= bottom) return;
+    uint8_t* fb = frame();
+    const uint8_t c = colour & 0x0F;
+    for (int row = top; row < bottom; ++row) {
+        uint8_t* p = fb + row * SCREEN_WIDTH;
+        if (currentRasterOp == RASTER_XOR) {
+            for (int col = left; col < right; ++col) p[col] ^= c;
+        } else {
+            std::memset(p + left, c, std::size_t(right - left));
+        }
+    }
 }
 
 }  // namespace
