@@ -1,0 +1,73 @@
+#include "support/session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "screen/input.h"
+#include "screen/video.h"
+#include "support/screen_reader.h"
+
+#ifndef TOVANEL_DEFAULT_ARTIFACTS
+#define TOVANEL_DEFAULT_ARTIFACTS "test-artifacts"
+#endif
+
+namespace support {
+
+HostSession::HostSession() : host_(std::make_unique<platform::HeadlessHost>()) {
+    platform::setHost(host_.get());
+    resetMouseMemory();
+    setRasterOp(RASTER_REPLACE);
+}
+
+HostSession::~HostSession() { platform::setHost(nullptr); }
+
+std::string artifactsDir() {
+    const char* env = std::getenv("TOVANEL_TEST_ARTIFACTS");
+    const std::string dir = env && *env ? env : TOVANEL_DEFAULT_ARTIFACTS;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+std::string HostSession::saveArtifacts(const std::string& name) const {
+    const std::string base = artifactsDir() + "/" + name;
+    std::ofstream(base + ".txt") << ScreenReader(host_->frameBuffer()).dump();
+    const std::string png = base + ".png";
+    return host_->savePng(png) ? png : "";
+}
+
+void SessionTest::SetUp() { session_ = std::make_unique<HostSession>(); }
+
+void SessionTest::TearDown() {
+    if (HasFailure()) {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        // Parameterised names carry '/'.
+        for (char& c : name)
+            if (c == '/') c = '_';
+        const std::string png = session_->saveArtifacts(name);
+        if (!png.empty()) std::fprintf(stderr, "screen kept in %s\n", png.c_str());
+    }
+    session_.reset();
+}
+
+::testing::AssertionResult SessionTest::runSession(const std::function<void()>& program) {
+    try {
+        program();
+    } catch (const platform::ScriptExhausted& e) {
+        return ::testing::AssertionFailure() << e.what() << " (" << host().stepsLeft()
+                                             << " steps left, at " << host().virtualMs()
+                                             << " ms); the screen:\n"
+                                             << screenDump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult screenShows(const std::string& text) {
+    if (screenContains(text)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen:\n" << screenDump();
+}
+
+}  // namespace support

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/host.h"
+#include "screen/input.h"
+#include "support/child_process.h"
+#include "support/pixels.h"
+#include "support/screen_reader.h"
+#include "support/session.h"
+
+namespace support {
+namespace {
+
+// A small font of its own, so the reader is tested apart from the program's
+// glyphs: a few letters, a line glyph, and a symbol that looks like 'A'.
+struct TestFont {
+    uint8_t bytes[2048] = {};
+    TestFont() {
+        set('A', {0x38, 0x38, 0x6C, 0x6C, 0xFE, 0xC6, 0xC6, 0x00});
+        set('0', {0x3C, 0x66, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x00});
+        set('O', {0x7C, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x7C, 0x00});
+        set('K', {0xC6, 0xCC, 0xD8, 0xF0, 0xD8, 0xCC, 0xC6, 0x00});
+        set('i', {0x18, 0x00, 0x38, 0x18, 0x18, 0x18, 0x3C, 0x00});
+        set('.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x18, 0x00});
+        set(0xC4, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00});
+        set(0x01, {0x38, 0x38, 0x6C, 0x6C, 0xFE, 0xC6, 0xC6, 0x00});
+    }
+    void set(int c, std::initializer_list<uint8_t> rows) {
+        int i = 0;
+        for (uint8_t r : rows) bytes[8 * c + i++] = r;
+    }
+};
+
+const TestFont font;
+
+// Puts a glyph into a cell as the text output places it: rows 12r + 2 to
+// 12r + 9, set pixels only, pressed one pixel lower and right.
+void putGlyph(int column, int row, uint8_t c, uint8_t colour, int pressed = 0) {
+    uint8_t* f = platform::host().frameBuffer();
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t bits = uint8_t(font.bytes[8 * c + i] >> pressed);
+        for (int b = 0; b < 8; ++b)
+            if (bits & (0x80 >> b))
+                f[std::size_t(12 * row + 2 + pressed + i) * 640 + 8 * column + b] = colour;
+    }
+}
+
+void putText(int column, int row, const char* text, uint8_t colour, int pressed = 0) {
+    for (int i = 0; text[i]; ++i) putGlyph(column + i, row, uint8_t(text[i]), colour, pressed);
+}
+
+void fill(int x, int y, int w, int h, uint8_t colour) {
+    uint8_t* f = platform::host().frameBuffer();
+    for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) f[std::size_t(py) * 640 + px] = colour;
+}
+
+class ScreenReaderTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        setReaderFont(font.bytes);
+    }
+    void TearDown() override {
+        setReaderFont(nullptr);
+        SessionTest::TearDown();
+    }
+};
+
+TEST_F(ScreenReaderTest, ReadsTextOnAnyBackground) {
+    struct Case {
+        uint8_t background, text;
+    };
+    // Dark on the window body, dark on fields, white on black (highlighted
+    // rows), white on the title bars.
+    const Case cases[] = {{11, 0}, {15, 0}, {0, 15}, {6, 15}, {0, 10}};
+    for (const Case& c : cases) {
+        fill(0, 0, 640, 480, 11);
+        fill(8 * 2, 12 * 5, 8 * 10, 12, c.background);
+        putText(3, 5, "OK A0.i", c.text);
+        SCOPED_TRACE("text " + std::to_string(c.text) + " on " + std::to_string(c.background));
+        EXPECT_EQ(screenText(2, 5, 10), " OK A0.i  ");
+        EXPECT_EQ(screenRow(5).size(), 80u);
+        EXPECT_EQ(screenRow(4), std::string(80, ' '));
+        int col = -1, row = -1;
+        EXPECT_TRUE(findOnScreen("A0.", &col, &row));
+        EXPECT_EQ(col, 6);
+        EXPECT_EQ(row, 5);
+        EXPECT_FALSE(screenContains("OKA"));
+    }
+}
+
+TEST_F(ScreenReaderTest, EmbossedPressedAndLookAlikeGlyphs) {
+    fill(0, 0, 640, 480, 11);
+    // Embossed: a white copy one pixel lower and right, then the text on top.
+    putText(10, 3, "OK", 15, 1);
+    putText(10, 3, "OK", 0);
+    // A pressed button label.
+    putText(20, 7, "Ki", 0, 1);
+    // 0x01 has the same picture as 'A': the letter is what the user reads.
+    putGlyph(30, 9, 0x01, 0);
+    // Box-drawing and upper-half codes come back as their codes.
+    putGlyph(31, 9, 0xC4, 0);
+    EXPECT_EQ(screenText(10, 3, 2), "OK");
+    EXPECT_EQ(screenText(20, 7, 2), "Ki");
+    EXPECT_EQ(screenText(30, 9, 2), "A\xC4");
+    EXPECT_EQ(screenChar(80, 0), ' ');  // outside the grid
+}
+
+TEST_F(ScreenReaderTest, UnknownPicturesAndTheDump) {
+    fill(0, 0, 640, 480, 11);
+    // A frame line down the left edge of a cell is no glyph.
+    fill(8 * 4, 12 * 2, 1, 12, 0);
+    putText(0, 39, "OK", 0);
+    EXPECT_EQ(screenChar(4, 2), kUnknownCell);
+    const std::string dump = screenDump();
+    std::istringstream lines(dump);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.size(), 4u + 80u + 1u) << line;
+        ++n;
+    }
+    EXPECT_EQ(n, 40);
+    EXPECT_NE(dump.find("39 |OK "), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" 2 |    ?   "), std::string::npos) << dump;
+}
+
+TEST(ScreenReaderNoFont, OnlyEmptyCellsAreKnown) {
+    // A frame of its own, read without the session's host.
+    std::vector<uint8_t> frame(platform::kFrameBytes, 11);
+    frame[12 * 640 * 1 + 640 * 4 + 8 * 2 + 3] = 0;
+    ScreenReader reader(frame.data(), font.bytes);
+    EXPECT_EQ(reader.cell(2, 1), kUnknownCell);
+    EXPECT_EQ(reader.cell(3, 1), ' ');
+}
+
+TEST(Pixels, CountCompareAndChecksum) {
+    HostSession session;
+    fill(0, 0, 640, 480, 3);
+    fill(630, 470, 10, 10, 9);
+    EXPECT_EQ(countPixels(620, 460, 100, 100, 9), 100);  // clipped to the screen
+    EXPECT_EQ(countPixels(-5, -5, 10, 10, 3), 25);
+    EXPECT_EQ(pixelAt(639, 479), 9);
+    EXPECT_EQ(pixelAt(-1, 0), 0);
+
+    const FrameCopy before = copyFrame();
+    const uint64_t sum = frameChecksum();
+    EXPECT_EQ(describeDifference(before, copyFrame()), "");
+    session.host().frameBuffer()[640 * 7 + 5] = 4;
+    session.host().frameBuffer()[640 * 9 + 2] = 4;
+    EXPECT_NE(frameChecksum(), sum);
+    EXPECT_EQ(differingPixels(before, copyFrame()), 2);
+    EXPECT_EQ(describeDifference(before, copyFrame()),
+              "2 pixels differ within (2, 7) to (5, 9); first at (5, 7): 3 vs 4");
+    EXPECT_EQ(differingPixels(before, FrameCopy(10)), int(platform::kFrameBytes));
+}
+
+int* volatile leakedInChild = nullptr;
+
+TEST(ChildProcess, StatusOutputAndSignals) {
+    const ChildResult fatal = runInChild([] {
+        // Left behind on purpose, as a fatal report leaves the program's objects.
+        leakedInChild = new int[64];
+        leakedInChild = nullptr;
+        std::printf("Memory Failed (see DEBUG.LOG)");
+        std::fprintf(stderr, "to stderr");
+        std::exit(99);
+    });
+    EXPECT_TRUE(fatal.exited);
+    EXPECT_EQ(fatal.status, 99);
+    EXPECT_EQ(fatal.out, "Memory Failed (see DEBUG.LOG)");
+    EXPECT_EQ(fatal.err, "to stderr");
+
+    const ChildResult returned = runInChild([] { std::printf("done\n"); });
+    EXPECT_TRUE(returned.exited);
+    EXPECT_EQ(returned.status, 0);
+    EXPECT_EQ(returned.out, "done\n");
+
+    const ChildResult killed = runInChild([] { raise(SIGTERM); });
+    EXPECT_FALSE(killed.exited);
+    EXPECT_EQ(killed.signal, SIGTERM);
+
+    const ChildResult hung = runInChild([] { pause(); }, "", 200);
+    EXPECT_TRUE(hung.timedOut);
+    EXPECT_EQ(hung.signal, SIGKILL);
+}
+
+TEST(ChildProcess, RunsInTheGivenDirectory) {
+    const std::string dir = ::testing::TempDir() + "child_dir_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const ChildResult r = runInChild([] { std::ofstream("here.txt") << "x"; }, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/here.txt"));
+    std::filesystem::remove_all(dir);
+}
+
+class SessionFixture : public SessionTest {};
+
+TEST_F(SessionFixture, InstallsItsHostAndEndsExhaustedScriptsAsFailures) {
+    EXPECT_EQ(&platform::host(), static_cast<platform::Host*>(&host()));
+    host().setGraceIdles(10);
+    script().key(0x1E61);
+    uint16_t got = 0;
+    const ::testing::AssertionResult r = runSession([&] {
+        got = readKey();
+        readKey();  // nothing more comes
+    });
+    EXPECT_EQ(got, 0x61);
+    ASSERT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find("exhausted"), std::string::npos);
+}
+
+TEST(Session, EachSessionStartsWithFreshMouseMemory) {
+    // A click at (5, 5) in one session must not make the first press of the
+    // next session a double click: both clocks start at 0.
+    int16_t x, y;
+    {
+        HostSession s;
+        s.host().click(5, 5);
+        for (int i = 0; i < 3; ++i) readMouse(&x, &y);
+    }
+    HostSession s;
+    s.host().moveTo(5, 5).press();
+    EXPECT_EQ(readMouse(&x, &y), 0);
+    EXPECT_EQ(readMouse(&x, &y), MOUSE_LEFT);
+}
+
+TEST(Session, ArtifactsGoToTheConfiguredFolder) {
+    const std::string dir = ::testing::TempDir() + "artifacts_" + std::to_string(getpid());
+    setenv("TOVANEL_TEST_ARTIFACTS", dir.c_str(), 1);
+    {
+        HostSession s;
+        const std::string png = s.saveArtifacts("Suite.Name");
+        EXPECT_EQ(png, dir + "/Suite.Name.png");
+        EXPECT_GT(std::filesystem::file_size(png), 8u);
+        std::ifstream txt(dir + "/Suite.Name.txt");
+        std::string first;
+        std::getline(txt, first);
+        EXPECT_EQ(first, " 0 |" + std::string(80, ' ') + "|");
+    }
+    unsetenv("TOVANEL_TEST_ARTIFACTS");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace support
