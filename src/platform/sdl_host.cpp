@@ -1,0 +1,486 @@
+#include "platform/sdl_host.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/keymap.h"
+
+namespace platform {
+
+namespace {
+
+// At most about 60 presents a second.
+constexpr uint64_t kPresentIntervalMs = 16;
+
+// The host whose audio must stop before the process ends: exit() does not run
+// the destructors of locals, and the audio thread calls into program state.
+SdlHost* liveHost = nullptr;
+
+void stopAudioAtExit() {
+    if (liveHost) liveHost->stopAudio();
+}
+
+char32_t asciiLower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+// The unshifted character the layout puts on a key, 0 when it is no
+// character (SDL marks keys without one with the scancode bit).
+char32_t layoutCharacter(SDL_Scancode scancode) {
+    const SDL_Keycode key = SDL_GetKeyFromScancode(scancode);
+    if (key <= 0 || (key & SDLK_SCANCODE_MASK) || key > 0x10FFFF) return 0;
+    return char32_t(key);
+}
+
+}  // namespace
+
+PictureRect pictureRect(int windowWidth, int windowHeight) {
+    PictureRect r;
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        r.width = r.height = 0;
+        return r;
+    }
+    const int scale = std::min(windowWidth / kScreenWidth, windowHeight / kScreenHeight);
+    if (scale >= 1) {
+        r.width = kScreenWidth * scale;
+        r.height = kScreenHeight * scale;
+    } else if (windowWidth * 3 >= windowHeight * 4) {
+        r.height = windowHeight;
+        r.width = windowHeight * 4 / 3;
+    } else {
+        r.width = windowWidth;
+        r.height = windowWidth * 3 / 4;
+    }
+    r.x = (windowWidth - r.width) / 2;
+    r.y = (windowHeight - r.height) / 2;
+    return r;
+}
+
+void windowToFrame(const PictureRect& picture, int windowX, int windowY, int16_t& frameX,
+                   int16_t& frameY) {
+    if (picture.width <= 0 || picture.height <= 0) {
+        frameX = frameY = 0;
+        return;
+    }
+    // 64-bit so that no window size can overflow the product.
+    const long long dx = windowX - picture.x;
+    const long long dy = windowY - picture.y;
+    long long x = dx >= 0 ? dx * kScreenWidth / picture.width : -1;
+    long long y = dy >= 0 ? dy * kScreenHeight / picture.height : -1;
+    frameX = int16_t(std::clamp<long long>(x, 0, kScreenWidth - 1));
+    frameY = int16_t(std::clamp<long long>(y, 0, kScreenHeight - 1));
+}
+
+SdlHost::SdlHost() : shown_(new uint8_t[kFrameBytes]), composed_(new uint8_t[kFrameBytes]) {
+    std::memset(shown_, 0, kFrameBytes);
+    for (int i = 0; i < 16; ++i) colours_[i] = 0xFF000000u;
+}
+
+SdlHost::~SdlHost() {
+    stopAudio();
+    if (liveHost == this) liveHost = nullptr;
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (audioInit_ || videoInit_) SDL_Quit();
+    delete[] shown_;
+    delete[] composed_;
+}
+
+bool SdlHost::open(const char* title) {
+    if (window_) return true;
+    static bool atExitSet = false;
+    if (!atExitSet) {
+        std::atexit(stopAudioAtExit);
+        atExitSet = true;
+    }
+    liveHost = this;
+
+    // Square pixels, never blurred; full screen stays put when focus leaves.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!videoInit_) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        videoInit_ = true;
+    }
+    // The host drains the queue itself; the end-of-poll marker would only
+    // show up there as an unknown event.
+    SDL_EventState(SDL_POLLSENTINEL, SDL_DISABLE);
+
+    // Twice the size when the desktop has room for it (title bar included).
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth &&
+        usable.h >= 2 * kScreenHeight + 40)
+        scale = 2;
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window_) return false;
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_)
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    if (!renderer_ || !texture_) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        return false;
+    }
+    // The program draws its own pointer.
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    redraw_ = true;
+    if (graphicsMode()) {
+        SDL_ShowWindow(window_);
+        present();
+    }
+    return true;
+}
+
+void SdlHost::setPalette(const DacColor (&palette)[16]) {
+    Host::setPalette(palette);
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t r = (palette[i].red & 63u) * 255u / 63u;
+        const uint32_t g = (palette[i].green & 63u) * 255u / 63u;
+        const uint32_t b = (palette[i].blue & 63u) * 255u / 63u;
+        colours_[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    redraw_ = true;
+}
+
+void SdlHost::setGraphicsMode(bool graphics) {
+    Host::setGraphicsMode(graphics);
+    redraw_ = true;
+    if (!window_) return;
+    if (graphics) {
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        present();
+    } else {
+        SDL_HideWindow(window_);
+    }
+}
+
+void SdlHost::setPointerShape(const PointerShape& shape) {
+    Host::setPointerShape(shape);
+    redraw_ = true;
+    // The busy pointer goes up just before the program stops polling to run
+    // an archiver, so it is shown at once.
+    present();
+}
+
+void SdlHost::setPointerVisible(bool visible) { Host::setPointerVisible(visible); }
+
+void SdlHost::present() {
+    if (!renderer_ || !graphicsMode()) return;
+    const uint8_t* frame = frameBuffer();
+    const bool pointer = pointerVisible();
+    const bool pointerMoved =
+        pointer != shownPointer_ ||
+        (pointer && (mouseX_ != shownPointerX_ || mouseY_ != shownPointerY_));
+    if (!redraw_ && !pointerMoved && std::memcmp(frame, shown_, kFrameBytes) == 0) return;
+
+    std::memcpy(shown_, frame, kFrameBytes);
+    shownPointer_ = pointer;
+    shownPointerX_ = mouseX_;
+    shownPointerY_ = mouseY_;
+    const uint8_t* picture = shown_;
+    if (pointer) {
+        compositePointer(shown_, composed_, pointerShape(), mouseX_, mouseY_);
+        picture = composed_;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + std::ptrdiff_t(y) * pitch);
+        const uint8_t* src = picture + std::size_t(y) * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[src[x] & 15];
+    }
+    SDL_UnlockTexture(texture_);
+
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const PictureRect r = pictureRect(outW, outH);
+    const SDL_Rect dst{r.x, r.y, r.width, r.height};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+    redraw_ = false;
+    ++presents_;
+}
+
+void SdlHost::presentIfDue() {
+    if (!renderer_ || !graphicsMode()) return;
+    const uint64_t now = SDL_GetTicks64();
+    if (now - lastPresentMs_ < kPresentIntervalMs) return;
+    lastPresentMs_ = now;
+    present();
+}
+
+void SdlHost::toggleFullScreen() {
+    if (!window_) return;
+    const bool wanted = !fullScreen_;
+    if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullScreen_ = wanted;
+    redraw_ = true;
+}
+
+void SdlHost::pump(Poll) {
+    if (!videoInit_) return;
+    // Right after idle() the window system was just read.
+    if (!justWaited_) SDL_PumpEvents();
+    justWaited_ = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handleEvent(event);
+    updateShiftFlags();
+    presentIfDue();
+}
+
+void SdlHost::idle() {
+    if (!videoInit_) {
+        Host::idle();
+        return;
+    }
+    // Returns at once when something arrives; the event stays queued.
+    SDL_WaitEventTimeout(nullptr, 1);
+    justWaited_ = true;
+}
+
+void SdlHost::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        requestQuit();
+        break;
+    case SDL_KEYDOWN:
+        handleKeyDown(event);
+        break;
+    case SDL_KEYUP:
+        handleKeyUp(event);
+        break;
+    case SDL_TEXTINPUT:
+        handleText(event.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        handleMouse(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        uint8_t bit = 0;
+        if (event.button.button == SDL_BUTTON_LEFT) bit = 0x01;
+        if (event.button.button == SDL_BUTTON_RIGHT) bit = 0x02;
+        if (event.button.button == SDL_BUTTON_MIDDLE) bit = 0x04;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            buttons_ |= bit;
+        else
+            buttons_ &= uint8_t(~bit);
+        handleMouse(event.button.x, event.button.y);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+            redraw_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Keys released elsewhere never report back here.
+            flushPendingAlt();
+            altEntry_ = false;
+            altValue_ = 0;
+            buttons_ = 0;
+            setMouse(mouseX_, mouseY_, buttons_);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlHost::handleKeyDown(const SDL_Event& event) {
+    const SDL_Keysym& key = event.key.keysym;
+    const unsigned position = unsigned(key.scancode);
+    const unsigned mod = key.mod;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    const bool alt = (mod & KMOD_ALT) != 0;
+
+    // A new key: a right-Alt key before it got no AltGr text, so it was Alt.
+    flushPendingAlt();
+    textAllowed_ = false;
+
+    // Window keys, not the program's.
+    if ((position == usage::kEnter && alt && !ctrl) ||
+        (position == usage::kF11 && !alt && !ctrl && !shift)) {
+        if (!event.key.repeat) toggleFullScreen();
+        return;
+    }
+
+    // Alt with keypad digits enters a character code, typed on Alt's release.
+    const int digit = keypadDigit(position);
+    if (alt && !ctrl && digit >= 0) {
+        altEntry_ = true;
+        altValue_ = (altValue_ * 10 + unsigned(digit)) & 0xFF;
+        return;
+    }
+
+    unsigned mods = 0;
+    if (shift) mods |= kModShift;
+    if (ctrl) mods |= kModCtrl;
+    if (alt) mods |= kModAlt;
+    if (mod & KMOD_NUM) mods |= kModNumLock;
+    if (mod & KMOD_CAPS) mods |= kModCapsLock;
+
+    if (isTypedKey(position)) {
+        const char32_t layout = layoutCharacter(key.scancode);
+        textScan_ = scanCodeOf(position);
+        if ((mod & KMOD_RALT) && !(mod & KMOD_LALT)) {
+            // Alt or AltGr: the text that follows decides.
+            pendingAlt_ = biosKeyCode(position, mods, layout);
+            pendingAltKey_ = position;
+            pendingAltChar_ = layout;
+            textAllowed_ = true;
+            return;
+        }
+        if (alt || ctrl) {
+            const uint16_t code = biosKeyCode(position, mods, layout);
+            if (code) pushKey(code);
+            return;
+        }
+        // The character comes with the typed text, in the user's layout.
+        textAllowed_ = true;
+        return;
+    }
+
+    const uint16_t code = biosKeyCode(position, mods);
+    if (code == 0) return;
+    if (code == 0x52E0 || code == 0x5200) insertMode_ = !insertMode_;
+    pushKey(code);
+}
+
+void SdlHost::handleKeyUp(const SDL_Event& event) {
+    const unsigned position = unsigned(event.key.keysym.scancode);
+    if (pendingAltKey_ != 0 && position == pendingAltKey_) flushPendingAlt();
+    if ((position == usage::kLeftAlt || position == usage::kRightAlt) && altEntry_) {
+        // As the BIOS: a code of 0 types nothing.
+        if (altValue_ != 0) pushKey(uint16_t(altValue_ & 0xFF));
+        altEntry_ = false;
+        altValue_ = 0;
+    }
+}
+
+void SdlHost::handleText(const char* text) {
+    if (!textAllowed_) return;
+    while (char32_t c = nextUtf8(text)) {
+        if (pendingAltKey_ != 0) {
+            const bool own = asciiLower(c) == asciiLower(pendingAltChar_);
+            const uint16_t code = pendingAlt_;
+            pendingAlt_ = 0;
+            pendingAltKey_ = 0;
+            if (own) {
+                // Right Alt is plain Alt here: the key typed its own character.
+                if (code) pushKey(code);
+                continue;
+            }
+        }
+        const int ch = codePage437(c);
+        if (ch >= 0) pushKey(uint16_t((textScan_ << 8) | ch));
+    }
+}
+
+void SdlHost::flushPendingAlt() {
+    if (pendingAltKey_ != 0 && pendingAlt_ != 0) pushKey(pendingAlt_);
+    pendingAlt_ = 0;
+    pendingAltKey_ = 0;
+}
+
+void SdlHost::handleMouse(int windowX, int windowY) {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    windowToFrame(pictureRect(w, h), windowX, windowY, mouseX_, mouseY_);
+    setMouse(mouseX_, mouseY_, buttons_);
+}
+
+void SdlHost::updateShiftFlags() {
+    const unsigned mod = SDL_GetModState();
+    const Uint8* down = SDL_GetKeyboardState(nullptr);
+    uint16_t flags = 0;
+    if (mod & KMOD_RSHIFT) flags |= kShiftRight;
+    if (mod & KMOD_LSHIFT) flags |= kShiftLeft;
+    if (mod & KMOD_CTRL) flags |= kShiftCtrl;
+    if (mod & KMOD_ALT) flags |= kShiftAlt;
+    if (mod & KMOD_SCROLL) flags |= kShiftScrollLock;
+    if (mod & KMOD_NUM) flags |= kShiftNumLock;
+    if (mod & KMOD_CAPS) flags |= kShiftCapsLock;
+    if (insertMode_) flags |= kShiftInsert;
+    if (mod & KMOD_LCTRL) flags |= kShiftLeftCtrl;
+    if (mod & KMOD_LALT) flags |= kShiftLeftAlt;
+    if (mod & KMOD_RCTRL) flags |= kShiftRightCtrl;
+    if (mod & KMOD_RALT) flags |= kShiftRightAlt;
+    // The upper byte also tells which lock keys are held down.
+    if (down[SDL_SCANCODE_SCROLLLOCK]) flags |= 0x1000;
+    if (down[SDL_SCANCODE_NUMLOCKCLEAR]) flags |= 0x2000;
+    if (down[SDL_SCANCODE_CAPSLOCK]) flags |= 0x4000;
+    setShiftFlags(flags);
+}
+
+void SdlHost::audioThunk(void* self, uint8_t* stream, int length) {
+    auto* host = static_cast<SdlHost*>(self);
+    for (int i = 0; i < length; ++i) stream[i] = host->audioCallback_(host->audioContext_);
+}
+
+bool SdlHost::startAudio(unsigned rate, AudioCallback callback, void* context) {
+    stopAudio();
+    if (!callback || rate == 0 || rate > 384000) return false;
+    if (!audioInit_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        audioInit_ = true;
+    }
+    audioCallback_ = callback;
+    audioContext_ = context;
+    SDL_AudioSpec wanted{};
+    wanted.freq = int(rate);
+    wanted.format = AUDIO_U8;
+    wanted.channels = 1;
+    // 256 samples: about 12 ms at 22 kHz, so a note starts at once.
+    wanted.samples = 256;
+    wanted.callback = &SdlHost::audioThunk;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: whatever the device really runs at, SDL converts,
+    // and the callback sees exactly the rate asked for.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        audioCallback_ = nullptr;
+        audioContext_ = nullptr;
+        return false;
+    }
+    audioDevice_ = device;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void SdlHost::stopAudio() {
+    if (audioDevice_ == 0) return;
+    // Closing waits for the audio thread, so the callback is no longer running.
+    SDL_CloseAudioDevice(audioDevice_);
+    audioDevice_ = 0;
+    audioCallback_ = nullptr;
+    audioContext_ = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#pragma once
+// The real machine: an SDL2 window showing the frame buffer, the keyboard as
+// the BIOS would deliver it, the mouse in frame-buffer pixels, and an 8-bit
+// mono audio stream. SDL types stay in sdl_host.cpp.
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform {
+
+// Where the 640 x 480 picture sits in a window (or output) of a given size:
+// the largest whole scale that fits, or, when not even 1x fits, the largest
+// 4:3 rectangle; centred, the rest left black.
+struct PictureRect {
+    int x = 0;
+    int y = 0;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+};
+PictureRect pictureRect(int windowWidth, int windowHeight);
+
+// The frame-buffer pixel under a window position, clamped to the screen.
+void windowToFrame(const PictureRect& picture, int windowX, int windowY, int16_t& frameX,
+                   int16_t& frameY);
+
+class SdlHost : public Host {
+public:
+    SdlHost();
+    ~SdlHost() override;
+
+    // Opens SDL video and creates the (hidden) window; false when there is
+    // no display. Call once before anything else.
+    bool open(const char* title = "Tovanel");
+    bool isOpen() const { return window_ != nullptr; }
+
+    void setPalette(const DacColor (&palette)[16]) override;
+    void setGraphicsMode(bool graphics) override;
+    void setPointerShape(const PointerShape& shape) override;
+    void setPointerVisible(bool visible) override;
+
+    bool startAudio(unsigned rate, AudioCallback callback, void* context) override;
+    void stopAudio() override;
+    bool audioRunning() const override { return audioDevice_ != 0; }
+
+    // Shows the picture now if it differs from what the window shows.
+    void present();
+    // How many times the window was really redrawn (for tests and benches).
+    uint64_t presentCount() const { return presents_; }
+    bool fullScreen() const { return fullScreen_; }
+    SDL_Window* window() const { return window_; }
+
+protected:
+    void pump(Poll) override;
+    void idle() override;
+
+private:
+    void handleEvent(const SDL_Event& event);
+    void handleKeyDown(const SDL_Event& event);
+    void handleKeyUp(const SDL_Event& event);
+    void handleText(const char* text);
+    void handleMouse(int windowX, int windowY);
+    void flushPendingAlt();
+    void updateShiftFlags();
+    void presentIfDue();
+    void toggleFullScreen();
+    static void audioThunk(void* self, uint8_t* stream, int length);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool videoInit_ = false;
+    bool audioInit_ = false;
+    bool fullScreen_ = false;
+    bool justWaited_ = false;
+
+    // What the window shows, to present only on a change.
+    uint8_t* shown_ = nullptr;
+    uint8_t* composed_ = nullptr;
+    bool redraw_ = true;
+    bool shownPointer_ = false;
+    int16_t shownPointerX_ = 0;
+    int16_t shownPointerY_ = 0;
+    uint32_t colours_[16] = {};
+    uint64_t lastPresentMs_ = 0;
+    uint64_t presents_ = 0;
+
+    // Mouse as last reported to the program.
+    int16_t mouseX_ = 0;
+    int16_t mouseY_ = 0;
+    uint8_t buttons_ = 0;
+
+    // Keyboard: a character key waits for its typed text; textScan_ is the
+    // scan code that text gets. After a key the table fully decided (Ctrl,
+    // Alt, keypad...), the text the window system sends as well is dropped.
+    uint8_t textScan_ = 0;
+    bool textAllowed_ = false;
+    // Right Alt is Alt on some layouts and AltGr on others: its Alt code is
+    // held until the text shows which (text other than the key's own
+    // character means AltGr typed it).
+    uint16_t pendingAlt_ = 0;
+    unsigned pendingAltKey_ = 0;
+    char32_t pendingAltChar_ = 0;
+    // Alt plus keypad digits: the character code being entered.
+    bool altEntry_ = false;
+    unsigned altValue_ = 0;
+    bool insertMode_ = false;
+
+    unsigned audioDevice_ = 0;
+    AudioCallback audioCallback_ = nullptr;
+    void* audioContext_ = nullptr;
+};
+
+}  // namespace platform

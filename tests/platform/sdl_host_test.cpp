@@ -1,0 +1,376 @@
+#include "platform/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+TEST(PictureRect, ScalesWholeOrKeepsFourToThree) {
+    const struct {
+        int w, h;
+        PictureRect expected;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}},   // whole scale 2, letterboxed
+        {1000, 600, {180, 60, 640, 480}},     // not yet room for 2x
+        {2560, 1440, {320, 0, 1920, 1440}},   // 3x
+        {320, 240, {0, 0, 320, 240}},         // smaller than 1x: 4:3 kept
+        {400, 240, {40, 0, 320, 240}},
+        {320, 400, {0, 80, 320, 240}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const PictureRect r = pictureRect(c.w, c.h);
+        EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.width, c.expected.width) << c.w << "x" << c.h;
+        EXPECT_EQ(r.height, c.expected.height) << c.w << "x" << c.h;
+    }
+}
+
+TEST(PictureRect, WindowPositionsMapToFramePixels) {
+    const PictureRect wide = pictureRect(1920, 1080);  // 2x at (320, 60)
+    const PictureRect small = pictureRect(320, 240);   // half size
+    const struct {
+        PictureRect r;
+        int wx, wy;
+        int16_t fx, fy;
+    } cases[] = {
+        {wide, 320, 60, 0, 0},        {wide, 321, 61, 0, 0},       {wide, 322, 62, 1, 1},
+        {wide, 1599, 1019, 639, 479}, {wide, 960, 540, 320, 240},  {wide, 0, 0, 0, 0},
+        {wide, 319, 59, 0, 0},        {wide, 1919, 1079, 639, 479}, {wide, -50, 5000, 0, 479},
+        {small, 1, 1, 2, 2},          {small, 319, 239, 638, 478}, {PictureRect{0, 0, 0, 0}, 5, 5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int16_t x = -1, y = -1;
+        windowToFrame(c.r, c.wx, c.wy, x, y);
+        EXPECT_EQ(x, c.fx) << c.wx << "," << c.wy;
+        EXPECT_EQ(y, c.fy) << c.wx << "," << c.wy;
+    }
+}
+
+int quitCalls = 0;
+void countQuit() { ++quitCalls; }
+
+class SdlHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No display and no sound card in CI: SDL's stand-ins.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        host_.setQuitHandler(&countQuit);
+        ASSERT_TRUE(host_.open()) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_SetModState(KMOD_NONE);
+    }
+
+    static void key(SDL_EventType type, SDL_Scancode code, unsigned mod = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        e.key.keysym.mod = Uint16(mod);
+        SDL_PushEvent(&e);
+    }
+    static void press(SDL_Scancode code, unsigned mod = 0, const char* text = nullptr) {
+        key(SDL_KEYDOWN, code, mod);
+        if (text) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+            SDL_PushEvent(&e);
+        }
+        key(SDL_KEYUP, code, mod);
+    }
+    // Every key code the events gave, in order.
+    std::vector<uint16_t> keys() {
+        std::vector<uint16_t> out;
+        while (host_.keyAvailable()) out.push_back(host_.readKeyCode());
+        return out;
+    }
+
+    SdlHost host_;
+};
+
+using Codes = std::vector<uint16_t>;
+
+TEST_F(SdlHostTest, TypedKeysTakeTheTextAndThePosition) {
+    press(SDL_SCANCODE_A, 0, "a");
+    press(SDL_SCANCODE_A, KMOD_LSHIFT, "A");
+    // Another layout: the character typed, the scan code of the position.
+    press(SDL_SCANCODE_Q, 0, "a");
+    press(SDL_SCANCODE_2, 0, "\xC3\xA9");  // é is 0x82 in code page 437
+    press(SDL_SCANCODE_SPACE, 0, " ");
+    // A character code page 437 lacks types nothing.
+    press(SDL_SCANCODE_E, KMOD_RALT, "\xE2\x82\xAC");
+    EXPECT_EQ(keys(), (Codes{0x1E61, 0x1E41, 0x1061, 0x0382, 0x3920}));
+
+    // A dead key types nothing until the next key brings the composed text.
+    press(SDL_SCANCODE_LEFTBRACKET);
+    press(SDL_SCANCODE_E, 0, "\xC3\xAA");  // ê, 0x88
+    EXPECT_EQ(keys(), (Codes{0x1288}));
+}
+
+TEST_F(SdlHostTest, CtrlAltAndAltGr) {
+    press(SDL_SCANCODE_A, KMOD_LCTRL);
+    press(SDL_SCANCODE_M, KMOD_RCTRL);
+    // The window system's text for an Alt or Ctrl key is not typed as well.
+    press(SDL_SCANCODE_X, KMOD_LALT, "x");
+    // Right Alt typing the key's own character is plain Alt...
+    press(SDL_SCANCODE_X, KMOD_RALT, "x");
+    // ...or, with no text at all, Alt too, once the key is released.
+    press(SDL_SCANCODE_F, KMOD_RALT);
+    // Right Alt typing something else is AltGr.
+    press(SDL_SCANCODE_Q, KMOD_RALT, "@");
+    EXPECT_EQ(keys(), (Codes{0x1E01, 0x320D, 0x2D00, 0x2D00, 0x2100, 0x1040}));
+}
+
+TEST_F(SdlHostTest, TableKeysIgnoreTheirText) {
+    press(SDL_SCANCODE_RETURN);
+    press(SDL_SCANCODE_ESCAPE);
+    press(SDL_SCANCODE_TAB, KMOD_LSHIFT);
+    press(SDL_SCANCODE_UP);
+    press(SDL_SCANCODE_KP_8, 0, "8");         // Num Lock off: cursor code only
+    press(SDL_SCANCODE_KP_8, KMOD_NUM, "8");  // on: the digit, once
+    press(SDL_SCANCODE_DELETE, KMOD_LCTRL);
+    press(SDL_SCANCODE_F3, KMOD_LALT);
+    press(SDL_SCANCODE_KP_ENTER);
+    press(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);  // modifiers alone give nothing
+    EXPECT_EQ(keys(), (Codes{0x1C0D, 0x011B, 0x0F00, 0x48E0, 0x4800, 0x4838, 0x93E0, 0x6A00, 0xE00D}));
+}
+
+TEST_F(SdlHostTest, AltKeypadEntersACharacterCode) {
+    key(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
+    press(SDL_SCANCODE_KP_1, KMOD_LALT, "1");
+    press(SDL_SCANCODE_KP_3, KMOD_LALT);
+    press(SDL_SCANCODE_KP_0, KMOD_LALT);
+    EXPECT_TRUE(keys().empty());
+    key(SDL_KEYUP, SDL_SCANCODE_LALT);
+    // 130 is é in code page 437; values wrap at 256 as in the BIOS.
+    key(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
+    press(SDL_SCANCODE_KP_3, KMOD_LALT);
+    press(SDL_SCANCODE_KP_2, KMOD_LALT);
+    press(SDL_SCANCODE_KP_1, KMOD_LALT);
+    key(SDL_KEYUP, SDL_SCANCODE_LALT);
+    EXPECT_EQ(keys(), (Codes{0x0082, 0x0041}));
+}
+
+TEST_F(SdlHostTest, FullScreenKeysStayWithTheHost) {
+    const bool before = host_.fullScreen();
+    press(SDL_SCANCODE_F11);
+    press(SDL_SCANCODE_RETURN, KMOD_LALT);
+    press(SDL_SCANCODE_F11, KMOD_LSHIFT);  // Shift-F11 is the program's
+    EXPECT_EQ(keys(), (Codes{0x8700}));
+    EXPECT_EQ(host_.fullScreen(), before);  // toggled twice
+}
+
+TEST_F(SdlHostTest, ShiftFlagsFollowTheModifiers) {
+    SDL_SetModState(SDL_Keymod(KMOD_LSHIFT | KMOD_RCTRL | KMOD_NUM));
+    host_.keyAvailable();
+    EXPECT_EQ(host_.shiftFlags(), kShiftLeft | kShiftCtrl | kShiftRightCtrl | kShiftNumLock);
+    SDL_SetModState(SDL_Keymod(KMOD_RSHIFT | KMOD_LALT | KMOD_CAPS));
+    host_.keyAvailable();
+    EXPECT_EQ(host_.shiftFlags(), kShiftRight | kShiftAlt | kShiftLeftAlt | kShiftCapsLock);
+    // Ins toggles the insert state.
+    SDL_SetModState(KMOD_NONE);
+    press(SDL_SCANCODE_INSERT);
+    EXPECT_EQ(keys(), (Codes{0x52E0}));
+    EXPECT_EQ(host_.shiftFlags(), kShiftInsert);
+}
+
+TEST_F(SdlHostTest, MouseMapsToFramePixels) {
+    auto motion = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+    auto button = [](bool down, Uint8 which, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = which;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    };
+    int16_t x = 0, y = 0;
+    SDL_SetWindowSize(host_.window(), 1920, 1080);  // 2x picture at (320, 60)
+    motion(960, 540);
+    EXPECT_EQ(host_.pollMouse(x, y), 0);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+    motion(5, 2000);  // outside the picture: clamped to its edge
+    host_.pollMouse(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 479);
+
+    SDL_SetWindowSize(host_.window(), 1000, 600);  // 1x at (180, 60)
+    button(true, SDL_BUTTON_LEFT, 180 + 100, 60 + 50);
+    EXPECT_EQ(host_.pollMouse(x, y), 0x01);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    button(true, SDL_BUTTON_RIGHT, 180 + 100, 60 + 50);
+    EXPECT_EQ(host_.pollMouse(x, y), 0x03);
+    button(false, SDL_BUTTON_LEFT, 180 + 100, 60 + 50);
+    button(true, SDL_BUTTON_MIDDLE, 180 + 100, 60 + 50);
+    EXPECT_EQ(host_.pollMouse(x, y), 0x06);
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowRequestsQuit) {
+    quitCalls = 0;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    host_.keyAvailable();
+    EXPECT_EQ(quitCalls, 1);
+}
+
+TEST_F(SdlHostTest, TextModeHidesTheWindow) {
+    host_.setGraphicsMode(true);
+    EXPECT_FALSE(SDL_GetWindowFlags(host_.window()) & SDL_WINDOW_HIDDEN);
+    host_.setGraphicsMode(false);
+    EXPECT_TRUE(SDL_GetWindowFlags(host_.window()) & SDL_WINDOW_HIDDEN);
+}
+
+// The colour the window shows at frame pixel (x, y), window at 1x.
+uint32_t shownPixel(SdlHost& host, int x, int y) {
+    SDL_Renderer* renderer = SDL_GetRenderer(host.window());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    const PictureRect r = pictureRect(w, h);
+    SDL_Rect one{r.x + x * r.width / kScreenWidth, r.y + y * r.height / kScreenHeight, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return pixel & 0xFFFFFFu;
+}
+
+TEST_F(SdlHostTest, PresentsThePaletteAndThePointerOnlyOnChange) {
+    DacColor palette[16] = {};
+    palette[0] = {0, 0, 0};
+    palette[6] = {33, 12, 13};
+    palette[15] = {63, 63, 63};
+    host_.setPalette(palette);
+    host_.setGraphicsMode(true);
+    uint8_t* frame = host_.frameBuffer();
+    frame[10 * kScreenWidth + 10] = 6;
+    host_.present();
+    // 6-bit levels scaled by 255/63.
+    EXPECT_EQ(shownPixel(host_, 10, 10), (133u << 16) | (48u << 8) | 52u);
+    EXPECT_EQ(shownPixel(host_, 11, 10), 0u);
+
+    const uint64_t shown = host_.presentCount();
+    host_.present();
+    EXPECT_EQ(host_.presentCount(), shown);  // nothing changed
+
+    // The pointer: white body (cursor mask) at the mouse position, not in
+    // the frame buffer.
+    PointerShape block{};
+    for (int row = 0; row < 16; ++row) block.cursorMask[row] = 0xC000;
+    host_.setPointerShape(block);
+    host_.setPointerVisible(true);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    int wx = 0, wy = 0;
+    SDL_GetWindowSize(host_.window(), &wx, &wy);
+    const PictureRect r = pictureRect(wx, wy);
+    e.motion.x = r.x + 100 * r.width / kScreenWidth;
+    e.motion.y = r.y + 200 * r.height / kScreenHeight;
+    SDL_PushEvent(&e);
+    int16_t mx, my;
+    host_.pollMouse(mx, my);
+    host_.present();
+    EXPECT_EQ(shownPixel(host_, 100, 200), 0xFFFFFFu);
+    EXPECT_EQ(shownPixel(host_, 101, 215), 0xFFFFFFu);
+    EXPECT_EQ(shownPixel(host_, 102, 200), 0u);
+    EXPECT_EQ(frame[200 * kScreenWidth + 100], 0);
+    host_.setPointerVisible(false);
+    host_.present();
+    EXPECT_EQ(shownPixel(host_, 100, 200), 0u);
+}
+
+TEST_F(SdlHostTest, PollingPresentsAtMostSixtyTimesASecond) {
+    host_.setGraphicsMode(true);
+    const uint64_t start = host_.presentCount();
+    const auto begin = std::chrono::steady_clock::now();
+    int polls = 0;
+    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(300)) {
+        host_.frameBuffer()[polls % kFrameBytes] ^= 1;  // a change on every poll
+        host_.keyAvailable();
+        ++polls;
+    }
+    const uint64_t presents = host_.presentCount() - start;
+    EXPECT_GE(presents, 5u);
+    EXPECT_LE(presents, 21u);  // 300 ms at 60 a second, with slack
+    EXPECT_GT(polls, 100);     // polls wait about a millisecond, not longer
+
+    // Idle polling with nothing changed presents nothing.
+    const uint64_t idle = host_.presentCount();
+    for (int i = 0; i < 100; ++i) host_.keyAvailable();
+    EXPECT_LE(host_.presentCount() - idle, 1u);
+}
+
+std::atomic<unsigned> samplesAsked{0};
+uint8_t countingSample(void*) { return uint8_t(samplesAsked.fetch_add(1)); }
+
+TEST_F(SdlHostTest, AudioCallsTheCallbackAtTheRate) {
+    samplesAsked = 0;
+    ASSERT_TRUE(host_.startAudio(22050, &countingSample, nullptr)) << SDL_GetError();
+    EXPECT_TRUE(host_.audioRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    host_.stopAudio();
+    EXPECT_FALSE(host_.audioRunning());
+    const unsigned asked = samplesAsked;
+    // About 11025 samples in half a second.
+    EXPECT_GT(asked, 5000u);
+    EXPECT_LT(asked, 20000u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(samplesAsked.load(), asked);  // stopped means stopped
+}
+
+TEST_F(SdlHostTest, AudioStreamIsTheCallbacksSamples) {
+    // The disk driver records exactly what it is given.
+    char path[] = "/tmp/tovanel_audio_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path, 1);
+    samplesAsked = 0;
+    ASSERT_TRUE(host_.startAudio(22096, &countingSample, nullptr)) << SDL_GetError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    host_.stopAudio();
+    FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(1 << 20);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    std::remove(path);
+    ASSERT_GE(bytes.size(), 256u);
+    // One byte per callback, in order, unconverted: 8-bit mono at the rate.
+    for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], uint8_t(i)) << i;
+}
+
+TEST_F(SdlHostTest, NoAudioDeviceIsAPlainFailure) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host_.startAudio(22050, &countingSample, nullptr));
+    EXPECT_FALSE(host_.audioRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_FALSE(host_.startAudio(22050, nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace platform
