@@ -231,7 +231,10 @@ std::string dosForm(const std::string& root, const std::string& relative) {
 void setDirectory(int number, const std::string& hostPath) {
     Drive& d = gDrives[number];
     d.directory = relativeTo(hostPath, d.root);
-    d.dosDirectory = dosForm(d.root, d.directory);
+    // Naming each level takes a directory listing per level; most processes
+    // (an archiver listing one archive) never ask, so it waits until asked.
+    d.dosDirectory.clear();
+    d.dosDirectoryKnown = d.directory.empty();
 }
 
 // The process's working directory follows the current DOS directory, so
@@ -471,6 +474,11 @@ bool changeDirectory(const char* dosPath) {
 bool currentDirectory(int number, char* out, std::size_t size) {
     detail::ensureInit();
     if (!validDrive(number) || !out || size == 0) return false;
+    Drive& d = gDrives[number];
+    if (!d.dosDirectoryKnown) {
+        d.dosDirectory = dosForm(d.root, d.directory);
+        d.dosDirectoryKnown = true;
+    }
     int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, gDrives[number].dosDirectory.c_str());
     if (n < 0 || std::size_t(n) >= size) {
         out[0] = 0;
@@ -489,6 +497,24 @@ bool resolve(const char* dosPath, std::string& hostPath) {
     if (!resolvePath(dosPath, r)) return false;
     hostPath = r.path;
     return true;
+}
+
+bool entryName(const char* dosPath, std::string& name) {
+    Resolved r;
+    if (!resolvePath(dosPath, r) || !r.exists) return false;
+    for (int i = 0; i < DRIVE_COUNT; ++i)
+        if (gDrives[i].exists && r.entry == gDrives[i].root) return false;  // a root has no name
+    std::size_t slash = r.entry.find_last_of('/');
+    std::string directory = parentOf(r.entry), hostName = r.entry.substr(slash + 1);
+    std::vector<std::string> names;
+    if (!listDirectory(directory, names)) return false;
+    std::vector<std::string> dosNames = shortNames(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == hostName) {
+            name = dosNames[i];
+            return true;
+        }
+    return false;
 }
 
 // ---- directory search ----

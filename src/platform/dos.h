@@ -82,6 +82,10 @@ bool currentDirectory(int drive, char* out, std::size_t size);
 // leads out gives false.
 bool resolve(const char* dosPath, std::string& hostPath);
 
+// The name the directory search shows for the entry a DOS path names (its
+// 8.3 name as stored, or its alias). false when the path names nothing.
+bool entryName(const char* dosPath, std::string& name);
+
 // Directory search. Patterns are DOS paths whose last component may hold
 // wildcards ("A:*.*", "C:\\LIB\\*.W??", "KICK.W01"). attributes 0 finds
 // ordinary files only (read-only and archive ones included); ATTR_DIRECTORY

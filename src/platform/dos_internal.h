@@ -10,6 +10,7 @@ struct Drive {
     std::string root;        // real host path, no trailing '/' (except "/")
     std::string directory;   // current directory relative to root, '/' separated, "" at root
     std::string dosDirectory;  // the same as DOS shows it: "SAMPLES\\DRUMS"
+    bool dosDirectoryKnown = true;  // worked out when first asked for
     uint64_t capacity = 0;   // bytes; 0 = none
 };
 

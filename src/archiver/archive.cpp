@@ -1,0 +1,340 @@
+#include "archiver/archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos.h"
+
+namespace archiver {
+namespace {
+
+// The listing's header line; the scan reads the name from the column where
+// "Name" starts, so every entry line puts its name exactly there.
+constexpr const char* kHeader = " Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name";
+constexpr const char* kRule = " ------  ------   ----- -----   ----    ----   -------- ----  ----";
+constexpr std::size_t kNameColumn = 62;
+// The scan reads lines of at most 127 characters; a longer one would be
+// taken for two lines and throw the entry and comment lines out of step.
+constexpr std::size_t kMaxLine = 127;
+constexpr std::size_t kCommentColumn = 9;
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+const char* methodName(int32_t method) {
+    switch (method) {
+        case ZIP_CM_STORE: return "Stored";
+        case 1: return "Shrunk";
+        case 2: case 3: case 4: case 5: return "Reduced";
+        case 6: return "Implode";
+        case ZIP_CM_DEFLATE: return "DeflatN";
+        case 9: return "Deflat64";
+        case 12: return "BZip2";
+        case 14: return "LZMA";
+        case 93: return "Zstd";
+        case 95: return "XZ";
+        default: return "Unknown";
+    }
+}
+
+// Squeezes the fields of a line into the columns before the name when wide
+// numbers overflow them: first blanks between fields go, then the tail.
+std::string fitColumns(std::string prefix) {
+    while (prefix.size() > kNameColumn) {
+        std::size_t first = prefix.find_first_not_of(' ');
+        std::size_t run = prefix.find("  ", first == std::string::npos ? 0 : first);
+        if (run == std::string::npos) {
+            prefix.resize(kNameColumn - 1);
+            prefix += ' ';
+            break;
+        }
+        prefix.erase(run, 1);
+    }
+    prefix.resize(kNameColumn, ' ');
+    return prefix;
+}
+
+unsigned savedPercent(uint64_t size, uint64_t packed) {
+    if (size == 0 || packed >= size) return 0;
+    return unsigned(100 - (packed * 100 + size - 1) / size);
+}
+
+void dateTime(time_t when, char (&date)[16], char (&time)[16]) {
+    struct tm local {};
+    if (!localtime_r(&when, &local)) std::memset(&local, 0, sizeof local);
+    std::snprintf(date, sizeof date, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                  local.tm_year % 100);
+    std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
+}
+
+}  // namespace
+
+std::vector<Entry> fileEntries(zip_t* archive) {
+    std::vector<Entry> entries;
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!name) continue;  // deleted in this session
+        std::size_t length = std::strlen(name);
+        if (length == 0 || name[length - 1] == '/') continue;  // directory entries hold no file
+        Entry entry;
+        entry.index = zip_uint64_t(i);
+        entry.storedName = name;
+        entries.push_back(entry);
+        names.push_back(name);
+    }
+    std::vector<std::string> dosNames = dos::shortNames(names);
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = dosNames[i];
+    return entries;
+}
+
+const Entry* findEntry(const std::vector<Entry>& entries, const char* name) {
+    for (const Entry& e : entries)
+        if (dos::sameName(e.dosName.c_str(), name)) return &e;
+    for (const Entry& e : entries)
+        if (e.storedName == name) return &e;
+    for (const Entry& e : entries)
+        if (dos::sameName(e.storedName.c_str(), name)) return &e;
+    return nullptr;
+}
+
+bool locate(const char* arch, Location& where) {
+    where = Location{};
+    std::string path = arch;
+    std::size_t cut = path.find_last_of("\\/:");
+    std::string directory = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    std::string name = path.substr(directory.size());
+    if (name.empty() || name == "." || name == "..") return false;
+    // As PKZIP: a name without an extension gets ".ZIP".
+    if (name.find('.') == std::string::npos) name += ".ZIP";
+
+    std::string shown;
+    if (dos::entryName((directory + name).c_str(), shown)) {
+        if (!dos::resolve((directory + name).c_str(), where.hostPath)) return false;
+        struct stat st;
+        if (::stat(where.hostPath.c_str(), &st) != 0) return false;
+        where.exists = true;
+        where.size = uint64_t(st.st_size);
+        where.shownName = directory + shown;
+        return true;
+    }
+    // Not there: the name a new archive gets, in upper case as DOS makes it.
+    name = upperCase(name);
+    if (!dos::resolve((directory + name).c_str(), where.hostPath)) return false;
+    where.shownName = directory + name;
+    return true;
+}
+
+zip_t* open(const Location& where, int flags, int& zipError) {
+    zipError = ZIP_ER_OK;
+    if (where.exists) {
+        struct stat st;
+        // libzip takes an empty file for a new archive; here it is a file
+        // that is not an archive, and it is left alone.
+        if (::stat(where.hostPath.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || st.st_size == 0)) {
+            zipError = ZIP_ER_NOZIP;
+            return nullptr;
+        }
+    }
+    int error = 0;
+    zip_t* archive = zip_open(where.hostPath.c_str(), flags, &error);
+    if (!archive) zipError = error ? error : ZIP_ER_INTERNAL;
+    return archive;
+}
+
+std::string firstLine(const char* text, std::size_t length) {
+    std::string line;
+    for (std::size_t i = 0; text && i < length; ++i) {
+        if (text[i] == '\r' || text[i] == '\n' || text[i] == 0) break;
+        line += text[i];
+    }
+    return line;
+}
+
+bool readCommentLine(std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < 65535) line += char(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+std::string archiveComment(zip_t* archive) {
+    int length = 0;
+    const char* text = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
+    return text && length > 0 ? std::string(text, std::size_t(length)) : std::string();
+}
+
+void writeListing(zip_t* archive, const std::string& shownName, std::FILE* out) {
+    std::string title = "Searching ZIP: " + shownName;
+    std::string comment = archiveComment(archive);
+    comment = firstLine(comment.data(), comment.size());
+    if (!comment.empty()) {
+        title += " - " + comment;
+        if (title.size() > kMaxLine) title.resize(kMaxLine);
+    }
+    std::fprintf(out, "PKZIP-compatible archiver for Tovanel, on libzip %s\n\n%s\n\n%s\n%s\n",
+                 zip_libzip_version(), title.c_str(), kHeader, kRule);
+
+    uint64_t totalSize = 0, totalPacked = 0;
+    unsigned files = 0;
+    for (const Entry& entry : fileEntries(archive)) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, entry.index, 0, &st) != 0) continue;
+        uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        char date[16], time[16];
+        dateTime((st.valid & ZIP_STAT_MTIME) ? st.mtime : 0, date, time);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        bool readOnly = false;
+        if (zip_file_get_external_attributes(archive, entry.index, 0, &system, &attributes) == 0)
+            readOnly = system == ZIP_OPSYS_UNIX ? !((attributes >> 16) & 0200) : (attributes & 1) != 0;
+        char fields[160];
+        std::snprintf(fields, sizeof fields, "%8llu %-7s %7llu %3u%%  %s %s  %08x %s  ",
+                      (unsigned long long)size, methodName(st.comp_method), (unsigned long long)packed,
+                      savedPercent(size, packed), date, time, unsigned(st.crc), readOnly ? "--r-" : "--w-");
+        std::string line = fitColumns(fields) + entry.dosName;
+
+        zip_uint32_t length = 0;
+        const char* text = zip_file_get_comment(archive, entry.index, &length, ZIP_FL_ENC_RAW);
+        std::string fileComment = firstLine(text, text ? std::size_t(length) : 0);
+        if (fileComment.size() > kMaxLine - kCommentColumn) fileComment.resize(kMaxLine - kCommentColumn);
+        std::fprintf(out, "%s\n", line.c_str());
+        if (fileComment.empty())
+            std::fputs("\n", out);
+        else
+            std::fprintf(out, "%*s%s\n", int(kCommentColumn), "", fileComment.c_str());
+        totalSize += size;
+        totalPacked += packed;
+        ++files;
+    }
+    std::string closing = fitColumns(" ------          ------  ---") + "-------";
+    char totals[160];
+    std::snprintf(totals, sizeof totals, "%8llu         %7llu %3u%%", (unsigned long long)totalSize,
+                  (unsigned long long)totalPacked, savedPercent(totalSize, totalPacked));
+    std::fprintf(out, "%s\n%s%7u\n", closing.c_str(), fitColumns(totals).c_str(), files);
+}
+
+int writeEndRecord(const std::string& hostPath, const std::string& commentText, bool noEntries) {
+    std::string comment = commentText.substr(0, 65535);
+    int source = -1;
+    uint64_t keep = 0;  // bytes of the old archive kept, up to the comment length field
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0) return errno;
+    if (!noEntries) {
+        source = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) return errno;
+        // The end record: its signature, and a comment length that reaches
+        // exactly to the end of the file.
+        uint64_t size = uint64_t(st.st_size);
+        uint64_t tailSize = std::min<uint64_t>(size, 22 + 65535);
+        std::vector<unsigned char> tail(tailSize);
+        if (::pread(source, tail.data(), tailSize, off_t(size - tailSize)) != ssize_t(tailSize)) {
+            ::close(source);
+            return EIO;
+        }
+        bool found = false;
+        for (uint64_t at = tailSize >= 22 ? tailSize - 22 + 1 : 0; at-- > 0;) {
+            if (tail[at] == 'P' && tail[at + 1] == 'K' && tail[at + 2] == 5 && tail[at + 3] == 6 &&
+                at + 22 + (tail[at + 20] | (tail[at + 21] << 8)) == tailSize) {
+                keep = size - tailSize + at + 20;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            ::close(source);
+            return EINVAL;
+        }
+    }
+
+    std::string temporary = hostPath + ".XXXXXX";
+    int target = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (target < 0) {
+        int error = errno;
+        if (source >= 0) ::close(source);
+        return error;
+    }
+    auto writeAll = [&](const void* data, std::size_t length) {
+        const char* p = static_cast<const char*>(data);
+        while (length > 0) {
+            ssize_t n = ::write(target, p, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            length -= std::size_t(n);
+        }
+        return true;
+    };
+    bool ok = true;
+    if (noEntries) {
+        unsigned char record[20] = {'P', 'K', 5, 6};  // no disks, no entries, no directory
+        ok = writeAll(record, sizeof record);
+    } else {
+        std::vector<char> buffer(1 << 16);
+        for (uint64_t at = 0; ok && at < keep;) {
+            std::size_t chunk = std::size_t(std::min<uint64_t>(buffer.size(), keep - at));
+            ssize_t n = ::pread(source, buffer.data(), chunk, off_t(at));
+            if (n <= 0) {
+                ok = false;
+                errno = n == 0 ? EIO : errno;
+                break;
+            }
+            ok = writeAll(buffer.data(), std::size_t(n));
+            at += uint64_t(n);
+        }
+    }
+    unsigned char length[2] = {uint8_t(comment.size() & 0xFF), uint8_t(comment.size() >> 8)};
+    ok = ok && writeAll(length, 2) && writeAll(comment.data(), comment.size()) && ::fsync(target) == 0 &&
+         ::fchmod(target, st.st_mode & 07777) == 0;
+    int error = ok ? 0 : (errno ? errno : EIO);
+    if (source >= 0) ::close(source);
+    if (::close(target) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    return ok ? 0 : error;
+}
+
+void fail(const char* program, const std::string& text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program, text.c_str());
+}
+
+std::string zipErrorText(int zipError, int systemError) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, zipError);
+    if (systemError) {
+        zip_error_fini(&error);
+        zip_error_init(&error);
+        zip_error_set(&error, zipError, systemError);
+    }
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+}  // namespace archiver

@@ -1,0 +1,217 @@
+// pkunzip: extracts one file of an archive into the current directory.
+// Exit status 0, or the classic codes: 1 the file cannot be written, 2/3
+// error in the archive, 9 archive not found, 10 bad parameters, 11 no file
+// found to extract, 50 disk full.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archiver/archive.h"
+#include "platform/dos.h"
+
+namespace {
+
+using archiver::fail;
+
+constexpr const char* kProgram = "pkunzip";
+
+enum Status {
+    kOk = 0,
+    kCannotWrite = 1,
+    kBadArchive = 2,
+    kNotArchive = 3,
+    kNotFound = 9,
+    kBadParameters = 10,
+    kNoFile = 11,
+    kDiskFull = 50,
+};
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "Usage: pkunzip ARCHIVE -e FILE\n"
+        "Extracts FILE from ARCHIVE (a DOS path; \".ZIP\" is added when it has no\n"
+        "extension) into the current directory, under its DOS name only.\n"
+        "Drives come from TOVANEL_DRIVES (\"A=/media/floppy:1440K;D=/srv/samples\");\n"
+        "C: is the directory started in.\n"
+        "Exit status: 0 done, 1 cannot write the file, 2/3 error in the archive,\n"
+        "9 archive not found, 10 bad parameters, 11 no such file, 50 disk full.\n",
+        out);
+}
+
+uint64_t roundUp(uint64_t bytes, uint64_t cluster) { return (bytes + cluster - 1) / cluster * cluster; }
+
+int extract(const char* arch, const char* file) {
+    archiver::Location where;
+    if (!archiver::locate(arch, where) || !where.exists) {
+        fail(kProgram, std::string(arch) + ": archive not found");
+        return kNotFound;
+    }
+    int zipError = 0;
+    zip_t* archive = archiver::open(where, ZIP_RDONLY, zipError);
+    if (!archive) {
+        switch (zipError) {
+            case ZIP_ER_NOZIP: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
+            case ZIP_ER_OPEN:
+            case ZIP_ER_NOENT:
+            case ZIP_ER_READ:
+                fail(kProgram, where.shownName + ": cannot open the archive (" +
+                                   archiver::zipErrorText(zipError, errno) + ")");
+                return kNotFound;
+            default:
+                fail(kProgram, where.shownName + ": error in the archive (" + archiver::zipErrorText(zipError, 0) + ")");
+                return kBadArchive;
+        }
+    }
+    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
+    const archiver::Entry* entry = archiver::findEntry(entries, file);
+    if (!entry) {
+        zip_discard(archive);
+        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", no file extracted");
+        return kNoFile;
+    }
+    // Only the entry's DOS name is written, never a path the archive holds:
+    // an 8.3 name has no separators, no drive and no "..".
+    const std::string target = entry->dosName;
+    if (!dos::isShortName(target.c_str())) {
+        zip_discard(archive);
+        fail(kProgram, target + ": not a plain file name, not extracted");
+        return kNoFile;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, entry->index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        zip_discard(archive);
+        fail(kProgram, target + ": error in the archive");
+        return kBadArchive;
+    }
+
+    // The file replaces one of the same DOS name in any case of letters.
+    std::string hostTarget;
+    if (!dos::resolve(target.c_str(), hostTarget)) {
+        zip_discard(archive);
+        fail(kProgram, target + ": cannot write here");
+        return kCannotWrite;
+    }
+    struct stat old;
+    bool replacing = ::stat(hostTarget.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        zip_discard(archive);
+        fail(kProgram, target + ": a directory of that name is in the way");
+        return kCannotWrite;
+    }
+
+    // Room on the drive, in its clusters; a floppy-sized drive counts its
+    // capacity. A file that does not fit is not started at all.
+    int drive = dos::currentDrive();
+    uint64_t cluster = dos::clusterSize(drive);
+    uint64_t room = dos::freeBytes(drive) + (replacing ? roundUp(uint64_t(old.st_size), cluster) : 0);
+    if (roundUp(st.size, cluster) > room) {
+        zip_discard(archive);
+        fail(kProgram, target + ": disk full");
+        return kDiskFull;
+    }
+
+    zip_file_t* input = zip_fopen_index(archive, entry->index, 0);
+    if (!input) {
+        int code = zip_error_code_zip(zip_get_error(archive));
+        fail(kProgram, target + ": cannot read (" + zip_error_strerror(zip_get_error(archive)) + ")");
+        zip_discard(archive);
+        return code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP ? kNotArchive
+                                                                                                    : kBadArchive;
+    }
+    // Written under a hidden temporary name and renamed when whole, so that
+    // no partial file is ever left under the real name.
+    std::string temporary = ".pkunzip-XXXXXX";
+    int output = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (output < 0) {
+        int error = errno;
+        zip_fclose(input);
+        zip_discard(archive);
+        fail(kProgram, target + ": cannot create (" + std::strerror(error) + ")");
+        return error == ENOSPC || error == EDQUOT ? kDiskFull : kCannotWrite;
+    }
+    int status = kOk;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        zip_int64_t n = zip_fread(input, buffer.data(), buffer.size());
+        if (n < 0) {
+            fail(kProgram, target + ": error in the archive (" + zip_error_strerror(zip_file_get_error(input)) + ")");
+            status = kBadArchive;
+            break;
+        }
+        if (n == 0) break;
+        const char* p = buffer.data();
+        std::size_t left = std::size_t(n);
+        while (left > 0 && status == kOk) {
+            ssize_t written = ::write(output, p, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                int error = written < 0 ? errno : ENOSPC;
+                bool full = error == ENOSPC || error == EDQUOT;
+                fail(kProgram, target + (full ? ": disk full" : ": cannot write (" + std::string(std::strerror(error)) + ")"));
+                status = full ? kDiskFull : kCannotWrite;
+            }
+            p += written > 0 ? written : 0;
+            left -= written > 0 ? std::size_t(written) : 0;
+        }
+        if (status != kOk) break;
+    }
+    zip_fclose(input);
+    zip_discard(archive);
+
+    if (status == kOk) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(output, 0666 & ~mask);
+        if (st.valid & ZIP_STAT_MTIME) {
+            struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
+            ::futimens(output, times);
+        }
+    }
+    if (::close(output) != 0 && status == kOk) {
+        bool full = errno == ENOSPC || errno == EDQUOT;
+        fail(kProgram, target + (full ? ": disk full" : ": cannot write"));
+        status = full ? kDiskFull : kCannotWrite;
+    }
+    if (status == kOk && ::rename(temporary.c_str(), hostTarget.c_str()) != 0) {
+        fail(kProgram, target + ": cannot write (" + std::strerror(errno) + ")");
+        status = kCannotWrite;
+    }
+    if (status != kOk) ::unlink(temporary.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "-?") == 0 || std::strcmp(argv[i], "/?") == 0) {
+            usage(stdout);
+            return kOk;
+        }
+    if (argc < 3) {
+        fail(kProgram, argc < 2 ? "no archive given (see --help)" : "no option given (see --help)");
+        return kBadParameters;
+    }
+    if (std::strcmp(argv[2], "-e") != 0 && std::strcmp(argv[2], "-E") != 0) {
+        fail(kProgram, "unknown option " + std::string(argv[2]) + " (see --help)");
+        return kBadParameters;
+    }
+    if (argc != 4) {
+        fail(kProgram, std::string(argc < 4 ? "missing file name after -e" : "too many arguments after -e") +
+                           " (see --help)");
+        return kBadParameters;
+    }
+    if (!dos::init()) {
+        fail(kProgram, "no drives (TOVANEL_DRIVES)");
+        return kNotFound;
+    }
+    return extract(argv[1], argv[3]);
+}

@@ -1,0 +1,294 @@
+// pkzip: lists an archive, sets its comment or a file's comment, adds and
+// deletes files. Exit status 0, or the classic codes: 2/3 error in the
+// archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
+// 16 bad parameters, 18 could not open a file.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archiver/archive.h"
+#include "platform/dos.h"
+
+namespace {
+
+using archiver::fail;
+
+constexpr const char* kProgram = "pkzip";
+
+enum Status {
+    kOk = 0,
+    kBadArchive = 2,
+    kNotArchive = 3,
+    kNothingToDo = 12,
+    kNotFound = 13,
+    kDiskFull = 14,
+    kBadParameters = 16,
+    kCannotOpen = 18,
+};
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "Usage: pkzip ARCHIVE OPTION [FILE]\n"
+        "ARCHIVE is a DOS path; \".ZIP\" is added when it has no extension.\n"
+        "  -vcb        list the archive with its comments\n"
+        "  -z          set the archive comment to the first line of standard input\n"
+        "  -c FILE     set FILE's comment to the first line of standard input\n"
+        "  -a X:FILE   add FILE (replacing a file of the same name); creates the archive\n"
+        "  -d FILE     delete FILE\n"
+        "Drives come from TOVANEL_DRIVES (\"A=/media/floppy;D=/srv/samples\"); C: is\n"
+        "the directory started in.\n"
+        "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
+        "13 file not found, 14 disk full, 16 bad parameters, 18 cannot open a file.\n",
+        out);
+}
+
+int openFailure(int zipError, const std::string& name) {
+    switch (zipError) {
+        case ZIP_ER_NOENT: fail(kProgram, name + ": archive not found"); return kNotFound;
+        case ZIP_ER_NOZIP: fail(kProgram, name + ": not a ZIP file"); return kNotArchive;
+        case ZIP_ER_INCONS:
+        case ZIP_ER_EOF:
+        case ZIP_ER_CRC:
+        case ZIP_ER_MULTIDISK:
+            fail(kProgram, name + ": error in the archive (" + archiver::zipErrorText(zipError, 0) + ")");
+            return kBadArchive;
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+            fail(kProgram, name + ": cannot open the archive (" + archiver::zipErrorText(zipError, errno) + ")");
+            return kCannotOpen;
+        default:
+            fail(kProgram, name + ": error in the archive (" + archiver::zipErrorText(zipError, 0) + ")");
+            return kNotArchive;
+    }
+}
+
+int writeFailure(int zipError, int systemError, const std::string& name) {
+    if (systemError == ENOSPC || systemError == EDQUOT) {
+        fail(kProgram, name + ": disk full, archive left as it was");
+        return kDiskFull;
+    }
+    fail(kProgram, name + ": cannot write the archive (" + archiver::zipErrorText(zipError, systemError) +
+                       "), left as it was");
+    return zipError == ZIP_ER_INCONS || zipError == ZIP_ER_CRC || zipError == ZIP_ER_COMPRESSED_DATA
+               ? kBadArchive
+               : kCannotOpen;
+}
+
+// Writes the changes through libzip: a temporary file beside the archive,
+// renamed over it once complete.
+int commit(zip_t* archive, const std::string& name) {
+    if (zip_close(archive) == 0) return kOk;
+    zip_error_t* error = zip_get_error(archive);
+    int status = writeFailure(zip_error_code_zip(error), zip_error_code_system(error), name);
+    zip_discard(archive);
+    return status;
+}
+
+int commitEndRecord(const archiver::Location& where, const std::string& comment, bool noEntries) {
+    int error = archiver::writeEndRecord(where.hostPath, comment, noEntries);
+    if (error == 0) return kOk;
+    if (error == EINVAL) {
+        fail(kProgram, where.shownName + ": error in the archive (no end record)");
+        return kBadArchive;
+    }
+    return writeFailure(ZIP_ER_WRITE, error, where.shownName);
+}
+
+// Opens an existing archive for a change; null with status set otherwise.
+zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int& status) {
+    if (!archiver::locate(arch, where) || !where.exists) {
+        fail(kProgram, std::string(arch) + ": archive not found");
+        status = kNotFound;
+        return nullptr;
+    }
+    int zipError = 0;
+    zip_t* archive = archiver::open(where, flags, zipError);
+    if (!archive) status = openFailure(zipError, where.shownName);
+    return archive;
+}
+
+int list(const char* arch) {
+    archiver::Location where;
+    int status = kOk;
+    zip_t* archive = openExisting(arch, where, ZIP_RDONLY, status);
+    if (!archive) return status;
+    archiver::writeListing(archive, where.shownName, stdout);
+    zip_discard(archive);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        fail(kProgram, "cannot write the listing");
+        return errno == ENOSPC ? kDiskFull : kCannotOpen;
+    }
+    return kOk;
+}
+
+int archiveComment(const char* arch) {
+    archiver::Location where;
+    int status = kOk;
+    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
+    if (!archive) return status;
+    std::string comment;
+    archiver::readCommentLine(comment);
+    // libzip would delete an archive without entries on closing it, and it
+    // refuses comments that are not UTF-8 (ours are code page 437): both
+    // are written by hand, in the same temporary-file-and-rename way.
+    if (zip_get_num_entries(archive, 0) == 0) {
+        zip_discard(archive);
+        return commitEndRecord(where, comment, true);
+    }
+    if (zip_set_archive_comment(archive, comment.data(), zip_uint16_t(comment.size())) != 0) {
+        zip_discard(archive);
+        return commitEndRecord(where, comment, false);
+    }
+    return commit(archive, where.shownName);
+}
+
+int fileComment(const char* arch, const char* file) {
+    archiver::Location where;
+    int status = kOk;
+    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
+    if (!archive) return status;
+    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
+    const archiver::Entry* entry = archiver::findEntry(entries, file);
+    if (!entry) {
+        zip_discard(archive);
+        fail(kProgram, std::string(file) + ": not in " + where.shownName);
+        return kNotFound;
+    }
+    std::string comment;
+    archiver::readCommentLine(comment);
+    // Code page 437 as the program typed it: stored as it is, not marked
+    // as UTF-8.
+    if (zip_file_set_comment(archive, entry->index, comment.data(), zip_uint16_t(comment.size()),
+                             ZIP_FL_ENC_CP437) != 0) {
+        fail(kProgram, std::string(file) + ": cannot set the comment (" +
+                           zip_error_strerror(zip_get_error(archive)) + ")");
+        zip_discard(archive);
+        return kCannotOpen;
+    }
+    return commit(archive, where.shownName);
+}
+
+int add(const char* arch, const char* file) {
+    std::string source, name;
+    struct stat st;
+    if (!dos::resolve(file, source) || ::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !dos::entryName(file, name)) {
+        fail(kProgram, std::string(file) + ": file not found, nothing to add");
+        return kNothingToDo;
+    }
+    if (std::FILE* probe = std::fopen(source.c_str(), "rb"))
+        std::fclose(probe);
+    else {
+        fail(kProgram, std::string(file) + ": cannot open (" + std::strerror(errno) + ")");
+        return kCannotOpen;
+    }
+
+    archiver::Location where;
+    if (!archiver::locate(arch, where)) {
+        fail(kProgram, std::string(arch) + ": cannot create the archive (no such directory)");
+        return kCannotOpen;
+    }
+    int zipError = 0;
+    zip_t* archive = archiver::open(where, where.exists ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, zipError);
+    if (!archive) return openFailure(zipError, where.shownName);
+
+    zip_source_t* data = zip_source_file(archive, source.c_str(), 0, 0);
+    if (!data) {
+        fail(kProgram, std::string(file) + ": cannot open (" + zip_error_strerror(zip_get_error(archive)) + ")");
+        zip_discard(archive);
+        return kCannotOpen;
+    }
+    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
+    const archiver::Entry* existing = archiver::findEntry(entries, name.c_str());
+    zip_int64_t index;
+    if (existing) {
+        index = zip_file_replace(archive, existing->index, data, 0) == 0 ? zip_int64_t(existing->index) : -1;
+    } else {
+        index = zip_file_add(archive, name.c_str(), data, 0);
+    }
+    if (index < 0) {
+        fail(kProgram, std::string(file) + ": cannot add (" + zip_error_strerror(zip_get_error(archive)) + ")");
+        zip_source_free(data);
+        zip_discard(archive);
+        return kCannotOpen;
+    }
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    zip_file_set_mtime(archive, zip_uint64_t(index), st.st_mtime, 0);
+    return commit(archive, where.shownName);
+}
+
+int remove(const char* arch, const char* file) {
+    archiver::Location where;
+    int status = kOk;
+    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
+    if (!archive) return status;
+    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
+    const archiver::Entry* entry = archiver::findEntry(entries, file);
+    if (!entry) {
+        zip_discard(archive);
+        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", nothing to delete");
+        return kNothingToDo;
+    }
+    if (zip_get_num_entries(archive, 0) == 1) {
+        // The last one: the archive stays, empty, with its comment (libzip
+        // would remove the file).
+        std::string comment = archiver::archiveComment(archive);
+        zip_discard(archive);
+        return commitEndRecord(where, comment, true);
+    }
+    if (zip_delete(archive, entry->index) != 0) {
+        fail(kProgram, std::string(file) + ": cannot delete (" + zip_error_strerror(zip_get_error(archive)) + ")");
+        zip_discard(archive);
+        return kCannotOpen;
+    }
+    return commit(archive, where.shownName);
+}
+
+bool isListOption(const std::string& option) {
+    if (option.size() < 2 || option[0] != '-' || (option[1] != 'v' && option[1] != 'V')) return false;
+    for (std::size_t i = 2; i < option.size(); ++i)
+        if (!std::strchr("cbCB", option[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "-?") == 0 || std::strcmp(argv[i], "/?") == 0) {
+            usage(stdout);
+            return kOk;
+        }
+    if (argc < 3) {
+        fail(kProgram, argc < 2 ? "no archive given (see --help)" : "no option given (see --help)");
+        return kBadParameters;
+    }
+    if (!dos::init()) {
+        fail(kProgram, "no drives (TOVANEL_DRIVES)");
+        return kCannotOpen;
+    }
+    const char* arch = argv[1];
+    std::string option = argv[2];
+    for (char& c : option)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    int wanted = isListOption(option) || option == "-z" ? 3 : 4;
+    if (!isListOption(option) && option != "-z" && option != "-c" && option != "-a" && option != "-d") {
+        fail(kProgram, "unknown option " + std::string(argv[2]) + " (see --help)");
+        return kBadParameters;
+    }
+    if (argc != wanted) {
+        fail(kProgram, std::string(argc < wanted ? "missing file name after " : "too many arguments after ") +
+                           argv[2] + " (see --help)");
+        return kBadParameters;
+    }
+    if (isListOption(option)) return list(arch);
+    if (option == "-z") return archiveComment(arch);
+    if (option == "-c") return fileComment(arch, argv[3]);
+    if (option == "-a") return add(arch, argv[3]);
+    return remove(arch, argv[3]);
+}
