@@ -71,6 +71,16 @@ HeadlessHost::HeadlessHost() = default;
 
 HeadlessHost::~HeadlessHost() = default;
 
+HeadlessHost::Step HeadlessHost::make(Step::Kind kind, uint16_t value, int16_t x, int16_t y, uint32_t ms) {
+    Step s;
+    s.kind = kind;
+    s.value = value;
+    s.x = x;
+    s.y = y;
+    s.ms = ms;
+    return s;
+}
+
 HeadlessHost& HeadlessHost::append(Step step) {
     script_.push_back(std::move(step));
     idlesWithoutStep_ = 0;
@@ -78,7 +88,7 @@ HeadlessHost& HeadlessHost::append(Step step) {
 }
 
 HeadlessHost& HeadlessHost::key(uint16_t code) {
-    return append(Step{Step::Kind::Key, code, 0, 0, 0, false, 0, {}});
+    return append(make(Step::Kind::Key, code, 0, 0, 0));
 }
 
 HeadlessHost& HeadlessHost::type(std::string_view text) {
@@ -87,15 +97,15 @@ HeadlessHost& HeadlessHost::type(std::string_view text) {
 }
 
 HeadlessHost& HeadlessHost::shift(uint16_t flags) {
-    return append(Step{Step::Kind::Shift, flags, 0, 0, 0, false, 0, {}});
+    return append(make(Step::Kind::Shift, flags, 0, 0, 0));
 }
 
 HeadlessHost& HeadlessHost::moveTo(int16_t x, int16_t y) {
-    return append(Step{Step::Kind::Move, 0, x, y, 0, false, 0, {}});
+    return append(make(Step::Kind::Move, 0, x, y, 0));
 }
 
 HeadlessHost& HeadlessHost::buttons(uint8_t b) {
-    return append(Step{Step::Kind::Buttons, b, 0, 0, 0, false, 0, {}});
+    return append(make(Step::Kind::Buttons, b, 0, 0, 0));
 }
 
 HeadlessHost& HeadlessHost::click(int16_t x, int16_t y, uint8_t b) {
@@ -107,15 +117,23 @@ HeadlessHost& HeadlessHost::doubleClick(int16_t x, int16_t y) {
 }
 
 HeadlessHost& HeadlessHost::wait(uint32_t ms) {
-    return append(Step{Step::Kind::Wait, 0, 0, 0, ms, false, 0, {}});
+    return append(make(Step::Kind::Wait, 0, 0, 0, ms));
 }
 
 HeadlessHost& HeadlessHost::quit() {
-    return append(Step{Step::Kind::Quit, 0, 0, 0, 0, false, 0, {}});
+    return append(make(Step::Kind::Quit, 0, 0, 0, 0));
 }
 
 HeadlessHost& HeadlessHost::call(std::function<void()> fn) {
-    return append(Step{Step::Kind::Call, 0, 0, 0, 0, false, 0, std::move(fn)});
+    Step s = make(Step::Kind::Call);
+    s.fn = std::move(fn);
+    return append(std::move(s));
+}
+
+HeadlessHost& HeadlessHost::expand(std::function<void(HeadlessHost&)> build) {
+    Step s = make(Step::Kind::Expand);
+    s.build = std::move(build);
+    return append(std::move(s));
 }
 
 void HeadlessHost::clearScript() {
@@ -170,6 +188,17 @@ void HeadlessHost::pump(Poll kind) {
         script_.pop_front();
         idlesWithoutStep_ = 0;
         if (fn) fn();
+        return;
+    }
+    case Step::Kind::Expand: {
+        // The new steps are built on an empty script, then the rest follows.
+        std::function<void(HeadlessHost&)> build = std::move(s.build);
+        script_.pop_front();
+        std::deque<Step> rest;
+        rest.swap(script_);
+        if (build) build(*this);
+        for (Step& r : rest) script_.push_back(std::move(r));
+        idlesWithoutStep_ = 0;
         return;
     }
     case Step::Kind::Wait:

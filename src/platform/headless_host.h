@@ -77,6 +77,10 @@ public:
     // Runs fn at that point of the session (on the poll that applies it), e.g.
     // to check the screen while a dialog is open.
     HeadlessHost& call(std::function<void()> fn);
+    // When reached, runs build, which appends steps to this host; those steps
+    // take this one's place, ahead of the rest of the script. For steps that
+    // depend on the screen of that moment (click whatever shows a label).
+    HeadlessHost& expand(std::function<void(HeadlessHost&)> build);
 
     std::size_t stepsLeft() const { return script_.size(); }
     bool scriptDone() const { return script_.empty(); }
@@ -122,7 +126,8 @@ protected:
 
 private:
     struct Step {
-        enum class Kind { Key, Shift, Move, Buttons, Wait, Quit, Call } kind;
+        enum class Kind { Key, Shift, Move, Buttons, Wait, Quit, Call, Expand };
+        Kind kind = Kind::Key;
         uint16_t value = 0;  // key code, shift flags, buttons
         int16_t x = 0;
         int16_t y = 0;
@@ -130,9 +135,11 @@ private:
         bool started = false;  // wait: its deadline is set
         uint64_t deadline = 0;
         std::function<void()> fn;
+        std::function<void(HeadlessHost&)> build;
     };
 
     HeadlessHost& append(Step step);
+    static Step make(Step::Kind kind, uint16_t value = 0, int16_t x = 0, int16_t y = 0, uint32_t ms = 0);
     void tickAudio(uint64_t ms);
 
     std::deque<Step> script_;

@@ -87,6 +87,20 @@ TEST(HeadlessHostScript, ShiftCallAndQuitStepsApplyInOrder) {
     EXPECT_TRUE(h.scriptDone());
 }
 
+TEST(HeadlessHostScript, ExpandedStepsTakeTheirPlaceInTheScript) {
+    HeadlessHost h;
+    uint64_t builtAt = 0;
+    h.key('a').wait(20).expand([&](HeadlessHost& self) {
+        builtAt = self.virtualMs();
+        self.key('b').key('c');
+    });
+    h.key('d');
+    std::string got;
+    while (got.size() < 4) got += char(h.readKeyCode());
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(builtAt, 20u);  // built when reached, not when scripted
+}
+
 TEST(HeadlessHostKeys, UsLayoutCodes) {
     struct Case {
         char c;

@@ -65,6 +65,21 @@ void SessionTest::TearDown() {
     return ::testing::AssertionSuccess();
 }
 
+platform::HeadlessHost& clickCell(platform::HeadlessHost& host, int column, int row) {
+    return host.click(cellX(column), cellY(row));
+}
+
+platform::HeadlessHost& clickText(platform::HeadlessHost& host, const std::string& text) {
+    return host.expand([text](platform::HeadlessHost& h) {
+        int column = 0, row = 0;
+        if (!findOnScreen(text, &column, &row)) {
+            ADD_FAILURE() << "nothing to click: \"" << text << "\" is not on the screen:\n" << screenDump();
+            return;
+        }
+        h.click(int16_t(8 * column + 4 * int(text.size())), cellY(row));
+    });
+}
+
 ::testing::AssertionResult screenShows(const std::string& text) {
     if (screenContains(text)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen:\n" << screenDump();

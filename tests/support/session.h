@@ -56,6 +56,16 @@ private:
     std::unique_ptr<HostSession> session_;
 };
 
+// The middle pixel of a cell.
+inline int16_t cellX(int column) { return int16_t(8 * column + 4); }
+inline int16_t cellY(int row) { return int16_t(12 * row + 6); }
+// Appends a click in the middle of a cell.
+platform::HeadlessHost& clickCell(platform::HeadlessHost& host, int column, int row);
+// Appends a step that, when the script reaches it, clicks the middle of the
+// first place where text shows on the screen at that moment; when it is not
+// there, the test fails with the screen's text and nothing is clicked.
+platform::HeadlessHost& clickText(platform::HeadlessHost& host, const std::string& text);
+
 // Assertion helper: success when the screen shows text, else a failure that
 // carries the whole screen's text.
 ::testing::AssertionResult screenShows(const std::string& text);

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -132,6 +133,26 @@ TEST_F(ScreenReaderTest, UnknownPicturesAndTheDump) {
     EXPECT_EQ(n, 40);
     EXPECT_NE(dump.find("39 |OK "), std::string::npos) << dump;
     EXPECT_NE(dump.find(" 2 |    ?   "), std::string::npos) << dump;
+}
+
+TEST_F(ScreenReaderTest, ClickTextFindsTheLabelWhenReached) {
+    fill(0, 0, 640, 480, 11);
+    clickText(script(), "OK");
+    script().key(0x1C0D);
+    // Drawn after the script was written: the place is looked up when reached.
+    putText(10, 3, "OK", 0);
+    int16_t x, y;
+    EXPECT_EQ(readMouse(&x, &y), 0);
+    EXPECT_EQ(x, 8 * 10 + 8);
+    EXPECT_EQ(y, 12 * 3 + 6);
+    EXPECT_EQ(readMouse(&x, &y), MOUSE_LEFT);
+    EXPECT_EQ(readMouse(&x, &y), 0);
+    EXPECT_EQ(readKey(), 0x1C0D);
+
+    clickText(script(), "Cancel");
+    script().key(0x011B);
+    EXPECT_NONFATAL_FAILURE(readKey(), "\"Cancel\" is not on the screen");
+    EXPECT_TRUE(host().scriptDone());
 }
 
 TEST(ScreenReaderNoFont, OnlyEmptyCellsAreKnown) {
