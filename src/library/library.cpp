@@ -1,0 +1,377 @@
+#include "library/library.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+Library library;
+
+namespace {
+
+// Line 1 of the directory list; never released.
+char ROOT_LINE[] = "Root";
+
+void copyText(char* to, std::size_t size, const char* from) {
+    std::size_t length = from ? std::strlen(from) : 0;
+    if (length >= size) length = size - 1;
+    if (length) std::memcpy(to, from, length);
+    to[length] = 0;
+}
+
+bool isDirectory(const LibraryNode* node) { return node->kind() == NODE_DIRECTORY; }
+
+// Indentation and tree mark of a directory or group line, then the name.
+// Returns the line's length so far; line may be null to only measure.
+std::size_t treeLine(char* line, const char* name, int depth) {
+    std::size_t length = 0;
+    std::size_t spaces = depth <= 0 ? 1 : std::size_t(depth - 1) * 4 + 1;
+    if (line) std::memset(line, ' ', spaces);
+    length += spaces;
+    if (depth > 0) {
+        if (line) {
+            line[length] = TREE_CORNER;
+            line[length + 1] = TREE_STROKE;
+        }
+        length += 2;
+    }
+    std::size_t nameLength = std::strlen(name);
+    if (line) std::memcpy(line + length, name, nameLength);
+    return length + nameLength;
+}
+
+// Name split at its first '.'; a name without one has an empty extension.
+void splitName(const char* name, char (&base)[NODE_NAME_SIZE], char (&extension)[NODE_NAME_SIZE]) {
+    const char* dot = std::strchr(name, '.');
+    std::size_t baseLength = dot ? std::size_t(dot - name) : std::strlen(name);
+    std::memcpy(base, name, baseLength);
+    base[baseLength] = 0;
+    copyText(extension, sizeof extension, dot ? dot + 1 : "");
+}
+
+// Walks the directory list's nodes in pre-order, not into groups; visit
+// returns true to stop. Returns the node it stopped at, or none.
+template <typename Visit>
+LibraryNode* walkDirectoryList(LibraryNode* first, int depth, Visit& visit) {
+    for (LibraryNode* node = first; node; node = node->next) {
+        if (visit(node, depth)) return node;
+        if (node->child && node->child->kind() != NODE_FILE) {
+            if (LibraryNode* found = walkDirectoryList(node->child, depth + 1, visit)) return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int16_t bytesToSizeK(int64_t bytes) {
+    if (bytes < 1024) return 1;
+    int64_t k = bytes / 1024;
+    return k > SIZE_K_MAX ? SIZE_K_MAX : int16_t(k);
+}
+
+LibraryNode::LibraryNode(const char* nodeName) { copyText(name, sizeof name, nodeName); }
+
+DirectoryNode::DirectoryNode(const char* nodeName, DirectoryNode* parentDirectory)
+    : LibraryNode(nodeName), parent(parentDirectory) {}
+
+bool DirectoryNode::formatLine(char** out, int depth) {
+    std::size_t length = treeLine(nullptr, name, depth);
+    char* line = new (std::nothrow) char[length + 1];
+    *out = line;
+    if (!line) return false;
+    treeLine(line, name, depth);
+    line[length] = 0;
+    return true;
+}
+
+GroupNode::GroupNode(const char* nodeName, DirectoryNode* parentDirectory, int16_t size)
+    : LibraryNode(nodeName), sizeK(size == 0 ? 1 : size), parent(parentDirectory) {}
+
+bool GroupNode::formatLine(char** out, int depth) {
+    std::size_t length = treeLine(nullptr, name, depth);
+    char* line = new (std::nothrow) char[length + 3];
+    *out = line;
+    if (!line) return false;
+    treeLine(line, name, depth);
+    markColumn = uint16_t(length);
+    line[length] = tagged ? TAG_MARK : ' ';
+    line[length + 1] = GROUP_ARROW;
+    line[length + 2] = 0;
+    return true;
+}
+
+FileNode::FileNode(const char* nodeName, int16_t size)
+    : LibraryNode(nodeName), sizeK(size == 0 ? 1 : size) {}
+
+uint16_t FileNode::markColumn() const {
+    char base[NODE_NAME_SIZE], extension[NODE_NAME_SIZE];
+    splitName(name, base, extension);
+    std::size_t baseWidth = std::strlen(base) > 8 ? std::strlen(base) : 8;
+    std::size_t extensionWidth = std::strlen(extension) > 3 ? std::strlen(extension) : 3;
+    return uint16_t(baseWidth + 1 + extensionWidth);
+}
+
+bool FileNode::formatLine(char** out, int) {
+    char base[NODE_NAME_SIZE], extension[NODE_NAME_SIZE];
+    splitName(name, base, extension);
+    char mark = tagged ? TAG_MARK : ' ';
+    int length = std::snprintf(nullptr, 0, "%-8s %3s%c%3dk %s", base, extension, mark, int(sizeK),
+                               comment);
+    char* line = length < 0 ? nullptr : new (std::nothrow) char[std::size_t(length) + 1];
+    *out = line;
+    if (!line) return false;
+    std::snprintf(line, std::size_t(length) + 1, "%-8s %3s%c%3dk %s", base, extension, mark,
+                  int(sizeK), comment);
+    return true;
+}
+
+Library::Library() = default;
+
+Library::~Library() { reset(); }
+
+void Library::releaseChain(LibraryNode* first) {
+    while (first) {
+        LibraryNode* next = first->next;
+        releaseChain(first->child);
+        if (first == fileListGroup) fileListGroup = nullptr;
+        delete first;
+        first = next;
+    }
+}
+
+void Library::releaseDirectoryLines() {
+    for (int i = 0; i < directoryLineCount; ++i) {
+        if (directoryLines[i] != ROOT_LINE) delete[] directoryLines[i];
+        directoryLines[i] = nullptr;
+    }
+    directoryLineCount = 0;
+}
+
+void Library::releaseFileLines() {
+    for (int i = 0; i < fileLineCount; ++i) {
+        delete[] fileLines[i];
+        fileLines[i] = nullptr;
+    }
+    fileLineCount = 0;
+}
+
+void Library::reset() {
+    releaseChain(firstNode);
+    firstNode = nullptr;
+    releaseDirectoryLines();
+    releaseFileLines();
+    fileListGroup = nullptr;
+    totalFileK = 0;
+    totalArchiveK = 0;
+    fileCount = 0;
+    taggedK = 0;
+    taggedCount = 0;
+    awaitingFirst = 1;
+}
+
+void Library::buildDirectoryList() {
+    releaseDirectoryLines();
+    directoryLines[0] = ROOT_LINE;
+    directoryLineCount = 1;
+    auto visit = [this](LibraryNode* node, int depth) {
+        if (directoryLineCount >= LIBRARY_MAX_LINES) return true;
+        // A failed line leaves its slot empty and still counts.
+        node->formatLine(&directoryLines[directoryLineCount], depth);
+        ++directoryLineCount;
+        return false;
+    };
+    walkDirectoryList(firstNode, 0, visit);
+}
+
+void Library::buildFileList(int line) {
+    releaseFileLines();
+    fileListGroup = groupAt(line);
+    if (!fileListGroup) return;
+    for (LibraryNode* file = fileListGroup->child; file && fileLineCount < LIBRARY_MAX_LINES;
+         file = file->next) {
+        file->formatLine(&fileLines[fileLineCount], 0);
+        ++fileLineCount;
+    }
+}
+
+LibraryNode* Library::directoryListNode(int line) const {
+    if (line < 2) return nullptr;
+    int position = line - 2;
+    auto visit = [&position](LibraryNode*, int) { return position-- == 0; };
+    return walkDirectoryList(firstNode, 0, visit);
+}
+
+GroupNode* Library::groupAt(int line) const {
+    LibraryNode* node = directoryListNode(line);
+    return node && node->kind() == NODE_GROUP ? static_cast<GroupNode*>(node) : nullptr;
+}
+
+DirectoryNode* Library::directoryAt(int line) const {
+    LibraryNode* node = directoryListNode(line);
+    return node && isDirectory(node) ? static_cast<DirectoryNode*>(node) : nullptr;
+}
+
+FileNode* Library::fileAt(int line, int fileLine) const {
+    GroupNode* group = groupAt(line);
+    if (!group || fileLine < 1) return nullptr;
+    LibraryNode* node = group->child;
+    for (int i = 1; node && i < fileLine; ++i) node = node->next;
+    return node && node->kind() == NODE_FILE ? static_cast<FileNode*>(node) : nullptr;
+}
+
+// The line tables may be older than the tree (a line that failed to format,
+// or a tree changed since the last build): marks go only where there is a
+// line long enough to hold them.
+void Library::writeDirectoryMark(int line, const GroupNode* group, char mark) {
+    if (line < 1 || line > directoryLineCount) return;
+    char* text = directoryLines[line - 1];
+    if (text && text != ROOT_LINE && std::strlen(text) > group->markColumn) {
+        text[group->markColumn] = mark;
+    }
+}
+
+void Library::writeFileMark(int fileLine, const FileNode* file, char mark) {
+    if (fileLine < 1 || fileLine > fileLineCount) return;
+    char* text = fileLines[fileLine - 1];
+    uint16_t column = file->markColumn();
+    if (text && std::strlen(text) > column) text[column] = mark;
+}
+
+void Library::tagGroup(int line, bool tag) {
+    GroupNode* group = groupAt(line);
+    if (!group) return;
+    group->tagged = tag;
+    char mark = tag ? TAG_MARK : ' ';
+    writeDirectoryMark(line, group, mark);
+    int number = 1;
+    for (LibraryNode* node = group->child; node; node = node->next, ++number) {
+        FileNode* file = static_cast<FileNode*>(node);
+        if (bool(file->tagged) == tag) continue;
+        file->tagged = tag;
+        if (group == fileListGroup) writeFileMark(number, file, mark);
+        if (tag) {
+            taggedK += file->sizeK;
+            ++taggedCount;
+        } else {
+            taggedK -= file->sizeK;
+            --taggedCount;
+        }
+    }
+}
+
+void Library::tagFile(int line, int fileLine, bool tag) {
+    GroupNode* group = groupAt(line);
+    FileNode* file = fileAt(line, fileLine);
+    if (!group || !file || bool(file->tagged) == tag) return;
+    if (tag) {
+        taggedK += file->sizeK;
+        ++taggedCount;
+    } else {
+        group->tagged = 0;
+        writeDirectoryMark(line, group, ' ');
+        taggedK -= file->sizeK;
+        --taggedCount;
+    }
+    file->tagged = tag;
+    // The file lines belong to the group last listed; another group's lines
+    // are not this file's.
+    if (group == fileListGroup) writeFileMark(fileLine, file, tag ? TAG_MARK : ' ');
+}
+
+namespace {
+
+std::size_t boundedLength(const char* text, std::size_t size) {
+    const void* end = std::memchr(text, 0, size);
+    return end ? std::size_t(static_cast<const char*>(end) - text) : size;
+}
+
+// Appends text; false, with nothing appended, when it would not fit.
+bool appendText(char* buffer, std::size_t size, const char* text, std::size_t length) {
+    std::size_t at = boundedLength(buffer, size);
+    if (at == size || at + length >= size) return false;
+    std::memcpy(buffer + at, text, length);
+    buffer[at + length] = 0;
+    return true;
+}
+
+}  // namespace
+
+bool Library::appendDirectoryPath(char* buffer, std::size_t size,
+                                  const DirectoryNode* directory) const {
+    if (!buffer || size == 0) return false;
+    std::size_t start = boundedLength(buffer, size);
+    if (start == size) return false;
+    if (!directory) return true;
+    // Ancestors first: one component, then the ones above it, recursively.
+    if (!appendDirectoryPath(buffer, size, directory->parent) ||
+        !appendText(buffer, size, "\\", 1) ||
+        !appendText(buffer, size, directory->name, std::strlen(directory->name))) {
+        buffer[start] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool Library::archivePath(char* buffer, std::size_t size, const GroupNode* group) const {
+    if (!buffer || size == 0 || !group) return false;
+    std::size_t start = boundedLength(buffer, size);
+    if (start == size) return false;
+    if (!appendText(buffer, size, path, boundedLength(path, sizeof path)) ||
+        !appendDirectoryPath(buffer, size, group->parent) ||
+        !appendText(buffer, size, "\\", 1) ||
+        !appendText(buffer, size, group->name, std::strlen(group->name))) {
+        buffer[start] = 0;
+        return false;
+    }
+    return true;
+}
+
+void Library::attachNode(LibraryNode* node, DirectoryNode* parent, LibraryNode*& lastAttached) {
+    if (awaitingFirst) {
+        firstNode = node;
+        awaitingFirst = 0;
+    } else if (!lastAttached) {
+        // A top-level node with the first one already in: keep the chain
+        // rather than lose the node.
+        appendNode(nullptr, node);
+    } else if (lastAttached == parent) {
+        // The first entry of a subdirectory.
+        parent->child = node;
+    } else {
+        lastAttached->next = node;
+        node->prev = lastAttached;
+    }
+    lastAttached = node;
+}
+
+void Library::appendNode(LibraryNode* container, LibraryNode* node) {
+    LibraryNode** link = container ? &container->child : &firstNode;
+    LibraryNode* last = nullptr;
+    while (*link) {
+        last = *link;
+        link = &last->next;
+    }
+    *link = node;
+    node->prev = last;
+    node->next = nullptr;
+    if (!container) awaitingFirst = 0;
+}
+
+void Library::unlinkNode(LibraryNode* container, LibraryNode* node) {
+    LibraryNode*& head = container ? container->child : firstNode;
+    if (node->prev) {
+        node->prev->next = node->next;
+    } else if (head == node) {
+        head = node->next;
+    }
+    if (node->next) node->next->prev = node->prev;
+    node->next = nullptr;
+    node->prev = nullptr;
+}
+
+void Library::releaseNode(LibraryNode* node) {
+    if (!node) return;
+    releaseChain(node->child);
+    if (node == fileListGroup) fileListGroup = nullptr;
+    delete node;
+}

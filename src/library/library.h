@@ -1,0 +1,158 @@
+#pragma once
+// The catalogue of the library: directories, groups (one ZIP archive each)
+// and the files in them, the two tables of list lines that the main window
+// shows, the numbering from a list line back to its node, and tagging.
+
+#include <cstddef>
+#include <cstdint>
+
+class Window;
+
+inline constexpr uint16_t NODE_DIRECTORY = 0;
+inline constexpr uint16_t NODE_GROUP = 1;
+inline constexpr uint16_t NODE_FILE = 2;
+
+inline constexpr std::size_t NODE_NAME_SIZE = 13;     // 12 characters and the terminator
+inline constexpr std::size_t NODE_COMMENT_SIZE = 29;  // 28 characters and the terminator
+inline constexpr int16_t SIZE_K_MAX = 32767;
+// The line counts are 16-bit: a table holds as many lines as they can count.
+inline constexpr int16_t LIBRARY_MAX_LINES = 32767;
+inline constexpr std::size_t LIBRARY_PATH_SIZE = 80;
+
+inline constexpr char TREE_CORNER = char(0xC0);
+inline constexpr char TREE_STROKE = char(0xC4);
+inline constexpr char GROUP_ARROW = char(0x1A);
+inline constexpr char TAG_MARK = char(0x04);
+
+// Whole kilobytes of a size in bytes: the remainder dropped, less than 1k
+// counted as 1k, 32 MB and more held at 32767 so the 16-bit value never
+// turns negative.
+int16_t bytesToSizeK(int64_t bytes);
+
+class LibraryNode {
+public:
+    explicit LibraryNode(const char* nodeName);
+    virtual ~LibraryNode() = default;
+    LibraryNode(const LibraryNode&) = delete;
+    LibraryNode& operator=(const LibraryNode&) = delete;
+
+    virtual uint16_t kind() const = 0;
+    // Stores a newly allocated display line in *out and returns true, or
+    // stores nullptr and returns false when no memory was left.
+    virtual bool formatLine(char** out, int depth) = 0;
+
+    LibraryNode* next = nullptr;
+    LibraryNode* child = nullptr;
+    LibraryNode* prev = nullptr;
+    char name[NODE_NAME_SIZE] = {};
+};
+
+class DirectoryNode : public LibraryNode {
+public:
+    DirectoryNode(const char* nodeName, DirectoryNode* parentDirectory);
+    uint16_t kind() const override { return NODE_DIRECTORY; }
+    bool formatLine(char** out, int depth) override;
+
+    DirectoryNode* parent;
+};
+
+class GroupNode : public LibraryNode {
+public:
+    GroupNode(const char* nodeName, DirectoryNode* parentDirectory, int16_t size);
+    uint16_t kind() const override { return NODE_GROUP; }
+    bool formatLine(char** out, int depth) override;
+
+    char comment[NODE_COMMENT_SIZE] = {};
+    int16_t sizeK;
+    uint8_t tagged = 0;
+    uint16_t markColumn = 0;
+    DirectoryNode* parent;
+};
+
+class FileNode : public LibraryNode {
+public:
+    FileNode(const char* nodeName, int16_t size);
+    uint16_t kind() const override { return NODE_FILE; }
+    bool formatLine(char** out, int depth) override;
+    // Column of the tag mark in the file's line: 12 for DOS names, further
+    // right when the name's parts are longer than 8 and 3 characters.
+    uint16_t markColumn() const;
+
+    char comment[NODE_COMMENT_SIZE] = {};
+    int16_t sizeK;
+    uint8_t tagged = 0;
+};
+
+class Library {
+public:
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    void reset();
+    void buildDirectoryList();
+    void buildFileList(int line);
+
+    // Lines are 1-based; directory line 1 is "Root". None for lines that
+    // show no such node.
+    GroupNode* groupAt(int line) const;
+    DirectoryNode* directoryAt(int line) const;
+    FileNode* fileAt(int line, int fileLine) const;
+
+    void tagGroup(int line, bool tag);
+    void tagFile(int line, int fileLine, bool tag);
+
+    // Append to the text in buffer (size bytes in all). False, with the
+    // buffer left as it was, when the result would not fit.
+    bool appendDirectoryPath(char* buffer, std::size_t size, const DirectoryNode* directory) const;
+    bool archivePath(char* buffer, std::size_t size, const GroupNode* group) const;
+    template <std::size_t N>
+    bool appendDirectoryPath(char (&buffer)[N], const DirectoryNode* directory) const {
+        return appendDirectoryPath(buffer, N, directory);
+    }
+    template <std::size_t N>
+    bool archivePath(char (&buffer)[N], const GroupNode* group) const {
+        return archivePath(buffer, N, group);
+    }
+
+    // Building and changing the tree.
+    // The scan's attach: lastAttached starts as parent for each directory it
+    // scans and is the node attached last afterwards.
+    void attachNode(LibraryNode* node, DirectoryNode* parent, LibraryNode*& lastAttached);
+    // Appends node at the end of the children of container (a directory or a
+    // group), or of the top-level chain when container is null.
+    void appendNode(LibraryNode* container, LibraryNode* node);
+    // Takes node out of the children of container (top level when null); the
+    // node and its subtree are not released.
+    void unlinkNode(LibraryNode* container, LibraryNode* node);
+    // Releases an unlinked node with its subtree.
+    void releaseNode(LibraryNode* node);
+
+    char path[LIBRARY_PATH_SIZE] = {};
+    LibraryNode* firstNode = nullptr;
+    uint8_t awaitingFirst = 1;
+    char* directoryLines[LIBRARY_MAX_LINES] = {};
+    int16_t directoryLineCount = 0;
+    char* fileLines[LIBRARY_MAX_LINES] = {};
+    int16_t fileLineCount = 0;
+    int32_t totalFileK = 0;
+    int32_t totalArchiveK = 0;
+    uint16_t fileCount = 0;
+    int32_t taggedK = 0;
+    uint16_t taggedCount = 0;
+    int32_t freeK = 0;
+    Window* logWindow = nullptr;
+    // The group whose files the file lines show, or none.
+    GroupNode* fileListGroup = nullptr;
+
+private:
+    LibraryNode* directoryListNode(int line) const;
+    void releaseChain(LibraryNode* first);
+    void releaseDirectoryLines();
+    void releaseFileLines();
+    void writeDirectoryMark(int line, const GroupNode* group, char mark);
+    void writeFileMark(int fileLine, const FileNode* file, char mark);
+};
+
+extern Library library;
