@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     drawRect(344, 74, 52, 32, 15, PATTERN_DOTTED);
 
     // Buttons: a hot letter, normal and pressed; a focus mark in XOR.
-    raisedBox(8 * 2, 12 * 14, 8 * 8, 12 * 2);
+    raisedBox(8 * 2, 12 * 14 - 2, 8 * 8, 16);
     drawHotString(2, 14, "  &OK  ", 0, 0);
-    sunkenBox(8 * 12, 12 * 14, 8 * 8, 12 * 2);
-    drawHotString(12, 14, "&Cancel", 0, 1);
-    raisedBox(8 * 22, 12 * 14, 8 * 10, 12 * 2);
+    sunkenBox(8 * 12, 12 * 14 - 2, 8 * 8, 16);
+    drawHotString(13, 14, "&Cancel", 0, 1);
+    raisedBox(8 * 22, 12 * 14 - 2, 8 * 10, 16);
     drawHotString(23, 14, "&Yes &No", 0, 0);
     setRasterOp(RASTER_XOR);
-    drawRect(8 * 22 + 3, 12 * 14 + 3, 8 * 10 - 6, 12 * 2 - 6, 11, PATTERN_DOTTED);
+    drawRect(8 * 22 + 3, 12 * 14 + 1, 8 * 10 - 6, 11, 11, PATTERN_DOTTED);
     setRasterOp(RASTER_REPLACE);
 
     // Lamps: as stored, red and green.
