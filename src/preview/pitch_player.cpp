@@ -82,7 +82,9 @@ void stopPitchTimer() {
 }
 
 void startNote(uint16_t step) {
-    waitForTick();
+    // Called while silent; should a note still sound, it is stopped first, so
+    // that no tick ever mixes the old note's step with the new note's counts.
+    stopNote();
     if (step == 0 || !sampleBuffer) return;
     uint32_t remaining = playLength * 256u / step;
     // A pass of no ticks would count down from 0 and run off the buffer.

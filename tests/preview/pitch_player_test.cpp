@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/headless_host.h"
@@ -151,6 +153,60 @@ TEST_F(PitchPlayerTest, NotesWithNothingToPlayStaySilent) {
         }
         stopNote();
     }
+}
+
+// The stream on a thread of its own, as a sound device runs it.
+class ThreadedHost : public platform::Host {
+public:
+    ThreadedHost() { platform::setHost(this); }
+    ~ThreadedHost() override {
+        stopAudio();
+        platform::setHost(nullptr);
+    }
+    bool startAudio(unsigned, platform::AudioCallback callback, void* context) override {
+        running_ = true;
+        thread_ = std::thread([this, callback, context] {
+            while (running_.load()) {
+                callback(context);
+                ticks_.fetch_add(1);
+            }
+        });
+        return true;
+    }
+    void stopAudio() override {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    uint64_t ticks() const { return ticks_.load(); }
+
+private:
+    std::atomic<bool> running_{false};
+    std::atomic<uint64_t> ticks_{0};
+    std::thread thread_;
+};
+
+TEST(PitchPlayerOnAThread, NotesStartAndStopWhileTheStreamRuns) {
+    ThreadedHost host;
+    std::vector<uint8_t> samples = rampSamples(1000);
+    ASSERT_TRUE(loadWaveBytes(waveFile({0x49, 1, 900, 0x06, 100, 0x52}, sampleData(samples))));
+    startPitchTimer();
+    // Steps far apart, and notes started over notes still sounding: a tick
+    // that mixed one note's step with another's counts would run off the
+    // buffer (the address sanitizer reports it).
+    const uint16_t steps[] = {96, 4632, 386, 2000};
+    for (int i = 0; i < 2000; ++i) {
+        startNote(steps[i % 4]);
+        uint64_t until = host.ticks() + 3;
+        while (host.ticks() < until) std::this_thread::yield();
+        if (i % 3 == 0) {
+            stopNote();
+            uint64_t later = host.ticks() + 2;
+            while (host.ticks() < later) std::this_thread::yield();
+            ASSERT_EQ(playStep.load(), 0);
+        }
+    }
+    stopPitchTimer();
+    releaseWave();
 }
 
 TEST(PitchPlayerOnHeadlessHost, HeldLoopSoundsAsTimePasses) {
