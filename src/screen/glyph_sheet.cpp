@@ -104,7 +104,9 @@ std::vector<Sample> samples() {
         {"gjpqy_ Quality jigsaw puzzles (egg, ply, jog)", kWhite, kBlack},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789", kWhite, kBlack},
         {"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", kWhite, kBlack},
-        {"Caf\x82 M\x81ller \x8F" "ngstr\x94m Espa\xA4" "a \x9C" "5 \xAB\xBD\xBB \xA8Qu\x82?", kWhite, kBlack},
+        {"Caf\x82 M\x81ller \x8F" "ngstr\x94m Espa\xA4" "a \x9C" "5 \xAE\xAB\xAC\xAF \xA8Qu\x82? "
+         "\x83\x88\x93\x96\x86\x87\x91\x98",
+         kWhite, kBlack},
         {"\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF "
          "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF",
          kWhite, kBlack},
