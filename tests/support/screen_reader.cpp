@@ -1,5 +1,6 @@
 #include "support/screen_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -58,16 +59,16 @@ enum class Box { Blank, Match, None };
 // Matches the 8 x 8 box with its top-left pixel at (x, y) against the map.
 Box matchBox(const uint8_t* frame, int x, int y, const std::unordered_map<uint64_t, uint8_t>& map,
              char* out) {
-    uint8_t px[8][8];
-    int count[16] = {};
-    for (int r = 0; r < 8; ++r)
-        for (int b = 0; b < 8; ++b) {
-            px[r][b] = frame[std::size_t(y + r) * kWidth + x + b] & 15;
-            ++count[px[r][b]];
-        }
+    // One mask a colour, packed as the glyph rows are (first row highest).
+    uint64_t mask[16] = {};
+    const uint8_t* p = frame + std::size_t(y) * kWidth + x;
+    for (int r = 0; r < 8; ++r, p += kWidth)
+        for (int b = 0; b < 8; ++b) mask[p[b] & 15] |= uint64_t(1) << (63 - 8 * r - b);
+    int count[16];
     int dominant = 0;
     int colours = 0;
     for (int c = 0; c < 16; ++c) {
+        count[c] = __builtin_popcountll(mask[c]);
         if (count[c]) ++colours;
         if (count[c] > count[dominant]) dominant = c;
     }
@@ -84,14 +85,7 @@ Box matchBox(const uint8_t* frame, int x, int y, const std::unordered_map<uint64
     order[n++] = dominant;
 
     for (int i = 0; i < n; ++i) {
-        uint64_t key = 0;
-        for (int r = 0; r < 8; ++r) {
-            uint8_t bits = 0;
-            for (int b = 0; b < 8; ++b)
-                if (px[r][b] == order[i]) bits |= uint8_t(0x80 >> b);
-            key = key << 8 | bits;
-        }
-        auto it = map.find(key);
+        auto it = map.find(mask[order[i]]);
         if (it != map.end()) {
             *out = char(it->second);
             return Box::Match;
@@ -99,6 +93,39 @@ Box matchBox(const uint8_t* frame, int x, int y, const std::unordered_map<uint64
     }
     return Box::None;
 }
+
+const uint8_t* activeFont(const uint8_t* own) {
+    if (own) return own;
+    return readerFont ? readerFont : FONT_TABLE;
+}
+
+// One cell whose glyph box starts at pixel row top (0..472).
+char readCell(const uint8_t* frame, const uint8_t* font, int column, int top, bool tryPressed) {
+    const int x = 8 * column;
+    char c = ' ';
+    if (!font) {
+        // No font linked: only empty cells can be told apart.
+        return matchBox(frame, x, top, {}, &c) == Box::Blank ? ' ' : kUnknownCell;
+    }
+    const GlyphIndex& index = indexFor(font);
+    const Box plain = matchBox(frame, x, top, index.plain, &c);
+    if (plain == Box::Match) return c;
+    if (tryPressed && top + 9 <= platform::kScreenHeight &&
+        matchBox(frame, x, top + 1, index.pressed, &c) == Box::Match)
+        return c;
+    return plain == Box::Blank ? ' ' : kUnknownCell;
+}
+
+std::string readLine(const uint8_t* frame, const uint8_t* font, int top, bool tryPressed) {
+    std::string s(80, ' ');
+    if (top < 0 || top + 8 > platform::kScreenHeight) return s;
+    for (int c = 0; c < 80; ++c) s[std::size_t(c)] = readCell(frame, font, c, top, tryPressed);
+    return s;
+}
+
+constexpr int kLastTop = platform::kScreenHeight - 8;
+
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -108,42 +135,40 @@ const uint8_t* ScreenReader::frame() const {
     return frame_ ? frame_ : platform::host().frameBuffer();
 }
 
-char ScreenReader::cell(int column, int row) const {
-    if (column < 0 || column >= 80 || row < 0 || row >= 40) return ' ';
-    const uint8_t* font = font_ ? font_ : (readerFont ? readerFont : FONT_TABLE);
-    const uint8_t* f = frame();
-    const int x = 8 * column;
-    const int y = 12 * row + 2;
-    if (!font) {
-        // No font linked: only empty cells can be told apart.
-        char unused;
-        return matchBox(f, x, y, {}, &unused) == Box::Blank ? ' ' : kUnknownCell;
-    }
-    const GlyphIndex& index = indexFor(font);
-    char c = ' ';
-    const Box plain = matchBox(f, x, y, index.plain, &c);
-    if (plain == Box::Match) return c;
-    if (matchBox(f, x, y + 1, index.pressed, &c) == Box::Match) return c;
-    return plain == Box::Blank ? ' ' : kUnknownCell;
+char ScreenReader::cell(int column, int row, int offset) const {
+    if (column < 0 || column >= 80) return ' ';
+    const int top = 12 * row + 2 + offset;
+    if (top < 0 || top > kLastTop) return ' ';
+    return readCell(frame(), activeFont(font_), column, top, true);
 }
 
-std::string ScreenReader::row(int row) const { return text(0, row, 80); }
+std::string ScreenReader::row(int row, int offset) const { return text(0, row, 80, offset); }
 
-std::string ScreenReader::text(int column, int row, int length) const {
+std::string ScreenReader::text(int column, int row, int length, int offset) const {
     std::string s;
-    for (int c = column; c < column + length && c < 80; ++c) s += cell(c, row);
+    for (int c = std::max(column, 0); c < column + length && c < 80; ++c) s += cell(c, row, offset);
     return s;
 }
 
-bool ScreenReader::find(const std::string& text, int* column, int* row) const {
+bool ScreenReader::find(const std::string& text, int* column, int* row, int* offset) const {
     if (text.empty()) return false;
+    const uint8_t* f = frame();
+    const uint8_t* font = activeFont(font_);
+    auto report = [&](std::size_t at, int top) {
+        const int r = (top - 2) >= 0 ? (top - 2) / 12 : -1;
+        if (column) *column = int(at);
+        if (row) *row = r;
+        if (offset) *offset = top - 2 - 12 * r;
+        return true;
+    };
     for (int r = 0; r < 40; ++r) {
-        const std::size_t at = this->row(r).find(text);
-        if (at != std::string::npos) {
-            if (column) *column = int(at);
-            if (row) *row = r;
-            return true;
-        }
+        const std::size_t at = readLine(f, font, 12 * r + 2, true).find(text);
+        if (at != std::string::npos) return report(at, 12 * r + 2);
+    }
+    for (int top = 0; top <= kLastTop; ++top) {
+        if ((top - 2) % 12 == 0) continue;
+        const std::size_t at = readLine(f, font, top, false).find(text);
+        if (at != std::string::npos) return report(at, top);
     }
     return false;
 }
@@ -151,23 +176,52 @@ bool ScreenReader::find(const std::string& text, int* column, int* row) const {
 bool ScreenReader::contains(const std::string& text) const { return find(text, nullptr, nullptr); }
 
 std::string ScreenReader::dump() const {
+    const uint8_t* f = frame();
+    const uint8_t* font = activeFont(font_);
+    auto printable = [](const std::string& line) {
+        std::string out;
+        for (char c : line) out += (c >= 0x20 && c <= 0x7E) ? c : '.';
+        return out;
+    };
     std::string out;
+    char label[48];
     for (int r = 0; r < 40; ++r) {
-        char label[8];
         std::snprintf(label, sizeof label, "%2d |", r);
-        out += label;
-        for (char c : row(r)) out += (c >= 0x20 && c <= 0x7E) ? c : '.';
-        out += "|\n";
+        out += label + printable(readLine(f, font, 12 * r + 2, true)) + "|\n";
+    }
+    bool headed = false;
+    for (int top = 0; top <= kLastTop; ++top) {
+        if ((top - 2) % 12 == 0) continue;
+        const std::string line = readLine(f, font, top, false);
+        int run = 0, best = 0;
+        for (char c : line) {
+            run = isAlnum(c) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        if (best < 3) continue;
+        if (!headed) {
+            out += "off the grid:\n";
+            headed = true;
+        }
+        const int r = (top - 2) >= 0 ? (top - 2) / 12 : -1;
+        std::snprintf(label, sizeof label, "%2d+%-2d|", r, top - 2 - 12 * r);
+        // Off the grid, most cells straddle two things: show only what reads.
+        std::string shown = printable(line);
+        for (char& c : shown)
+            if (c == kUnknownCell) c = ' ';
+        out += label + shown + "|\n";
     }
     return out;
 }
 
 char screenChar(int column, int row) { return ScreenReader().cell(column, row); }
-std::string screenRow(int row) { return ScreenReader().row(row); }
-std::string screenText(int column, int row, int length) { return ScreenReader().text(column, row, length); }
+std::string screenRow(int row, int offset) { return ScreenReader().row(row, offset); }
+std::string screenText(int column, int row, int length, int offset) {
+    return ScreenReader().text(column, row, length, offset);
+}
 bool screenContains(const std::string& text) { return ScreenReader().contains(text); }
-bool findOnScreen(const std::string& text, int* column, int* row) {
-    return ScreenReader().find(text, column, row);
+bool findOnScreen(const std::string& text, int* column, int* row, int* offset) {
+    return ScreenReader().find(text, column, row, offset);
 }
 std::string screenDump() { return ScreenReader().dump(); }
 

@@ -11,6 +11,11 @@
 // offset (one pixel lower and right) is read too. A box of one colour reads as
 // ' '; a box that matches no glyph reads as kUnknownCell.
 //
+// Text need not sit on the cell grid: window titles and some fields are drawn
+// a few pixel rows lower (a row offset). Reading a row takes an offset (0..11
+// pixel rows below the cell's own glyph place), and searches look at the grid
+// first and then at every other pixel row.
+//
 // Characters come back as their font codes (code page 437 bytes).
 
 #include <cstdint>
@@ -27,15 +32,18 @@ public:
     // the program's font.
     explicit ScreenReader(const uint8_t* frame = nullptr, const uint8_t* font = nullptr);
 
-    char cell(int column, int row) const;
-    std::string row(int row) const;
+    char cell(int column, int row, int offset = 0) const;
+    std::string row(int row, int offset = 0) const;
     // length cells from (column, row), stopping at the row's end.
-    std::string text(int column, int row, int length) const;
+    std::string text(int column, int row, int length, int offset = 0) const;
     bool contains(const std::string& text) const;
-    // The first place (top to bottom, left to right) where text appears in one row.
-    bool find(const std::string& text, int* column, int* row) const;
+    // Where text appears within one row: on the grid first (top to bottom,
+    // left to right), then at the other offsets from the top of the screen.
+    // row may come back as -1 for text in the top two pixel rows.
+    bool find(const std::string& text, int* column, int* row, int* offset = nullptr) const;
     // The whole screen as 40 numbered lines, for failure messages: codes outside
-    // printable ASCII are shown as '.'.
+    // printable ASCII are shown as '.'. Then any text found off the grid (three
+    // letters or digits in a row at least), one line per pixel row.
     std::string dump() const;
 
 private:
@@ -47,10 +55,10 @@ private:
 // The same on the installed host's frame buffer with the program's font (or
 // the one given to setReaderFont).
 char screenChar(int column, int row);
-std::string screenRow(int row);
-std::string screenText(int column, int row, int length);
+std::string screenRow(int row, int offset = 0);
+std::string screenText(int column, int row, int length, int offset = 0);
 bool screenContains(const std::string& text);
-bool findOnScreen(const std::string& text, int* column, int* row);
+bool findOnScreen(const std::string& text, int* column, int* row, int* offset = nullptr);
 std::string screenDump();
 
 // Replaces the font the free functions read with (nullptr: the program's).

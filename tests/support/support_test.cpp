@@ -44,18 +44,18 @@ const TestFont font;
 
 // Puts a glyph into a cell as the text output places it: rows 12r + 2 to
 // 12r + 9, set pixels only, pressed one pixel lower and right.
-void putGlyph(int column, int row, uint8_t c, uint8_t colour, int pressed = 0) {
+void putGlyph(int column, int row, uint8_t c, uint8_t colour, int pressed = 0, int offset = 0) {
     uint8_t* f = platform::host().frameBuffer();
     for (int i = 0; i < 8; ++i) {
         const uint8_t bits = uint8_t(font.bytes[8 * c + i] >> pressed);
         for (int b = 0; b < 8; ++b)
             if (bits & (0x80 >> b))
-                f[std::size_t(12 * row + 2 + pressed + i) * 640 + 8 * column + b] = colour;
+                f[std::size_t(12 * row + 2 + pressed + offset + i) * 640 + 8 * column + b] = colour;
     }
 }
 
-void putText(int column, int row, const char* text, uint8_t colour, int pressed = 0) {
-    for (int i = 0; text[i]; ++i) putGlyph(column + i, row, uint8_t(text[i]), colour, pressed);
+void putText(int column, int row, const char* text, uint8_t colour, int pressed = 0, int offset = 0) {
+    for (int i = 0; text[i]; ++i) putGlyph(column + i, row, uint8_t(text[i]), colour, pressed, offset);
 }
 
 void fill(int x, int y, int w, int h, uint8_t colour) {
@@ -116,6 +116,32 @@ TEST_F(ScreenReaderTest, EmbossedPressedAndLookAlikeGlyphs) {
     EXPECT_EQ(screenChar(80, 0), ' ');  // outside the grid
 }
 
+TEST_F(ScreenReaderTest, TextOffTheGrid) {
+    fill(0, 0, 640, 480, 11);
+    fill(0, 12 * 1 + 6, 640, 12, 6);
+    putText(30, 1, "OKAi", 15, 0, 6);  // a title on its bar, 6 pixel rows low
+    putText(5, 38, "AK", 0, 0, 11);    // as low as a row offset goes
+    putText(40, 1, "OKAi", 0);        // the same text on the grid is found first
+    int column = -1, row = -1, offset = -1;
+    ASSERT_TRUE(findOnScreen("OKAi", &column, &row, &offset));
+    EXPECT_EQ(column, 40);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(offset, 0);
+    fill(8 * 40, 12, 32, 12, 11);
+    ASSERT_TRUE(findOnScreen("KAi", &column, &row, &offset));
+    EXPECT_EQ(column, 31);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(offset, 6);
+    EXPECT_EQ(screenText(30, 1, 4, 6), "OKAi");
+    EXPECT_EQ(ScreenReader().text(5, 38, 2, 11), "AK");
+    EXPECT_TRUE(screenContains("AK"));
+    EXPECT_EQ(screenText(30, 1, 4), "????");  // half a glyph in each of two cells
+    EXPECT_NE(screenDump().find("off the grid:\n 1+6 |" + std::string(30, ' ') + "OKAi" +
+                                std::string(46, ' ') + "|"),
+              std::string::npos)
+        << screenDump();
+}
+
 TEST_F(ScreenReaderTest, UnknownPicturesAndTheDump) {
     fill(0, 0, 640, 480, 11);
     // A frame line down the left edge of a cell is no glyph.
@@ -126,7 +152,7 @@ TEST_F(ScreenReaderTest, UnknownPicturesAndTheDump) {
     std::istringstream lines(dump);
     std::string line;
     int n = 0;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, line) && n < 40) {
         EXPECT_EQ(line.size(), 4u + 80u + 1u) << line;
         ++n;
     }
