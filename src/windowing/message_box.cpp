@@ -54,11 +54,11 @@ constexpr MessagePicture makeHourglass() {
             if (inDisc(c, r, 35)) colour = 15;  // rim
             if (inDisc(c, r, 31)) colour = 2;
             // Two triangles meeting point to point at the centre: the upper
-            // one's base at row 7, the lower one's at row 27.
+            // one's base on row 8, the lower one's on row 26, both well
+            // inside the rim.
             const int ax = dx2(c) < 0 ? -dx2(c) : dx2(c);
             const int ay = dy2(r) < 0 ? -dy2(r) : dy2(r);
-            if (r >= 7 && r <= 27 && ax <= ay * 11 / 10 && inDisc(c, r, 29))
-                colour = r < 17 ? 1 : r > 17 ? 3 : colour;
+            if (r >= 8 && r <= 26 && r != 17 && ax <= ay * 9 / 10) colour = r < 17 ? 1 : 3;
             p[2 + r * N + c] = colour;
         }
     }

@@ -1,0 +1,251 @@
+// Message boxes: their answers, sizes, button places and pictures.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "support/screen_reader.h"
+#include "support/session.h"
+#include "session.h"
+#include "windowing/message_box.h"
+
+namespace wintest {
+namespace {
+
+class MessageBoxTest : public support::SessionTest {
+protected:
+    uint8_t pixel(int x, int y) { return host().frameBuffer()[y * 640 + x]; }
+
+    // The title bar is the only colour 6 on the screen: it spans the
+    // interior widened by 4 pixels, 19 to 6 pixels above the interior.
+    struct Box {
+        int x = -1, y = -1, width = 0;
+    };
+    Box measure() {
+        int minX = 640, maxX = -1, minY = 480;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) == 6) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                }
+        return {minX + 4, minY + 19, maxX - minX - 7};
+    }
+    bool picturePlaced(int x, int y, const MessagePicture& picture) {
+        for (int r = 0; r < 35; ++r)
+            for (int c = 0; c < 35; ++c)
+                if (pixel(x + c, y + r) != picture[2 + 35 * r + c]) return false;
+        return true;
+    }
+    // Runs the box with the keys given; look runs while it is shown.
+    uint8_t answer(const std::function<uint8_t()>& box, const std::vector<uint16_t>& keys,
+                   const std::function<void()>& look = nullptr) {
+        if (look) script().call(look);
+        for (uint16_t k : keys) script().key(k);
+        uint8_t result = 0xEE;
+        EXPECT_TRUE(runSession([&] { result = box(); }));
+        return result;
+    }
+};
+
+TEST_F(MessageBoxTest, YesNoAnswers) {
+    const struct {
+        std::vector<uint16_t> keys;
+        uint8_t result;
+    } cases[] = {
+        {{RAW_ENTER}, 1},
+        {{RAW_ESC}, 0},
+        {{platform::keyCodeForChar('y')}, 1},
+        {{platform::keyCodeForChar('N')}, 0},
+        {{platform::altKeyCode('N')}, 0},
+        {{platform::altKeyCode('Y')}, 1},
+        {{RAW_TAB, RAW_ENTER}, 0},
+        {{platform::keyCodeForChar('x'), RAW_TAB, RAW_TAB, RAW_ENTER}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answer([] { return titledMessageBox("Delete", "Delete the group?", ICON_EXCLAMATION, MB_YESNO); },
+                         c.keys),
+                  c.result);
+}
+
+TEST_F(MessageBoxTest, OkCancelTakesOnlyAltLetters) {
+    auto box = [] { return titledMessageBox("Export", "Replace existing files?", ICON_NONE, MB_OKCANCEL); };
+    EXPECT_EQ(answer(box, {platform::keyCodeForChar('o'), platform::altKeyCode('C')}), 0);
+    EXPECT_EQ(answer(box, {platform::keyCodeForChar('c'), platform::altKeyCode('O')}), 1);
+    EXPECT_EQ(answer(box, {RAW_ENTER}), 1);
+}
+
+TEST_F(MessageBoxTest, OkBoxAnswersAndGivesTheScreenBack) {
+    fillRect(0, 0, 640, 480, 7);
+    const std::vector<uint8_t> before(host().frameBuffer(), host().frameBuffer() + 640 * 480);
+    auto box = [] { return titledMessageBox("VOKA", "This function not yet available", ICON_NONE, MB_OK); };
+    bool shown = false;
+    EXPECT_EQ(answer(box, {RAW_ENTER}, [&] {
+                  shown = support::screenContains("VOKA") &&
+                          support::screenContains("This function not yet available") &&
+                          support::screenContains("Ok");
+              }),
+              1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answer(box, {platform::altKeyCode('O')}), 1);
+    EXPECT_EQ(answer(box, {RAW_ESC}), 0);
+    EXPECT_EQ(std::vector<uint8_t>(host().frameBuffer(), host().frameBuffer() + 640 * 480), before);
+}
+
+TEST_F(MessageBoxTest, OkBoxByMouse) {
+    auto box = [] { return titledMessageBox("", "", ICON_NONE, MB_OK); };
+    // Width 9 at column 35, height 5 at row 17: Ok's caption on cell (35 + 0, 22).
+    script().click(8 * 36, 12 * 22 + 4);
+    EXPECT_EQ(answer(box, {}), 1);
+    // Close picture at the interior's top left, 2 pixels out and 18 up.
+    script().doubleClick(8 * 35 + 2, 12 * 18 - 14);
+    EXPECT_EQ(answer(box, {}), 0);
+}
+
+TEST_F(MessageBoxTest, TitledSizesFollowTextButtonsAndPicture) {
+    const std::string seventy =
+        "one two three four five six seven eight nine ten eleven twelve thirtee";
+    ASSERT_EQ(seventy.size(), 70u);
+    const struct {
+        std::string text;
+        uint8_t icon, buttons;
+        int width, height;
+    } cases[] = {
+        {"", ICON_NONE, MB_OK, 9, 5},
+        {"", ICON_NONE, MB_OKCANCEL, 21, 5},
+        {"Hi", ICON_EXCLAMATION, MB_YESNO, 20, 6},
+        {"A text of exactly thirty chars", ICON_HOURGLASS, MB_OK, 36, 6},
+        {seventy, ICON_NONE, MB_OK, 60, 5},
+    };
+    for (const auto& c : cases) {
+        Box box;
+        answer([&] { return titledMessageBox("T", c.text.c_str(), c.icon, c.buttons); }, {RAW_ESC},
+               [&] { box = measure(); });
+        EXPECT_EQ(box.width, 8 * c.width) << c.text;
+        EXPECT_EQ(box.x, 8 * ((80 - c.width) / 2)) << c.text;
+        EXPECT_EQ(box.y, 12 * ((40 - c.height) / 2 + 1)) << c.text;
+    }
+}
+
+TEST_F(MessageBoxTest, LongTextWrapsInsideTheBox) {
+    const char* text = "one two three four five six seven eight nine ten eleven twelve thirtee";
+    std::string first, second;
+    answer([&] { return titledMessageBox("T", text, ICON_NONE, MB_OK); }, {RAW_ESC}, [&] {
+        first = support::screenRow(19);
+        second = support::screenRow(20);
+    });
+    // Panel at interior column 0 (screen column 10), 61 cells wide.
+    EXPECT_EQ(first.substr(10, 60), "one two three four five six seven eight nine ten eleven     ");
+    EXPECT_EQ(second.substr(10, 14), "twelve thirtee");
+}
+
+TEST_F(MessageBoxTest, ChoiceBoxPlacesButtonsAndAnswersWithTheirNumber) {
+    const char* text = "Delete directory or grp?";
+    ASSERT_EQ(std::string(text).size(), 24u);
+    auto box = [&] { return choiceBox("Delete", text, ICON_NONE, "&Directory", "&Group", nullptr, nullptr); };
+    Box measured;
+    int dirColumn = -1, dirRow = -1, groupColumn = -1, groupRow = -1;
+    EXPECT_EQ(answer(box, {RAW_ENTER}, [&] {
+                  measured = measure();
+                  support::findOnScreen("Directory", &dirColumn, &dirRow);
+                  support::findOnScreen("Group", &groupColumn, &groupRow);
+              }),
+              1);
+    EXPECT_EQ(measured.width, 8 * 24);
+    // Interior column 28: buttons at interior columns 2 and 16, last row.
+    EXPECT_EQ(dirColumn, 28 + 2);
+    EXPECT_EQ(groupColumn, 28 + 16);
+    EXPECT_EQ(dirRow, 18 + 4);
+    EXPECT_EQ(groupRow, 18 + 4);
+    EXPECT_EQ(answer(box, {platform::altKeyCode('G')}), 2);
+    EXPECT_EQ(answer(box, {RAW_TAB, RAW_ENTER}), 2);
+    EXPECT_EQ(answer(box, {RAW_ESC}), 0);
+    EXPECT_EQ(answer(box, {platform::keyCodeForChar('g'), platform::altKeyCode('D')}), 1);
+}
+
+TEST_F(MessageBoxTest, ChoiceBoxWithThreeLabelsIgnoresTheFourth) {
+    auto box = [] { return choiceBox("Q", "Which?", ICON_HOURGLASS, "&A", "&B", "&C", "&D"); };
+    EXPECT_EQ(answer(box, {platform::altKeyCode('C')}), 3);
+    EXPECT_EQ(answer(box, {platform::altKeyCode('D'), RAW_ESC}), 0);
+}
+
+TEST_F(MessageBoxTest, MessageBoxPicturePlaces) {
+    const struct {
+        uint8_t height, picture;
+        int dy;
+        const MessagePicture* expected;
+    } cases[] = {
+        {5, 0, 4, &EXCLAMATION_PICTURE},
+        {6, 1, 10, &HOURGLASS_PICTURE},
+        {8, 7, 22, &HOURGLASS_PICTURE},
+    };
+    for (const auto& c : cases) {
+        bool placed = false;
+        const int x = 8 * 25, y = 12 * ((40 - c.height) / 2 + 1);
+        answer([&] { return messageBox(30, c.height, c.picture, "Please insert the next disk", MB_OK); },
+               {RAW_ENTER}, [&] { placed = picturePlaced(x + 8, y + c.dy, *c.expected); });
+        EXPECT_TRUE(placed) << int(c.height);
+    }
+}
+
+TEST_F(MessageBoxTest, TitledBoxPictureSitsAtTheInteriorCorner) {
+    bool placed = false;
+    answer([] { return titledMessageBox("Wait", "Working", ICON_HOURGLASS, MB_OK); }, {RAW_ESC}, [&] {
+        const Box b = measure();
+        placed = picturePlaced(b.x + 1, b.y + 1, HOURGLASS_PICTURE);
+    });
+    EXPECT_TRUE(placed);
+}
+
+TEST_F(MessageBoxTest, MessageBoxButtonSets) {
+    const struct {
+        uint8_t buttons;
+        std::vector<uint16_t> keys;
+        uint8_t result;
+    } cases[] = {
+        {MB_OKCANCEL, {platform::altKeyCode('C')}, 0},
+        {MB_OKCANCEL, {RAW_ENTER}, 1},
+        {MB_YESNO, {platform::keyCodeForChar('y')}, 1},
+        {MB_YESNO, {RAW_TAB, RAW_ENTER}, 0},
+        {7, {RAW_ENTER, RAW_ESC}, 0},  // no buttons: only Esc leaves
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answer([&] { return messageBox(30, 6, 0, "Disk full", c.buttons); }, c.keys), c.result);
+}
+
+TEST(MessagePictures, SizeAndColours) {
+    const struct {
+        const MessagePicture* picture;
+        uint8_t rim;
+        std::vector<uint8_t> colours;
+    } cases[] = {
+        {&EXCLAMATION_PICTURE, 3, {2, 3, 11, 15}},
+        {&HOURGLASS_PICTURE, 15, {1, 2, 3, 11, 15}},
+    };
+    for (const auto& c : cases) {
+        const MessagePicture& p = *c.picture;
+        EXPECT_EQ(p.size(), 1227u);
+        EXPECT_EQ(p[0], 35);
+        EXPECT_EQ(p[1], 35);
+        auto at = [&](int x, int y) { return p[2 + 35 * y + x]; };
+        // Outside the disc: the window body.
+        for (auto [x, y] : {std::pair{0, 0}, {34, 0}, {0, 34}, {34, 34}, {4, 4}}) EXPECT_EQ(at(x, y), 11);
+        // The rim at the disc's four extremes.
+        for (auto [x, y] : {std::pair{17, 0}, {0, 17}, {34, 17}, {17, 34}}) EXPECT_EQ(at(x, y), c.rim);
+        std::vector<bool> used(16);
+        for (std::size_t i = 2; i < p.size(); ++i) used[p[i]] = true;
+        for (int colour = 0; colour < 16; ++colour)
+            EXPECT_EQ(used[colour], std::count(c.colours.begin(), c.colours.end(), colour) > 0) << colour;
+    }
+    // The mark is white down the middle, with a gap above its dot.
+    EXPECT_EQ(EXCLAMATION_PICTURE[2 + 35 * 10 + 17], 15);
+    EXPECT_EQ(EXCLAMATION_PICTURE[2 + 35 * 26 + 17], 15);
+    EXPECT_EQ(EXCLAMATION_PICTURE[2 + 35 * 23 + 17], 2);
+    // Yellow above the waist, dark below.
+    EXPECT_EQ(HOURGLASS_PICTURE[2 + 35 * 10 + 17], 1);
+    EXPECT_EQ(HOURGLASS_PICTURE[2 + 35 * 24 + 17], 3);
+}
+
+}  // namespace
+}  // namespace wintest
