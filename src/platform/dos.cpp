@@ -24,27 +24,34 @@ namespace dos {
 namespace detail {
 namespace {
 
-Drive gDrives[DRIVE_COUNT];
-int gCurrent = 2;
-bool gInitialised = false;
+// Built on first use, so that objects built before main may use the
+// services whatever the order of static initialisation.
+struct State {
+    Drive drives[DRIVE_COUNT];
+    int current = 2;
+    bool initialised = false;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
 
 }  // namespace
 
-Drive& drive(int number) { return gDrives[number]; }
-int current() { return gCurrent; }
+Drive& drive(int number) { return state().drives[number]; }
+int current() { return state().current; }
 void ensureInit() {
-    if (!gInitialised) init();
+    if (!state().initialised) init();
 }
 
 }  // namespace detail
 
 using detail::Drive;
-using detail::gCurrent;
-using detail::gDrives;
 
 namespace {
 
-bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && gDrives[number].exists; }
+bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && detail::state().drives[number].exists; }
 
 std::string join(const std::string& directory, const std::string& name) {
     if (directory == "/") return "/" + name;
@@ -142,13 +149,13 @@ bool resolvePath(const char* dosPath, Resolved& out) {
     detail::ensureInit();
     if (!dosPath) return false;
     const char* p = dosPath;
-    int number = gCurrent;
+    int number = detail::state().current;
     if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
         number = (p[0] & ~0x20) - 'A';
         p += 2;
     }
     if (!validDrive(number)) return false;
-    const Drive& d = gDrives[number];
+    const Drive& d = detail::state().drives[number];
     std::string path = (*p == '\\' || *p == '/') ? d.root : detail::hostDirectory(number);
 
     std::vector<std::string> parts;
@@ -229,7 +236,7 @@ std::string dosForm(const std::string& root, const std::string& relative) {
 }
 
 void setDirectory(int number, const std::string& hostPath) {
-    Drive& d = gDrives[number];
+    Drive& d = detail::state().drives[number];
     d.directory = relativeTo(hostPath, d.root);
     // Naming each level takes a directory listing per level; most processes
     // (an archiver listing one archive) never ask, so it waits until asked.
@@ -240,11 +247,11 @@ void setDirectory(int number, const std::string& hostPath) {
 // The process's working directory follows the current DOS directory, so
 // plain relative file names and child processes work where DOS has them.
 void followCurrent() {
-    if (!validDrive(gCurrent)) return;
-    if (::chdir(detail::hostDirectory(gCurrent).c_str()) != 0) {
+    if (!validDrive(detail::state().current)) return;
+    if (::chdir(detail::hostDirectory(detail::state().current).c_str()) != 0) {
         // The directory went away under us: fall back to the drive's root.
-        setDirectory(gCurrent, gDrives[gCurrent].root);
-        if (::chdir(gDrives[gCurrent].root.c_str()) != 0) {
+        setDirectory(detail::state().current, detail::state().drives[detail::state().current].root);
+        if (::chdir(detail::state().drives[detail::state().current].root.c_str()) != 0) {
         }
     }
 }
@@ -306,7 +313,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 bool mapDrive(int number, const std::string& path, uint64_t capacity) {
     std::string root = realPath(path);
     if (root.empty() || !isDirectory(root)) return false;
-    Drive& d = gDrives[number];
+    Drive& d = detail::state().drives[number];
     d = Drive{};
     d.exists = true;
     d.root = root;
@@ -347,11 +354,11 @@ bool parseState(const char* text) {
         if (fields.size() != 3) continue;
         int number = item[0] - 'A';
         if (!mapDrive(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
-        std::string directory = realPath(join(gDrives[number].root, unescape(fields[2])));
-        if (!directory.empty() && inside(directory, gDrives[number].root) && isDirectory(directory))
+        std::string directory = realPath(join(detail::state().drives[number].root, unescape(fields[2])));
+        if (!directory.empty() && inside(directory, detail::state().drives[number].root) && isDirectory(directory))
             setDirectory(number, directory);
     }
-    if (validDrive(wanted)) gCurrent = wanted;
+    if (validDrive(wanted)) detail::state().current = wanted;
     return true;
 }
 
@@ -360,39 +367,39 @@ void removeSearch(FindData& found);
 }  // namespace
 
 std::string detail::hostDirectory(int number) {
-    const Drive& d = gDrives[number];
+    const Drive& d = detail::state().drives[number];
     return d.directory.empty() ? d.root : join(d.root, d.directory);
 }
 
 std::string detail::encodeDrives() {
     std::string text;
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (!gDrives[i].exists) continue;
+        if (!detail::state().drives[i].exists) continue;
         if (!text.empty()) text += ';';
         text += char('A' + i);
         text += '=';
-        text += gDrives[i].root;
-        if (gDrives[i].capacity) text += ":" + std::to_string(gDrives[i].capacity / 1024) + "K";
+        text += detail::state().drives[i].root;
+        if (detail::state().drives[i].capacity) text += ":" + std::to_string(detail::state().drives[i].capacity / 1024) + "K";
     }
     return text;
 }
 
 std::string detail::encodeState() {
-    std::string text = "1;" + std::to_string(gCurrent);
+    std::string text = "1;" + std::to_string(detail::state().current);
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (!gDrives[i].exists) continue;
+        if (!detail::state().drives[i].exists) continue;
         text += ';';
         text += char('A' + i);
-        text += '=' + escape(gDrives[i].root) + ',' + std::to_string(gDrives[i].capacity) + ',' +
-                escape(gDrives[i].directory);
+        text += '=' + escape(detail::state().drives[i].root) + ',' + std::to_string(detail::state().drives[i].capacity) + ',' +
+                escape(detail::state().drives[i].directory);
     }
     return text;
 }
 
 bool init() {
-    for (Drive& d : gDrives) d = Drive{};
-    gCurrent = 2;
-    detail::gInitialised = true;
+    for (Drive& d : detail::state().drives) d = Drive{};
+    detail::state().current = 2;
+    detail::state().initialised = true;
 
     std::string start;
     if (char* here = ::getcwd(nullptr, 0)) {
@@ -403,32 +410,32 @@ bool init() {
     bool fromState = state && *state && parseState(state);
     if (!fromState) {
         if (const char* table = std::getenv(ENV_DRIVES)) parseDrives(table);
-        if (!gDrives[2].exists && !start.empty()) mapDrive(2, start, 0);
+        if (!detail::state().drives[2].exists && !start.empty()) mapDrive(2, start, 0);
     }
 
     // A process started by hand (or a shell that changed directory) works
     // where it stands: the drive whose directory holds the working directory,
     // the deepest one when mappings nest.
-    bool placed = fromState && validDrive(gCurrent) && detail::hostDirectory(gCurrent) == start;
+    bool placed = fromState && validDrive(detail::state().current) && detail::hostDirectory(detail::state().current) == start;
     if (!placed && !start.empty()) {
         int best = -1;
         for (int i = 0; i < DRIVE_COUNT; ++i)
-            if (gDrives[i].exists && inside(start, gDrives[i].root) &&
-                (best < 0 || gDrives[i].root.size() > gDrives[best].root.size() ||
-                 (gDrives[i].root.size() == gDrives[best].root.size() && i == 2)))
+            if (detail::state().drives[i].exists && inside(start, detail::state().drives[i].root) &&
+                (best < 0 || detail::state().drives[i].root.size() > detail::state().drives[best].root.size() ||
+                 (detail::state().drives[i].root.size() == detail::state().drives[best].root.size() && i == 2)))
                 best = i;
         if (best >= 0) {
-            gCurrent = best;
+            detail::state().current = best;
             setDirectory(best, start);
             placed = true;
         }
     }
-    if (!validDrive(gCurrent)) {
-        gCurrent = -1;
-        for (int i = 0; i < DRIVE_COUNT && gCurrent < 0; ++i)
-            if (gDrives[i].exists) gCurrent = i;
-        if (gCurrent < 0) {
-            gCurrent = 2;
+    if (!validDrive(detail::state().current)) {
+        detail::state().current = -1;
+        for (int i = 0; i < DRIVE_COUNT && detail::state().current < 0; ++i)
+            if (detail::state().drives[i].exists) detail::state().current = i;
+        if (detail::state().current < 0) {
+            detail::state().current = 2;
             return false;
         }
     }
@@ -438,13 +445,13 @@ bool init() {
 
 int currentDrive() {
     detail::ensureInit();
-    return gCurrent;
+    return detail::state().current;
 }
 
 void selectDrive(int number) {
     detail::ensureInit();
     if (!validDrive(number)) return;
-    gCurrent = number;
+    detail::state().current = number;
     followCurrent();
 }
 
@@ -455,31 +462,31 @@ bool driveExists(int number) {
 
 std::string driveRoot(int number) {
     detail::ensureInit();
-    return validDrive(number) ? gDrives[number].root : std::string();
+    return validDrive(number) ? detail::state().drives[number].root : std::string();
 }
 
 uint64_t driveCapacity(int number) {
     detail::ensureInit();
-    return validDrive(number) ? gDrives[number].capacity : 0;
+    return validDrive(number) ? detail::state().drives[number].capacity : 0;
 }
 
 bool changeDirectory(const char* dosPath) {
     Resolved r;
     if (!dosPath || !*dosPath || !resolvePath(dosPath, r) || !r.exists || !isDirectory(r.path)) return false;
     setDirectory(r.drive, r.path);
-    if (r.drive == gCurrent) followCurrent();
+    if (r.drive == detail::state().current) followCurrent();
     return true;
 }
 
 bool currentDirectory(int number, char* out, std::size_t size) {
     detail::ensureInit();
     if (!validDrive(number) || !out || size == 0) return false;
-    Drive& d = gDrives[number];
+    Drive& d = detail::state().drives[number];
     if (!d.dosDirectoryKnown) {
         d.dosDirectory = dosForm(d.root, d.directory);
         d.dosDirectoryKnown = true;
     }
-    int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, gDrives[number].dosDirectory.c_str());
+    int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, detail::state().drives[number].dosDirectory.c_str());
     if (n < 0 || std::size_t(n) >= size) {
         out[0] = 0;
         return false;
@@ -489,7 +496,7 @@ bool currentDirectory(int number, char* out, std::size_t size) {
 
 bool currentDirectory(char* out, std::size_t size) {
     detail::ensureInit();
-    return currentDirectory(gCurrent, out, size);
+    return currentDirectory(detail::state().current, out, size);
 }
 
 bool resolve(const char* dosPath, std::string& hostPath) {
@@ -503,7 +510,7 @@ bool entryName(const char* dosPath, std::string& name) {
     Resolved r;
     if (!resolvePath(dosPath, r) || !r.exists) return false;
     for (int i = 0; i < DRIVE_COUNT; ++i)
-        if (gDrives[i].exists && r.entry == gDrives[i].root) return false;  // a root has no name
+        if (detail::state().drives[i].exists && r.entry == detail::state().drives[i].root) return false;  // a root has no name
     std::size_t slash = r.entry.find_last_of('/');
     std::string directory = parentOf(r.entry), hostName = r.entry.substr(slash + 1);
     std::vector<std::string> names;
@@ -609,9 +616,9 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
 
     Resolved r;
     if (directoryPart.empty()) {
-        r.drive = gCurrent;
-        r.path = validDrive(gCurrent) ? detail::hostDirectory(gCurrent) : std::string();
-        r.exists = validDrive(gCurrent);
+        r.drive = detail::state().current;
+        r.path = validDrive(detail::state().current) ? detail::hostDirectory(detail::state().current) : std::string();
+        r.exists = validDrive(detail::state().current);
     } else if (!resolvePath(directoryPart.c_str(), r)) {
         return false;
     }
@@ -619,7 +626,7 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
 
     auto search = std::make_unique<Search>();
     search->directory = r.path;
-    search->root = gDrives[r.drive].root;
+    search->root = detail::state().drives[r.drive].root;
     search->pattern = namePart;
     search->attributes = attributes;
     std::vector<std::string> names;
@@ -654,7 +661,7 @@ bool removeDirectory(const char* dosPath) {
     if (::lstat(r.entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     // As DOS: neither a root nor the current directory of any drive.
     for (int i = 0; i < DRIVE_COUNT; ++i)
-        if (gDrives[i].exists && (r.entry == gDrives[i].root || r.entry == detail::hostDirectory(i)))
+        if (detail::state().drives[i].exists && (r.entry == detail::state().drives[i].root || r.entry == detail::hostDirectory(i)))
             return false;
     return ::rmdir(r.entry.c_str()) == 0;
 }
@@ -739,7 +746,7 @@ uint32_t clusterSize(int number) {
 uint64_t freeBytes(int number) {
     detail::ensureInit();
     if (!validDrive(number)) return 0;
-    const Drive& d = gDrives[number];
+    const Drive& d = detail::state().drives[number];
     uint64_t free = hostFree(d.root);
     if (d.capacity) {
         uint64_t cluster = clusterSize(number);

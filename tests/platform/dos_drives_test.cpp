@@ -1,0 +1,298 @@
+// Drives, current directories, path resolution, directory search, file
+// operations and free space, on a small tree of real host directories.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, std::size_t bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(bytes, 'x');
+}
+
+std::string workingDirectory() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+class DosDrives : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dos_drives_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        base = fs::canonical(pattern);
+        c = base / "c";
+        a = base / "a";
+        d = base / "d";
+        fs::create_directories(c / "LIB" / "DRUMS");
+        fs::create_directories(c / "LIB" / "My Samples");
+        fs::create_directories(a);
+        fs::create_directories(d);
+        fs::create_directories(base / "outside");
+        writeFile(c / "LIB" / "DRUMS" / "KICKS.ZIP", 100);
+        writeFile(c / "LIB" / "DRUMS" / "KICK.W01", 10);
+        writeFile(c / "LIB" / "DRUMS" / "snare.w02", 20);
+        writeFile(c / "LIB" / "DRUMS" / "readme.txt", 30);
+        writeFile(c / "LIB" / "DRUMS" / ".hidden", 1);
+        writeFile(c / "LIB" / "DRUMS" / "long file name.w03", 40);
+        writeFile(base / "outside" / "secret.txt", 5);
+        fs::create_directory_symlink(base / "outside", c / "ESCAPE");
+        fs::create_directory_symlink(c / "LIB", c / "INSIDE");
+        fs::create_symlink(base / "outside" / "secret.txt", c / "LIB" / "DRUMS" / "SECRET.TXT");
+        fs::create_symlink(base / "outside" / "nothing", c / "DANGLE");
+        ::setenv(dos::ENV_DRIVES, ("C=" + c.string() + ";a=" + a.string() + ":720K;D=" + d.string() + ":1440K").c_str(), 1);
+        ::unsetenv(dos::ENV_STATE);
+        ASSERT_EQ(::chdir(base.c_str()), 0);
+        ASSERT_TRUE(dos::init());
+    }
+    void TearDown() override {
+        ASSERT_EQ(::chdir("/"), 0);
+        ::unsetenv(dos::ENV_DRIVES);
+        fs::remove_all(base);
+    }
+
+    std::string resolved(const char* path) {
+        std::string host;
+        return dos::resolve(path, host) ? host : std::string("<fails>");
+    }
+    // All names a search returns, in order.
+    std::vector<std::string> search(const char* pattern, uint8_t attributes) {
+        std::vector<std::string> names;
+        dos::FindData found;
+        for (bool more = dos::findFirst(pattern, attributes, found); more; more = dos::findNext(found))
+            names.push_back(found.name);
+        return names;
+    }
+
+    fs::path base, c, a, d;
+};
+
+TEST_F(DosDrives, DrivesComeFromTheTableAndUnmappedOnesDoNotExist) {
+    EXPECT_TRUE(dos::driveExists(0));
+    EXPECT_FALSE(dos::driveExists(1));
+    EXPECT_TRUE(dos::driveExists(2));
+    EXPECT_TRUE(dos::driveExists(3));
+    EXPECT_FALSE(dos::driveExists(25));
+    EXPECT_EQ(dos::driveRoot(0), a.string());
+    EXPECT_EQ(dos::driveCapacity(0), 720u * 1024);
+    EXPECT_EQ(dos::driveCapacity(3), 1440u * 1024);
+    EXPECT_EQ(dos::driveCapacity(2), 0u);
+
+    // Started outside every drive: C: is current, at its root.
+    EXPECT_EQ(dos::currentDrive(), 2);
+    dos::selectDrive(1);  // B: does not exist: nothing changes
+    EXPECT_EQ(dos::currentDrive(), 2);
+    dos::selectDrive(0);
+    EXPECT_EQ(dos::currentDrive(), 0);
+    EXPECT_EQ(workingDirectory(), a.string());
+}
+
+TEST_F(DosDrives, CIsTheStartDirectoryUnlessMappedAndTheStartPlaceIsCurrent) {
+    ::setenv(dos::ENV_DRIVES, ("A=" + a.string()).c_str(), 1);
+    ASSERT_EQ(::chdir((c / "LIB").c_str()), 0);
+    ASSERT_TRUE(dos::init());
+    EXPECT_EQ(dos::driveRoot(2), (c / "LIB").string());
+    char text[80];
+    ASSERT_TRUE(dos::currentDirectory(text, sizeof text));
+    EXPECT_STREQ(text, "C:\\");
+
+    // Started by hand inside a mapped drive: that drive and directory.
+    ::setenv(dos::ENV_DRIVES, ("C=" + c.string() + ";D=" + (c / "LIB").string()).c_str(), 1);
+    ASSERT_EQ(::chdir((c / "LIB" / "DRUMS").c_str()), 0);
+    ASSERT_TRUE(dos::init());
+    EXPECT_EQ(dos::currentDrive(), 3);  // the deepest mapping that holds it
+    ASSERT_TRUE(dos::currentDirectory(text, sizeof text));
+    EXPECT_STREQ(text, "D:\\DRUMS");
+}
+
+TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
+    char text[80];
+    ASSERT_TRUE(dos::changeDirectory("C:\\lib\\drums"));
+    ASSERT_TRUE(dos::changeDirectory("A:\\"));
+    dos::selectDrive(0);
+    ASSERT_TRUE(dos::changeDirectory("C:..\\MYSAMP~1"));  // relative to C:'s own directory
+    EXPECT_EQ(dos::currentDrive(), 0);                    // chdir never changes the drive
+    EXPECT_EQ(workingDirectory(), a.string());
+    ASSERT_TRUE(dos::currentDirectory(2, text, sizeof text));
+    EXPECT_STREQ(text, "C:\\LIB\\MYSAMP~1");
+    ASSERT_TRUE(dos::currentDirectory(text, sizeof text));
+    EXPECT_STREQ(text, "A:\\");
+
+    dos::selectDrive(2);
+    EXPECT_EQ(workingDirectory(), (c / "LIB" / "My Samples").string());
+    ASSERT_TRUE(dos::changeDirectory(".."));
+    EXPECT_EQ(workingDirectory(), (c / "LIB").string());
+
+    EXPECT_FALSE(dos::changeDirectory("C:\\LIB\\DRUMS\\KICKS.ZIP"));  // a file
+    EXPECT_FALSE(dos::changeDirectory("C:\\NOWHERE"));
+    EXPECT_FALSE(dos::changeDirectory("B:\\"));
+    EXPECT_FALSE(dos::changeDirectory("C:\\ESCAPE"));
+    EXPECT_EQ(workingDirectory(), (c / "LIB").string());
+    EXPECT_FALSE(dos::currentDirectory(text, 4));  // "C:\LIB" does not fit
+}
+
+TEST_F(DosDrives, ResolutionStaysOnTheDrive) {
+    std::string lib = (c / "LIB").string();
+    struct Case {
+        const char* dosPath;
+        std::string host;
+    } cases[] = {
+        {"C:\\lib\\drums\\kicks.zip", lib + "/DRUMS/KICKS.ZIP"},
+        {"C:/LIB/DRUMS", lib + "/DRUMS"},
+        {"C:\\..\\..\\LIB", lib},               // ".." at a root stays there
+        {"C:LIB\\DRUMS\\..\\.\\DRUMS\\", lib + "/DRUMS"},
+        {"LIB\\DRUMS\\SNARE.W02", lib + "/DRUMS/snare.w02"},
+        {"C:\\LIB\\DRUMS\\LONGFI~1.W03", lib + "/DRUMS/long file name.w03"},
+        {"C:\\LIB\\MYSAMP~1\\NEW.W01", lib + "/My Samples/NEW.W01"},  // missing last: where it would go
+        {"C:\\LIB\\DRUMS\\KICK.W01.", lib + "/DRUMS/KICK.W01"},
+        {"C:\\INSIDE\\DRUMS", lib + "/DRUMS"},   // a link that stays on the drive
+        {"C:\\", c.string()},
+        {"C:\\NOWHERE\\X.TXT", "<fails>"},       // missing directory on the way
+        {"C:\\LIB\\DRUMS\\KICKS.ZIP\\X", "<fails>"},
+        {"C:\\ESCAPE\\secret.txt", "<fails>"},   // a link that leads out
+        {"C:\\ESCAPE", "<fails>"},
+        {"C:\\LIB\\DRUMS\\SECRET.TXT", "<fails>"},
+        {"C:\\DANGLE", "<fails>"},               // nothing may be created through it
+        {"C:\\LIB\\*.ZIP", "<fails>"},
+        {"B:\\X", "<fails>"},
+    };
+    for (const Case& test : cases) EXPECT_EQ(resolved(test.dosPath), test.host) << test.dosPath;
+}
+
+TEST_F(DosDrives, SearchFollowsTheDirectoryOrderAndTheAttributeRules) {
+    // The host's own order, with the names DOS shows.
+    std::vector<std::string> hostOrder;
+    DIR* dir = ::opendir((c / "LIB" / "DRUMS").c_str());
+    ASSERT_NE(dir, nullptr);
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "KICK.W01" || name == "snare.w02" || name == "readme.txt" || name == "KICKS.ZIP")
+            hostOrder.push_back(name);
+        if (name == "long file name.w03") hostOrder.push_back("LONGFI~1.W03");
+    }
+    ::closedir(dir);
+    EXPECT_EQ(search("C:\\LIB\\DRUMS\\*.*", 0), hostOrder);  // no hidden file, no link out
+
+    std::vector<std::string> withDirectories = search("C:\\LIB\\DRUMS\\*.*", dos::ATTR_DIRECTORY);
+    ASSERT_GE(withDirectories.size(), 2u);
+    EXPECT_EQ(withDirectories[0], ".");
+    EXPECT_EQ(withDirectories[1], "..");
+    EXPECT_EQ(withDirectories.size(), hostOrder.size() + 2);
+
+    std::vector<std::string> root = search("C:\\*.*", dos::ATTR_DIRECTORY);
+    EXPECT_EQ(std::count(root.begin(), root.end(), "LIB"), 1);
+    EXPECT_EQ(std::count(root.begin(), root.end(), "INSIDE"), 1);
+    EXPECT_EQ(std::count(root.begin(), root.end(), "."), 0);  // never at a root
+    EXPECT_EQ(std::count(root.begin(), root.end(), "ESCAPE"), 0);
+    EXPECT_TRUE(search("C:\\*.*", 0).empty());  // directories only there
+
+    std::vector<std::string> hidden = search("C:\\LIB\\DRUMS\\*", dos::ATTR_HIDDEN);
+    EXPECT_EQ(hidden, std::vector<std::string>{"HIDDEN~1"});
+
+    std::vector<std::string> waves = search("C:\\LIB\\DRUMS\\*.W??", 0);
+    std::sort(waves.begin(), waves.end());
+    EXPECT_EQ(waves, (std::vector<std::string>{"KICK.W01", "LONGFI~1.W03", "snare.w02"}));
+    EXPECT_EQ(search("C:\\LIB\\DRUMS\\KICKS.ZIP", 0), std::vector<std::string>{"KICKS.ZIP"});
+    EXPECT_EQ(search("C:\\LIB\\DRUMS\\kicks.zip", 0), std::vector<std::string>{"KICKS.ZIP"});
+    EXPECT_TRUE(search("C:\\LIB\\DRUMS\\*.XYZ", 0).empty());
+    EXPECT_TRUE(search("C:\\NOWHERE\\*.*", 0).empty());
+    EXPECT_TRUE(search("C:\\LIB\\DRUMS\\*.*", dos::ATTR_VOLUME).empty());
+
+    dos::FindData found;
+    ASSERT_TRUE(dos::changeDirectory("C:\\LIB\\DRUMS"));
+    ASSERT_TRUE(dos::findFirst("C:KICK.W01", 0, found));  // the drive's current directory
+    EXPECT_EQ(found.size, 10u);
+    EXPECT_EQ(found.attributes, dos::ATTR_ARCHIVE);
+    EXPECT_GE(found.date >> 9, 2020 - 1980);  // written just now
+    ASSERT_EQ(::chmod((c / "LIB" / "DRUMS" / "KICK.W01").c_str(), 0444), 0);
+    ASSERT_TRUE(dos::findFirst("C:KICK.W01", 0, found));  // read-only files are ordinary ones
+    EXPECT_EQ(found.attributes, dos::ATTR_ARCHIVE | dos::ATTR_READONLY);
+    EXPECT_FALSE(dos::findNext(found));
+    EXPECT_EQ(found.search, nullptr);
+
+    // Stopping early releases the search (the sanitizer would see a leak).
+    ASSERT_TRUE(dos::findFirst("C:*.*", 0, found));
+    dos::findClose(found);
+    EXPECT_EQ(found.search, nullptr);
+    ASSERT_TRUE(dos::findFirst("C:*.*", 0, found));
+}
+
+TEST_F(DosDrives, FileAndDirectoryOperations) {
+    EXPECT_TRUE(dos::makeDirectory("C:\\LIB\\NEW"));
+    EXPECT_TRUE(fs::is_directory(c / "LIB" / "NEW"));
+    EXPECT_FALSE(dos::makeDirectory("C:\\lib\\new"));    // already there, in any case
+    EXPECT_FALSE(dos::makeDirectory("C:\\NOWHERE\\NEW"));
+    EXPECT_FALSE(dos::removeDirectory("C:\\LIB"));        // not empty
+    ASSERT_TRUE(dos::changeDirectory("C:\\LIB\\NEW"));
+    EXPECT_FALSE(dos::removeDirectory("C:\\LIB\\NEW"));   // the current directory of C:
+    ASSERT_TRUE(dos::changeDirectory("C:\\"));
+    EXPECT_TRUE(dos::removeDirectory("C:\\LIB\\NEW"));
+    EXPECT_FALSE(fs::exists(c / "LIB" / "NEW"));
+    EXPECT_FALSE(dos::removeDirectory("C:\\LIB\\DRUMS\\KICK.W01"));
+
+    EXPECT_FALSE(dos::renameFile("C:\\LIB\\DRUMS\\KICK.W01", "C:\\LIB\\DRUMS\\SNARE.W02"));  // exists
+    EXPECT_FALSE(dos::renameFile("C:\\LIB\\DRUMS\\KICK.W01", "A:\\KICK.W01"));             // other drive
+    EXPECT_TRUE(dos::renameFile("C:\\LIB\\DRUMS\\KICK.W01", "C:\\LIB\\DRUMS\\KICK.W07"));
+    EXPECT_TRUE(fs::exists(c / "LIB" / "DRUMS" / "KICK.W07"));
+    EXPECT_FALSE(fs::exists(c / "LIB" / "DRUMS" / "KICK.W01"));
+    EXPECT_EQ(fs::file_size(c / "LIB" / "DRUMS" / "snare.w02"), 20u);
+
+    EXPECT_FALSE(dos::deleteFile("C:\\LIB\\DRUMS"));  // a directory
+    EXPECT_FALSE(dos::deleteFile("C:\\LIB\\DRUMS\\NOPE.TXT"));
+    EXPECT_TRUE(dos::deleteFile("C:\\LIB\\DRUMS\\LONGFI~1.W03"));
+    EXPECT_FALSE(fs::exists(c / "LIB" / "DRUMS" / "long file name.w03"));
+
+    EXPECT_EQ(dos::openFile("C:\\LIB\\DRUMS\\NOPE.TXT", "rb"), nullptr);
+    EXPECT_EQ(dos::openFile("C:\\ESCAPE\\secret.txt", "rb"), nullptr);
+    std::FILE* file = dos::openFile("C:\\LIB\\DRUMS\\NEW.TXT", "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(fs::exists(c / "LIB" / "DRUMS" / "NEW.TXT"));
+    std::string name;
+    EXPECT_TRUE(dos::entryName("c:\\lib\\my samples", name));
+    EXPECT_EQ(name, "MYSAMP~1");
+}
+
+TEST_F(DosDrives, FreeSpaceOfADriveWithACapacityCountsWholeClusters) {
+    writeFile(a / "ONE.W01", 1);      // one 1024-byte cluster
+    writeFile(a / "TWO.W02", 1025);   // two
+    fs::create_directory(a / "SUB");
+    writeFile(a / "SUB" / "X", 3000);  // three, in a subdirectory
+    EXPECT_EQ(dos::clusterSize(0), 1024u);
+    EXPECT_EQ(dos::freeBytes(0), 720u * 1024 - 6 * 1024);
+    uint32_t clusters, sectors, bytes;
+    ASSERT_TRUE(dos::freeSpace(0, clusters, sectors, bytes));
+    EXPECT_EQ(uint64_t(clusters) * sectors * bytes, 720u * 1024 - 6 * 1024);
+    EXPECT_EQ(sectors * bytes, 1024u);
+
+    writeFile(d / "ONE.W01", 1);  // 1440K: 512-byte clusters
+    EXPECT_EQ(dos::clusterSize(3), 512u);
+    EXPECT_EQ(dos::freeBytes(3), 1440u * 1024 - 512);
+    writeFile(d / "BIG", 1440 * 1024);
+    EXPECT_EQ(dos::freeBytes(3), 0u);  // over capacity: nothing left, no wrap
+
+    // The host's own free space, in a DOS product that cannot wrap.
+    ASSERT_TRUE(dos::freeSpace(2, clusters, sectors, bytes));
+    uint64_t product = uint64_t(clusters) * sectors * bytes;
+    EXPECT_LE(product, uint64_t(INT32_MAX));
+    EXPECT_LE(product, dos::freeBytes(2));
+    EXPECT_EQ(sectors * bytes, 4096u);
+    EXPECT_FALSE(dos::freeSpace(1, clusters, sectors, bytes));
+}
+
+}  // namespace
