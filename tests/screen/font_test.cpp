@@ -67,10 +67,10 @@ TEST(Font, LettersAndDigitsKeepTheirRows) {
 
 // Box-drawing glyphs placed side by side must join: at every cell edge a line
 // leaves only where the single (row 4, columns 3-4) or double (rows 3 and 5,
-// columns 2 and 5) lines run.
+// columns 1-2 and 5-6) lines run.
 TEST(Font, BoxDrawingLinesMeetAtTheCellEdges) {
     const std::set<std::vector<int>> rowsAllowed = {{}, {4}, {3, 5}};
-    const std::set<std::vector<int>> colsAllowed = {{}, {3, 4}, {2, 5}};
+    const std::set<std::vector<int>> colsAllowed = {{}, {3, 4}, {1, 2, 5, 6}};
     for (int code = 0xB3; code <= 0xDA; ++code) {
         std::vector<int> left, right, top, bottom;
         for (int i = 0; i < 8; ++i) {
