@@ -5,10 +5,8 @@
 #include <unordered_map>
 
 #include "platform/host.h"
+#include "screen/text.h"
 
-// The program's font. Weak, so the reader links into tests that never draw
-// text; whenever the program's text drawing is linked, so is the font.
-extern const uint8_t FONT_TABLE[2048] __attribute__((weak));
 
 namespace support {
 
@@ -103,10 +101,6 @@ const uint8_t* activeFont(const uint8_t* own) {
 char readCell(const uint8_t* frame, const uint8_t* font, int column, int top, bool tryPressed) {
     const int x = 8 * column;
     char c = ' ';
-    if (!font) {
-        // No font linked: only empty cells can be told apart.
-        return matchBox(frame, x, top, {}, &c) == Box::Blank ? ' ' : kUnknownCell;
-    }
     const GlyphIndex& index = indexFor(font);
     const Box plain = matchBox(frame, x, top, index.plain, &c);
     if (plain == Box::Match) return c;

@@ -16,7 +16,9 @@
 // pixel rows below the cell's own glyph place), and searches look at the grid
 // first and then at every other pixel row.
 //
-// Characters come back as their font codes (code page 437 bytes).
+// Characters come back as their font codes (code page 437 bytes). Where two
+// codes have the same picture, printable ASCII is what comes back: the
+// separator 0xB3 reads as '|'.
 
 #include <cstdint>
 #include <string>

@@ -12,6 +12,8 @@
 
 #include "platform/host.h"
 #include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
 #include "support/child_process.h"
 #include "support/pixels.h"
 #include "support/screen_reader.h"
@@ -181,13 +183,68 @@ TEST_F(ScreenReaderTest, ClickTextFindsTheLabelWhenReached) {
     EXPECT_TRUE(host().scriptDone());
 }
 
-TEST(ScreenReaderNoFont, OnlyEmptyCellsAreKnown) {
-    // A frame of its own, read without the session's host.
+TEST(ScreenReaderOwnFrame, ReadsAFrameOtherThanTheHosts) {
     std::vector<uint8_t> frame(platform::kFrameBytes, 11);
-    frame[12 * 640 * 1 + 640 * 4 + 8 * 2 + 3] = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (font.bytes[8 * 'K' + i] & (0x80 >> b)) frame[std::size_t(12 + 2 + i) * 640 + 16 + b] = 0;
+    frame[std::size_t(12 + 5) * 640 + 8 * 3 + 1] = 0;  // a stray pixel
     ScreenReader reader(frame.data(), font.bytes);
-    EXPECT_EQ(reader.cell(2, 1), kUnknownCell);
-    EXPECT_EQ(reader.cell(3, 1), ' ');
+    EXPECT_EQ(reader.text(1, 1, 3), " K?");
+    EXPECT_TRUE(reader.contains("K"));
+}
+
+// The program's own font, drawn by the program's own text output.
+class ProgramFontTest : public SessionTest {};
+
+TEST_F(ProgramFontTest, EveryCharacterReadsBackAsItselfInEveryStyle) {
+    std::string ascii;
+    for (int c = 0x21; c <= 0x7E; ++c) ascii += char(c);
+    // The symbols the program draws: tag mark, arrow, tree, separator, ticks.
+    const std::string symbols = "\x04\x1A\xC0\xC4\xB3\x1F\xFA";
+    struct Style {
+        const char* name;
+        uint8_t background, attribute;
+        int pressed;
+    };
+    const Style styles[] = {
+        {"dark on the body", 11, 0, 0},
+        {"embossed", 11, TEXT_EMBOSSED | 0, 0},
+        {"highlighted", 0, 15, 0},
+        {"title bar", 6, 15, 0},
+        {"pressed label", 11, 0, 1},
+    };
+    for (const Style& st : styles) {
+        SCOPED_TRACE(st.name);
+        fillRect(0, 0, 640, 480, st.background);
+        for (int line = 0; line < 2; ++line) {
+            const std::string part = ascii.substr(std::size_t(80 * line), 80);
+            std::string expected = part;
+            if (st.pressed) {
+                drawHotString(0, uint8_t(2 + line), part.c_str(), st.attribute, 1);
+                // '&' marks the hot letter there and takes no cell.
+                if (expected.find('&') != std::string::npos) expected.erase(expected.find('&'), 1);
+            } else {
+                drawString(0, uint8_t(2 + line), part.c_str(), st.attribute);
+            }
+            EXPECT_EQ(screenText(0, 2 + line, int(expected.size())), expected);
+        }
+        drawString(10, 6, symbols.c_str(), st.attribute);
+        // The font draws 0xB3 exactly as '|', which is what it reads as.
+        EXPECT_EQ(screenText(10, 6, int(symbols.size())), "\x04\x1A\xC0\xC4|\x1F\xFA");
+    }
+}
+
+TEST_F(ProgramFontTest, TitlesOffTheGridAreFound) {
+    fillRect(0, 0, 640, 480, 11);
+    fillRect(0, 12 * 4 + 4, 640, 14, 6);
+    drawStringAt(30, 4, "Preview", 15, 6);
+    int column = 0, row = 0, offset = 0;
+    ASSERT_TRUE(findOnScreen("Preview", &column, &row, &offset)) << screenDump();
+    EXPECT_EQ(column, 30);
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(offset, 6);
+    EXPECT_TRUE(screenShows("Preview"));
 }
 
 TEST(Pixels, CountCompareAndChecksum) {
