@@ -15,6 +15,9 @@ namespace {
 
 // At most about 60 presents a second.
 constexpr uint64_t kPresentIntervalMs = 16;
+// Idle waits: 1 ms while input came within kBusyMs, then longer.
+constexpr uint64_t kBusyMs = 250;
+constexpr int kQuietWaitMs = 10;
 
 // The host whose audio must stop before the process ends: exit() does not run
 // the destructors of locals, and the audio thread calls into program state.
@@ -237,12 +240,20 @@ void SdlHost::toggleFullScreen() {
 
 void SdlHost::pump(Poll) {
     if (!videoInit_) return;
-    // Right after idle() the window system was just read.
-    if (!justWaited_) SDL_PumpEvents();
-    justWaited_ = false;
+    // Reading the window system costs several system calls; once a
+    // millisecond is often enough, and idle() has just read it anyway.
+    const uint64_t now = SDL_GetTicks64();
+    if (now != lastReadMs_) {
+        SDL_PumpEvents();
+        lastReadMs_ = now;
+    }
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    bool any = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handleEvent(event);
+        any = true;
+    }
+    if (any) lastActivityMs_ = now;
     updateShiftFlags();
     presentIfDue();
 }
@@ -252,9 +263,14 @@ void SdlHost::idle() {
         Host::idle();
         return;
     }
-    // Returns at once when something arrives; the event stays queued.
-    SDL_WaitEventTimeout(nullptr, 1);
-    justWaited_ = true;
+    // Returns at once when an event arrives (it stays queued). While the
+    // user is busy the loop comes round every millisecond; after a quarter
+    // of a second of quiet, every few milliseconds, still far finer than a
+    // timer tick, so a program left alone costs next to nothing.
+    const uint64_t now = SDL_GetTicks64();
+    const int wait = now - lastActivityMs_ < kBusyMs ? 1 : kQuietWaitMs;
+    SDL_WaitEventTimeout(nullptr, wait);
+    lastReadMs_ = SDL_GetTicks64();
 }
 
 void SdlHost::handleEvent(const SDL_Event& event) {

@@ -77,7 +77,8 @@ private:
     bool videoInit_ = false;
     bool audioInit_ = false;
     bool fullScreen_ = false;
-    bool justWaited_ = false;
+    uint64_t lastReadMs_ = 0;
+    uint64_t lastActivityMs_ = 0;
 
     // What the window shows, to present only on a change.
     uint8_t* shown_ = nullptr;

@@ -314,12 +314,26 @@ TEST_F(SdlHostTest, PollingPresentsAtMostSixtyTimesASecond) {
     const uint64_t presents = host_.presentCount() - start;
     EXPECT_GE(presents, 5u);
     EXPECT_LE(presents, 21u);  // 300 ms at 60 a second, with slack
-    EXPECT_GT(polls, 100);     // polls wait about a millisecond, not longer
+    EXPECT_GT(polls, 10);      // with no input, waits stay well under a tick
 
     // Idle polling with nothing changed presents nothing.
     const uint64_t idle = host_.presentCount();
-    for (int i = 0; i < 100; ++i) host_.keyAvailable();
+    for (int i = 0; i < 30; ++i) host_.keyAvailable();
     EXPECT_LE(host_.presentCount() - idle, 1u);
+}
+
+TEST_F(SdlHostTest, PollsComeRoundEveryMillisecondAfterInput) {
+    press(SDL_SCANCODE_A, 0, "a");
+    ASSERT_TRUE(host_.keyAvailable());
+    host_.readKeyCode();
+    const auto begin = std::chrono::steady_clock::now();
+    int polls = 0;
+    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(100)) {
+        host_.keyAvailable();
+        ++polls;
+    }
+    // About 100; a loop waiting 10 ms a poll would make 10.
+    EXPECT_GT(polls, 40);
 }
 
 std::atomic<unsigned> samplesAsked{0};
