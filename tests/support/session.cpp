@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/png_writer.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/screen_reader.h"
@@ -35,7 +36,21 @@ std::string HostSession::saveArtifacts(const std::string& name) const {
     const std::string base = artifactsDir() + "/" + name;
     std::ofstream(base + ".txt") << ScreenReader(host_->frameBuffer()).dump();
     const std::string png = base + ".png";
-    return host_->savePng(png) ? png : "";
+    // Before graphics mode is entered the palette is all black; show the
+    // program's colours then, so the picture can be looked at.
+    platform::DacColor colours[16];
+    bool unset = true;
+    for (int i = 0; i < 16; ++i) {
+        colours[i] = host_->palette()[i];
+        if (colours[i].red || colours[i].green || colours[i].blue) unset = false;
+    }
+    if (unset)
+        for (int i = 0; i < 16; ++i) colours[i] = {PALETTE[i][0], PALETTE[i][1], PALETTE[i][2]};
+    const std::vector<uint8_t> picture = host_->composited();
+    return platform::writePng(png.c_str(), picture.data(), platform::kScreenWidth,
+                              platform::kScreenHeight, colours)
+               ? png
+               : "";
 }
 
 void SessionTest::SetUp() { session_ = std::make_unique<HostSession>(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -343,13 +344,24 @@ TEST(Session, ArtifactsGoToTheConfiguredFolder) {
     setenv("TOVANEL_TEST_ARTIFACTS", dir.c_str(), 1);
     {
         HostSession s;
+        fillRect(0, 0, 640, 480, 11);
+        drawString(1, 0, "Saved", 0);
         const std::string png = s.saveArtifacts("Suite.Name");
         EXPECT_EQ(png, dir + "/Suite.Name.png");
-        EXPECT_GT(std::filesystem::file_size(png), 8u);
+        // Graphics mode was never entered: the picture still shows the
+        // program's colours, not an all-black palette.
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        EXPECT_EQ(image.width, 640u);
+        EXPECT_EQ((std::vector<int>{rgb[0], rgb[1], rgb[2]}), (std::vector<int>{194, 194, 194}));
         std::ifstream txt(dir + "/Suite.Name.txt");
         std::string first;
         std::getline(txt, first);
-        EXPECT_EQ(first, " 0 |" + std::string(80, ' ') + "|");
+        EXPECT_EQ(first, " 0 | Saved" + std::string(74, ' ') + "|");
     }
     unsetenv("TOVANEL_TEST_ARTIFACTS");
     std::filesystem::remove_all(dir);
