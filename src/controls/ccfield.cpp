@@ -379,63 +379,75 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     return 1;
 }
 
+namespace {
+
+// Owns the drop-down's list and the screen saved under it: both go when the
+// drop-down ends, however it ends (a test host's script running out unwinds
+// through here too).
+struct DropDownScope {
+    int16_t x, y, width, height;
+    AreaHandle saved = nullptr;
+    ListField* list = nullptr;
+    ~DropDownScope() {
+        delete list;
+        if (saved != nullptr) {
+            hidePointer();
+            restoreArea(x, y, width, height, saved);
+            showPointer();
+        }
+    }
+};
+
+}  // namespace
+
 void EditField::openDropDown() {
     if (choices == nullptr || count == nullptr || *count <= 0) return;
     const bool wasFocused = focused != 0;
     if (wasFocused) toggleFocus();
     const int rows = *count < 8 ? *count : 8;
-    const int16_t areaY = int16_t(y + 13);
-    const int16_t areaHeight = int16_t(12 * rows + 2);
-    hidePointer();
-    AreaHandle saved = saveArea(x, areaY, width, areaHeight);
-    showPointer();
-
     int16_t working = selection != nullptr ? *selection : int16_t(1);
-    ListField* list = toolkitNew<ListField>(column, uint8_t(row + 1), "", visible, uint8_t(rows),
-                                            choices, count, &working, uint8_t(1));
-    if (list == nullptr) {
-        onMemoryFailure("ccfield", 313);
-        hidePointer();
-        restoreArea(x, areaY, width, areaHeight, saved);
-        showPointer();
-        if (wasFocused) toggleFocus();
-        return;
-    }
-    list->draw();
-    list->toggleFocus();
-
     bool accepted = false;
-    for (;;) {
-        if (keyReady()) {
-            const uint16_t key = readKey();
-            if (key == KEY_ESC) break;
-            if (key == KEY_ENTER) {
-                accepted = true;
-                break;
-            }
-            list->handleKey(key);
-            continue;
-        }
-        int16_t mx = 0;
-        int16_t my = 0;
-        if ((readMouse(&mx, &my) & 0x07) == 0) continue;
-        bool done = true;
-        if (list->contains(mx, my)) {
-            list->handleMouse(mx, my, 1);
-            // A row accepts at once; the scroll bar only scrolls.
-            if (mx < x + width - 13)
-                accepted = true;
-            else
-                done = false;
-        }
-        waitRelease();
-        if (done) break;
-    }
+    {
+        DropDownScope scope{x, int16_t(y + 13), width, int16_t(12 * rows + 2)};
+        hidePointer();
+        scope.saved = saveArea(scope.x, scope.y, scope.width, scope.height);
+        showPointer();
 
-    delete list;
-    hidePointer();
-    restoreArea(x, areaY, width, areaHeight, saved);
-    showPointer();
+        scope.list = toolkitNew<ListField>(column, uint8_t(row + 1), "", visible, uint8_t(rows),
+                                           choices, count, &working, uint8_t(1));
+        if (scope.list == nullptr) onMemoryFailure("ccfield", 313);
+        ListField* list = scope.list;
+        if (list != nullptr) {
+            list->draw();
+            list->toggleFocus();
+            for (;;) {
+                if (keyReady()) {
+                    const uint16_t key = readKey();
+                    if (key == KEY_ESC) break;
+                    if (key == KEY_ENTER) {
+                        accepted = true;
+                        break;
+                    }
+                    list->handleKey(key);
+                    continue;
+                }
+                int16_t mx = 0;
+                int16_t my = 0;
+                if ((readMouse(&mx, &my) & 0x07) == 0) continue;
+                bool done = true;
+                if (list->contains(mx, my)) {
+                    list->handleMouse(mx, my, 1);
+                    // A row accepts at once; the scroll bar only scrolls.
+                    if (mx < x + width - 13)
+                        accepted = true;
+                    else
+                        done = false;
+                }
+                waitRelease();
+                if (done) break;
+            }
+        }
+    }
 
     if (accepted && working >= 1 && working <= *count) {
         if (selection != nullptr) {

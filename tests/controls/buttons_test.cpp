@@ -272,4 +272,22 @@ TEST_F(ButtonsTest, ImageButtonPressedLookShiftsThePicture) {
     EXPECT_EQ(px(300 + 5, 299), 7);
 }
 
+TEST_F(ButtonsTest, DrawingLeavesThePointerShown) {
+    PushButton push(20, 10, "  &Ok  ");
+    int16_t variable = 0;
+    OptionButton option(20, 14, "Loop", &variable, 1, 0, 2);
+    static const uint8_t picture[2 + 1] = {1, 1, 5};
+    ImageButton image(300, 300, 20, 16, 4, 4, picture, 1, 0);
+    Control* controls[] = {&push, &option, &image};
+    for (Control* c : controls) {
+        hidePointer();
+        c->draw();
+        EXPECT_TRUE(pointerShown());
+        hidePointer();
+        c->toggleFocus();
+        EXPECT_TRUE(pointerShown());
+        c->toggleFocus();
+    }
+}
+
 }  // namespace

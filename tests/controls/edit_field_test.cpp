@@ -305,4 +305,29 @@ TEST_F(DropDownTest, ButtonPressOpensTheListAndTextFormCopiesTheChoice) {
     EXPECT_EQ(shown(f).substr(0, 4), "Alph");
 }
 
+TEST_F(DropDownTest, FailedSaveStillRunsTheListAndLeavesBlack) {
+    int16_t selection = 1;
+    EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
+    f.draw();
+    failNextAreaSave();
+    host.key(KEY_DOWN).key(KEY_ENTER);
+    f.openDropDown();
+    EXPECT_EQ(selection, 2);
+    // Exactly the list's rectangle: under the field, as wide as it.
+    EXPECT_EQ(support::countPixels(f.x, f.y + 13, f.width, 12 * 3 + 2, 0), f.width * (12 * 3 + 2));
+    EXPECT_EQ(px(f.x - 2, f.y + 20), 11);
+    EXPECT_EQ(px(f.x, f.y + 13 + 12 * 3 + 2), 11);
+}
+
+TEST_F(DropDownTest, AnEndedScriptUnwindsAndPutsTheScreenBack) {
+    int16_t selection = 1;
+    EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
+    f.draw();
+    const support::FrameCopy before = support::copyFrame();
+    host.setGraceIdles(50);
+    EXPECT_THROW(f.openDropDown(), platform::ScriptExhausted);
+    EXPECT_EQ(selection, 1);
+    EXPECT_EQ(support::describeDifference(before, support::copyFrame()), "");
+}
+
 }  // namespace
