@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class Window;
 
@@ -128,6 +129,23 @@ public:
     void unlinkNode(LibraryNode* container, LibraryNode* node);
     // Releases an unlinked node with its subtree.
     void releaseNode(LibraryNode* node);
+
+    // Scanning the disk. scanDirectory scans the current directory as the
+    // contents of parent (none for the library root); listArchive lists a
+    // group's archive, which must be in the current directory. false on
+    // failure (no memory, a failed listing); what was attached stays.
+    bool scanDirectory(DirectoryNode* parent);
+    bool listArchive(GroupNode* group);
+    // Reads an archive listing (the archiver's output) into group.
+    bool readListing(std::FILE* listing, GroupNode* group);
+
+    // The catalogue run: newPath (or none) becomes path, the tree is rebuilt
+    // from the disk with a progress window, and the start directory is
+    // current again afterwards.
+    void log(const char* newPath);
+    void showProgress();
+    void drawTotals(Window& window);
+    void updateFreeSpace();
 
     char path[LIBRARY_PATH_SIZE] = {};
     LibraryNode* firstNode = nullptr;

@@ -1,0 +1,16 @@
+#pragma once
+// Runs the external archiver programs with standard input from "stdin.fil"
+// and standard output captured in "stdout.fil", both in the start directory.
+
+#include <cstdint>
+
+// startDirectory + a backslash + name, in one shared buffer that each call
+// overwrites (no doubled backslash when the start directory is a root).
+const char* startDirectoryFile(const char* name);
+
+// Runs program ("PKZIP.EXE", "PKUNZIP.EXE") with the null-terminated list of
+// arguments, each one argument, in the current drive and directory. With
+// feedInput its standard input is "stdin.fil". "stdout.fil" is emptied first
+// and receives its standard output. Returns the exit status (0..255), or -1
+// when the program cannot be started.
+int16_t runArchiver(bool feedInput, const char* program, const char* const* arguments);

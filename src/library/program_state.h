@@ -1,0 +1,29 @@
+#pragma once
+// Program-wide state shared by the catalogue, the commands and the main
+// window, and the one setting, read from "voka.ini".
+
+#include <cstdint>
+
+inline constexpr int PATH_TEXT_SIZE = 80;
+
+// Drive and directory current at start ("C:\\" or "C:\\SUB"): where every
+// catalogue run returns to; home of "stdin.fil" and "stdout.fil".
+extern char startDirectory[PATH_TEXT_SIZE];
+// Root directory of the library, from "voka.ini"; empty when none.
+extern char libraryPath[PATH_TEXT_SIZE];
+// 1-based lines of the two lists of the main window (directory line 1 is "Root").
+extern int16_t directorySelection;
+extern int16_t fileSelection;
+extern uint8_t exitRequested;
+
+// Records the current drive and directory as startDirectory.
+void recordStartDirectory();
+
+// Reads "voka.ini" from the current directory: it must begin with
+// "LibraryPath=", and the path that follows, up to the first white space,
+// becomes libraryPath. A missing file, a file without the key, or a path of
+// more than 79 characters leaves libraryPath empty. A path that begins with a
+// lower-case drive letter is taken as that drive (upper-cased).
+void readConfiguration();
+// The same on an open file (tests).
+void readConfigurationFrom(const char* fileText);

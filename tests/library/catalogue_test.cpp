@@ -1,0 +1,407 @@
+// The catalogue run on real directory trees and real archives: the scan, the
+// listing, the archiver runner, the status line and the configuration file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library/archiver_runner.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "screen/video.h"
+#include "support/session.h"
+#include "support/pixels.h"
+#include "support/screen_reader.h"
+#include "windowing/cwindow.h"
+
+namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Status-line text, 8 pixel rows below its cell row. The font's '|' and its
+// line-drawing stroke 0xB3 are the same picture; the status line uses 0xB3.
+std::string statusText(int column, int row, int length) {
+    std::string text = support::screenText(column, row, length, 8);
+    for (char& c : text)
+        if (c == '|') c = '\xB3';
+    return text;
+}
+
+// Each test runs in a fresh temporary start directory that is drive C:.
+class Catalogue : public support::SessionTest {
+protected:
+    void SetUp() override {
+        support::SessionTest::SetUp();
+        char pattern[] = "/tmp/tovanel-catalogue-XXXXXX";
+        root_ = mkdtemp(pattern);
+        getcwd(previous_, sizeof previous_);
+        chdir(root_.c_str());
+        unsetenv(dos::ENV_DRIVES);
+        unsetenv(dos::ENV_STATE);
+        dos::init();
+        recordStartDirectory();
+        enterGraphicsMode();
+        mkdir("LIB", 0755);
+    }
+    void TearDown() override {
+        library.reset();
+        library.buildDirectoryList();
+        chdir(previous_);
+        dos::init();
+        shell("rm -rf '" + root_ + "'");
+        support::SessionTest::TearDown();
+    }
+
+    std::string lib(const std::string& rest = "") const { return root_ + "/LIB" + rest; }
+
+    // An Info-ZIP archive with an archive comment and one comment per file.
+    void zipWithComments(const std::string& archive, const std::vector<std::pair<std::string, int>>& files,
+                         const std::string& comment, const std::vector<std::string>& fileComments) {
+        const std::string dir = archive.substr(0, archive.rfind('/'));
+        std::string names;
+        for (auto& [name, size] : files) {
+            writeFile(dir + "/" + name, std::string(std::size_t(size), 'x'));
+            names += " '" + name + "'";
+        }
+        shell("cd '" + dir + "' && zip -q -X '" + archive + "'" + names + " && rm -f" + names);
+        if (!comment.empty()) shell("printf '%s\\n' '" + comment + "' | zip -q -z '" + archive + "'");
+        if (!fileComments.empty()) {
+            std::string lines;
+            for (auto& c : fileComments) lines += c + "\\n";
+            shell("printf '" + lines + "' | zip -q -c '" + archive + "'" + names);
+        }
+    }
+
+    std::vector<std::string> directoryLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < library.directoryLineCount; ++i)
+            lines.push_back(library.directoryLines[i] ? library.directoryLines[i] : "(null)");
+        return lines;
+    }
+
+    std::string root_;
+    char previous_[4096] = {};
+};
+
+TEST_F(Catalogue, ReadsGroupsFilesSizesAndCommentsFromInfoZipArchives) {
+    mkdir(lib("/DRUMS").c_str(), 0755);
+    zipWithComments(lib("/DRUMS/KICKS.ZIP"), {{"KICK01.W01", 3500}, {"KICK02.W01", 100}},
+                    "Kicks - deep ones", {"Bright kick", ""});
+    library.log("C:\\LIB");
+
+    ASSERT_EQ(directoryLines(), (std::vector<std::string>{"Root", " DRUMS", " \xC0\xC4KICKS \x1A"}));
+    GroupNode* group = library.groupAt(3);
+    ASSERT_NE(group, nullptr);
+    // Only the first " - " separates the title from the comment.
+    EXPECT_STREQ(group->comment, "Kicks - deep ones");
+    library.buildFileList(3);
+    ASSERT_EQ(library.fileLineCount, 2);
+    EXPECT_STREQ(library.fileLines[0], "KICK01   W01   3k Bright kick");
+    EXPECT_STREQ(library.fileLines[1], "KICK02   W01   1k ");
+    EXPECT_EQ(library.fileCount, 2);
+    EXPECT_EQ(library.totalFileK, 4);
+    // Back where it started, on the start directory's drive.
+    char cwd[80];
+    ASSERT_TRUE(dos::currentDirectory(cwd, sizeof cwd));
+    EXPECT_STREQ(cwd, "C:\\");
+}
+
+TEST_F(Catalogue, ScanFollowsTheDiskAndItsNamingRules) {
+    mkdir(lib("/EMPTY").c_str(), 0755);
+    mkdir(lib("/.hidden").c_str(), 0755);
+    mkdir(lib("/DIR.ZIP").c_str(), 0755);  // a directory named like an archive
+    zipWithComments(lib("/FOO.ZIP"), {{"A.W01", 10}}, "", {});
+    zipWithComments(lib("/bar.zip"), {{"B.W01", 10}}, "", {});
+    writeFile(lib("/FOO.ZIP.BAK"), "not a group");
+    writeFile(lib("/README.TXT"), "ignored");
+    writeFile(lib("/ZERO.ZIP"), "");  // not an archive: the listing fails
+    unlink(lib("/ZERO.ZIP").c_str());
+    library.log("C:\\LIB");
+
+    // The order of the directory search, not the alphabet.
+    std::vector<std::string> expected{"Root"};
+    dos::changeDirectory("C:\\LIB");
+    dos::FindData entry;
+    for (bool more = dos::findFirst("*.*", dos::ATTR_DIRECTORY, entry); more; more = dos::findNext(entry)) {
+        std::string name = entry.name;
+        if (name[0] == '.') continue;
+        if (entry.attributes & dos::ATTR_DIRECTORY) expected.push_back(" " + name);
+        else if (name == "FOO.ZIP" || name == "bar.zip") expected.push_back(" " + name.substr(0, name.find('.')) + " \x1A");
+    }
+    dos::changeDirectory("C:\\");
+    EXPECT_EQ(directoryLines(), expected);
+    EXPECT_EQ(library.fileCount, 2);
+}
+
+TEST_F(Catalogue, EmptyLibraryShowsRootAndNoFiles) {
+    library.log("C:\\LIB");
+    EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root"}));
+    library.buildFileList(1);
+    EXPECT_EQ(library.fileLineCount, 0);
+}
+
+TEST_F(Catalogue, UnreachablePathLeavesAnEmptyListAndReturnsToTheStart) {
+    library.log("C:\\NOWHERE");
+    EXPECT_EQ(library.directoryLineCount, 0);  // not even "Root"
+    EXPECT_FALSE(support::screenContains("Log Library"));
+    char cwd[80];
+    dos::currentDirectory(cwd, sizeof cwd);
+    EXPECT_STREQ(cwd, "C:\\");
+    library.log("");
+    EXPECT_EQ(library.directoryLineCount, 0);
+}
+
+TEST_F(Catalogue, FailedListingIsReportedAndThePartialCatalogueShown) {
+    zipWithComments(lib("/GOOD.ZIP"), {{"A.W01", 10}}, "", {});
+    writeFile(lib("/BAD.ZIP"), "this is no archive");
+    bool sawMessage = false;
+    // The box is 16 cells wide: its text wraps onto four lines, the Ok button
+    // standing over the lower ones; the hourglass picture has yellow in it.
+    script().call([&] {
+        sawMessage = support::screenContains(" Log ") && support::countPixels(0, 0, 640, 480, 1) > 0;
+        if (!sawMessage) ADD_FAILURE() << support::screenDump();
+    }).key(0x1C0D);
+    ASSERT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
+    EXPECT_TRUE(sawMessage);
+    // Whatever was attached before the failure is shown.
+    std::vector<std::string> lines = directoryLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Root");
+    bool hasBad = false;
+    for (auto& l : lines) hasBad = hasBad || l == " BAD \x1A";
+    EXPECT_TRUE(hasBad);
+}
+
+TEST_F(Catalogue, StatusLineShowsTheTotalsExample) {
+    // One group of three files of 3k, 1k and 12k in an archive of 9,000 bytes.
+    zipWithComments(lib("/G.ZIP"), {{"A.W01", 3 * 1024}, {"B.W01", 1024}, {"C.W01", 12 * 1024}}, "", {});
+    struct stat st {};
+    stat(lib("/G.ZIP").c_str(), &st);
+    ASSERT_LT(st.st_size, 9000);
+    // Pad the archive to 9,000 bytes with its comment.
+    std::size_t padding = 0;
+    for (int attempt = 0; attempt < 4 && st.st_size != 9000; ++attempt) {
+        padding += std::size_t(9000 - st.st_size);
+        shell("printf '%s\\n' '" + std::string(padding, 'c') + "' | zip -q -z '" + lib("/G.ZIP") + "'");
+        stat(lib("/G.ZIP").c_str(), &st);
+    }
+    ASSERT_EQ(st.st_size, 9000);
+    library.log("C:\\LIB");
+    library.tagGroup(2, true);
+
+    Window window(1, 3, 78, 35, "Library", WF_FRAMED, 60);
+    library.drawTotals(window);
+    // Drawn 8 pixel rows below client row 33, inside the status band.
+    const int row = window.row + 33;
+    library.freeK = 1234;
+    library.drawTotals(window);
+    EXPECT_EQ(statusText(window.column + 1, row, 20), "Total 3 Files 16k/8k");
+    EXPECT_EQ(statusText(window.column + 35, row, 12), "\xB3 Free 1234k");
+    EXPECT_EQ(statusText(window.column + 50, row, 20), "\xB3 3 Files Tagged 16k");
+    // More free space than its columns hold pushes the next field right
+    // instead of under it.
+    library.freeK = 2147483647;
+    library.drawTotals(window);
+    EXPECT_EQ(statusText(window.column + 35, row, 38), "\xB3 Free 2147483647k\xB3 3 Files Tagged 16k");
+
+    // A second catalogue run clears every tag.
+    library.log(nullptr);
+    library.drawTotals(window);
+    EXPECT_NE(statusText(window.column + 1, row, 77).find("\xB3 0 Files Tagged 0k"), std::string::npos);
+}
+
+TEST_F(Catalogue, ProgressCounterIsRightAlignedInFiveColumns) {
+    library.logWindow = new Window(25, 17, 30, 3, "Log Library", WF_FRAMED | WF_MODAL, 60);
+    library.fileCount = 42;
+    library.showProgress();
+    EXPECT_EQ(support::screenText(library.logWindow->column + 23, library.logWindow->row + 1, 5), "   42");
+    delete library.logWindow;
+    library.logWindow = nullptr;
+}
+
+TEST_F(Catalogue, LibraryOnAnotherDriveIsScannedThereAndTheStartDriveIsCurrentAfter) {
+    const std::string other = root_ + "/other";
+    mkdir(other.c_str(), 0755);
+    mkdir((other + "/SAMPLES").c_str(), 0755);
+    zipWithComments(other + "/SAMPLES/PADS.ZIP", {{"PAD.W01", 10}}, "Soft pads", {});
+    setenv(dos::ENV_DRIVES, ("D=" + other).c_str(), 1);
+    dos::init();
+    library.log("D:\\SAMPLES");
+    EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root", " PADS \x1A"}));
+    EXPECT_STREQ(library.groupAt(2)->comment, "Soft pads");
+    EXPECT_EQ(dos::currentDrive(), 2);
+    char path[80];
+    ASSERT_TRUE(library.archivePath(path, library.groupAt(2)));
+    EXPECT_STREQ(path, "D:\\SAMPLES\\PADS");
+}
+
+// Listings the archiver could write, read without running it.
+struct ListingCase {
+    const char* what;
+    const char* text;
+    bool ok;
+    int files;
+};
+
+class Listing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(Listing, IsReadOrRefusedWithoutReadingPastItsEnd) {
+    const ListingCase& c = GetParam();
+    std::FILE* f = tmpfile();
+    std::fputs(c.text, f);
+    std::rewind(f);
+    Library catalogue;
+    GroupNode group("G", nullptr, 1);
+    EXPECT_EQ(catalogue.readListing(f, &group), c.ok) << c.what;
+    int files = 0;
+    for (LibraryNode* n = group.child; n; n = n->next) ++files;
+    EXPECT_EQ(files, c.files) << c.what;
+    EXPECT_EQ(catalogue.fileCount, c.files) << c.what;
+    std::fclose(f);
+    for (LibraryNode* n = group.child; n;) {
+        LibraryNode* next = n->next;
+        delete n;
+        n = next;
+    }
+}
+
+const std::string longLine = std::string(200, 'z');
+const std::string header = " Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n";
+const std::string rule = " ------  ------   ----- -----   ----    ----   --------  ----  ----\n";
+// The name column is where "Name" stands in the header: 62.
+const std::string closing = " ------          ------  ---" + std::string(34, ' ') + "-------\n";
+const std::string entry = "   3500  Deflate    999  72%  12-22-26  18:30  1234abcd  --w- KICK.W01\n";
+const std::string oneFile = "x\n\nSearching ZIP: G.ZIP - Kicks\n\n" + header + rule + entry + "         Bright\n" + closing;
+const std::string truncatedTitle = "x\n\n";
+const std::string truncatedHeader = "x\n\nSearching ZIP: G.ZIP\n\n";
+const std::string truncatedEntries = "x\n\nSearching ZIP: G.ZIP\n\n" + header + rule + entry + "         c\n";
+const std::string noFiles = "x\n\nSearching ZIP: G.ZIP\n\n" + header + rule + closing;
+// A line longer than the buffer before the header is consumed whole: its tail
+// is not taken as a header line of its own.
+const std::string longBeforeHeader = "x\n\nSearching ZIP: G.ZIP\n" + std::string(130, 'y') + "Name\n" + header + rule + closing;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Listing,
+    ::testing::Values(ListingCase{"one file", oneFile.c_str(), true, 1},
+                      ListingCase{"no files", noFiles.c_str(), true, 0},
+                      ListingCase{"ends before the title", truncatedTitle.c_str(), false, 0},
+                      ListingCase{"ends before the header", truncatedHeader.c_str(), false, 0},
+                      ListingCase{"ends before the closing line", truncatedEntries.c_str(), false, 1},
+                      ListingCase{"long line before the header", longBeforeHeader.c_str(), true, 0},
+                      ListingCase{"empty", "", false, 0}));
+
+TEST(Configuration, ReadsTheLibraryPathAsTheFileGivesIt) {
+    struct Case {
+        const char* text;
+        const char* path;
+    } cases[] = {
+        {"LibraryPath=C:\\SAMPLES\n", "C:\\SAMPLES"},
+        {"LibraryPath=D:\\LIB other words\nmore", "D:\\LIB"},
+        {"LibraryPath=c:\\samples\n", "C:\\samples"},  // a lower-case drive is that drive
+        {"libraryPath=C:\\X\n", ""},
+        {" LibraryPath=C:\\X\n", ""},
+        {"", ""},
+        {"LibraryPath=\n", ""},
+    };
+    for (const Case& c : cases) {
+        readConfigurationFrom(c.text);
+        EXPECT_STREQ(libraryPath, c.path) << c.text;
+    }
+    // Cut to 79 characters it would name another directory: none is taken.
+    const std::string tooLong = "LibraryPath=C:\\" + std::string(78, 'A') + "\n";
+    readConfigurationFrom(tooLong.c_str());
+    EXPECT_STREQ(libraryPath, "");
+    const std::string longest = "LibraryPath=C:\\" + std::string(76, 'A') + "\n";
+    readConfigurationFrom(longest.c_str());
+    EXPECT_EQ(std::strlen(libraryPath), 79u);
+}
+
+TEST_F(Catalogue, ConfigurationFileIsReadFromTheStartDirectory) {
+    writeFile(root_ + "/voka.ini", "LibraryPath=C:\\LIB\n");
+    readConfiguration();
+    EXPECT_STREQ(libraryPath, "C:\\LIB");
+    unlink((root_ + "/voka.ini").c_str());
+    readConfiguration();
+    EXPECT_STREQ(libraryPath, "");
+}
+
+TEST_F(Catalogue, StartDirectoryFileJoinsWithOneBackslash) {
+    EXPECT_STREQ(startDirectoryFile("stdout.fil"), "C:\\stdout.fil");
+    mkdir("SUB", 0755);
+    dos::changeDirectory("SUB");
+    recordStartDirectory();
+    EXPECT_STREQ(startDirectoryFile("stdin.fil"), "C:\\SUB\\stdin.fil");
+}
+
+// A stand-in archiver on the search path that shows what it was given.
+class Runner : public Catalogue {
+protected:
+    void SetUp() override {
+        Catalogue::SetUp();
+        mkdir((root_ + "/bin").c_str(), 0755);
+        writeFile(root_ + "/bin/argdump",
+                  "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nif [ \"$1\" = read ]; then cat; fi\n"
+                  "if [ \"$1\" = long ]; then seq 1 200; fi\nexit 7\n");
+        chmod((root_ + "/bin/argdump").c_str(), 0755);
+        oldPath_ = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (root_ + "/bin:" + oldPath_).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        Catalogue::TearDown();
+    }
+    std::string output() const {
+        std::ifstream in(root_ + "/stdout.fil", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string oldPath_;
+};
+
+TEST_F(Runner, PassesEachArgumentWholeAndCapturesTheOutput) {
+    const char* args[] = {"one", "two words", nullptr};
+    EXPECT_EQ(runArchiver(false, "ARGDUMP.EXE", args), 7);
+    EXPECT_EQ(output(), "[one]\n[two words]\n");
+}
+
+TEST_F(Runner, FeedsStdinFilAndEmptiesStdoutFilFirst) {
+    const char* longArgs[] = {"long", nullptr};
+    runArchiver(false, "ARGDUMP.EXE", longArgs);
+    writeFile(root_ + "/stdin.fil", "New comment\n");
+    const char* args[] = {"read", nullptr};
+    runArchiver(true, "ARGDUMP.EXE", args);
+    // Nothing of the longer earlier output is left behind the new one.
+    EXPECT_EQ(output(), "[read]\nNew comment\n");
+}
+
+TEST_F(Runner, RestoresStandardHandlesAndReportsAProgramThatCannotStart) {
+    struct stat before {}, after {};
+    fstat(1, &before);
+    const char* args[] = {nullptr};
+    EXPECT_EQ(runArchiver(true, "NOSUCH.EXE", args), -1);
+    fstat(1, &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_dev, after.st_dev);
+}
+
+}  // namespace
