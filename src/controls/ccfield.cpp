@@ -167,6 +167,7 @@ void EditField::drawCaret() {
 }
 
 void EditField::blink() {
+    if (selection != nullptr) return;  // the choice form has no caret
     drawCaret();
     caretShown ^= 1;
 }

@@ -240,6 +240,26 @@ TEST_F(EditFieldTest, ClickPlacesTheCaretInTheNearestGap) {
     EXPECT_EQ(f.cursor, 6);
 }
 
+TEST_F(EditFieldTest, InverseLookOfEditAndNumberFields) {
+    char text[9] = "Tx16";
+    EditField edit(10, 5, "", 8, text, 8, 0, nullptr, nullptr, EF_INVERSE);
+    int16_t value = 42;
+    NumberField number(10, 8, "", "---", &value, 0, 999, NF_INVERSE);
+    edit.draw();
+    number.draw();
+    for (const Control* c : {static_cast<const Control*>(&edit), static_cast<const Control*>(&number)}) {
+        const int t = c->width;
+        EXPECT_EQ(px(c->x - 1, c->y + 4), 7);           // sunken: dark left
+        EXPECT_EQ(px(c->x + 4, c->y - 1), 7);           // and top
+        EXPECT_EQ(px(c->x + t, c->y + 4), 15);          // light right
+        EXPECT_EQ(px(c->x + 4, c->y + c->height), 15);  // and bottom
+        EXPECT_EQ(px(c->x + 1, c->y + 1), 0);           // black background
+        EXPECT_GT(support::countPixels(c->x, c->y, t, 13, 12), 0);  // value in colour 12
+    }
+    EXPECT_EQ(shown(edit).substr(0, 4), "Tx16");
+    EXPECT_EQ(support::screenText(10, 8, 3), "042");
+}
+
 class DropDownTest : public EditFieldTest {
 protected:
     // Field at column 10, row 5: the list lies under it from pixel row 73.
