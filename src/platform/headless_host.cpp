@@ -55,7 +55,11 @@ uint16_t keyCodeForChar(char c) {
         break;
     }
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7E) return 0;
+    if (u == 0) return 0;
+    if (u <= 26) return ctrlKeyCode(char('a' + u - 1));
+    // The upper half is typed as Alt with the code on the keypad: no scan code.
+    if (u >= 0x7F) return u;
+    if (u < 0x20) return 0;
     return uint16_t(kScanOf[u - 0x20] << 8 | u);
 }
 
@@ -92,7 +96,8 @@ HeadlessHost& HeadlessHost::key(uint16_t code) {
 }
 
 HeadlessHost& HeadlessHost::type(std::string_view text) {
-    for (char c : text) key(keyCodeForChar(c));
+    for (char c : text)
+        if (uint16_t code = keyCodeForChar(c)) key(code);
     return *this;
 }
 

@@ -50,8 +50,9 @@ private:
 
 // Raw BIOS codes of a US keyboard for the tests' scripts.
 // The code of typing c (Shift applied for capitals and shifted symbols);
-// '\n' is Enter, '\t' Tab, '\b' Backspace, 27 Esc; 0 for characters that
-// have no key.
+// '\n' and '\r' are Enter, '\t' Tab, '\b' Backspace, 27 Esc, other codes 1 to
+// 26 Ctrl with a letter, codes from 0x7F up Alt with the code on the keypad
+// (scan code 0); 0 for the codes 0 and 28 to 31, which no key types.
 uint16_t keyCodeForChar(char c);
 // Alt or Ctrl with a letter (either case); 0 for anything but a letter.
 uint16_t altKeyCode(char letter);
@@ -64,7 +65,7 @@ public:
 
     // Script building; each returns the host so steps chain.
     HeadlessHost& key(uint16_t code);
-    HeadlessHost& type(std::string_view text);  // one key step per character
+    HeadlessHost& type(std::string_view text);  // one key step per character that has a key
     HeadlessHost& shift(uint16_t flags);
     HeadlessHost& moveTo(int16_t x, int16_t y);
     HeadlessHost& buttons(uint8_t buttons);

@@ -110,7 +110,8 @@ TEST(HeadlessHostKeys, UsLayoutCodes) {
         {'a', 0x1E61}, {'A', 0x1E41}, {'z', 0x2C7A}, {'0', 0x0B30}, {'1', 0x0231},
         {'!', 0x0221}, {'@', 0x0340}, {' ', 0x3920}, {'.', 0x342E}, {'\\', 0x2B5C},
         {'_', 0x0C5F}, {'~', 0x297E}, {':', 0x273A}, {'"', 0x2822}, {'?', 0x353F},
-        {'\n', 0x1C0D}, {'\t', 0x0F09}, {'\b', 0x0E08}, {27, 0x011B}, {char(0xE9), 0},
+        {'\n', 0x1C0D}, {'\t', 0x0F09}, {'\b', 0x0E08}, {27, 0x011B}, {'\x0C', 0x260C},
+        {'\x01', 0x1E01}, {char(0xE9), 0x00E9}, {char(0xC4), 0x00C4}, {0, 0}, {'\x1C', 0},
     };
     for (const Case& k : cases) EXPECT_EQ(keyCodeForChar(k.c), k.code) << "char " << int(k.c);
 
