@@ -325,6 +325,27 @@ TEST_F(DropDownTest, ButtonPressOpensTheListAndTextFormCopiesTheChoice) {
     EXPECT_EQ(shown(f).substr(0, 4), "Alph");
 }
 
+TEST_F(DropDownTest, ButtonLooks) {
+    int16_t selection = 1;
+    EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
+    f.draw();
+    const int r = f.x + f.width;
+    const int y = f.y;
+    struct Probe {
+        int x, y;
+        uint8_t raised, pressed;
+    };
+    const Probe probes[] = {
+        {r - 10, y + 5, 0, 0},  {r, y + 5, 0, 0},        {r - 5, y - 1, 0, 0},
+        {r - 9, y + 5, 15, 11}, {r - 5, y, 15, 11},      {r - 1, y + 5, 7, 11},
+        {r - 4, y + 12, 7, 11}, {r - 6, y + 2, 0, 11},   // arrow's stem, raised place
+        {r - 5, y + 3, 0, 0},   {r - 7, y + 11, 11, 0},  // its foot bar, pressed place
+    };
+    for (const Probe& p : probes) EXPECT_EQ(px(p.x, p.y), p.raised) << p.x - r << "," << p.y - y;
+    f.drawDropDownButton(true);
+    for (const Probe& p : probes) EXPECT_EQ(px(p.x, p.y), p.pressed) << p.x - r << "," << p.y - y;
+}
+
 TEST_F(DropDownTest, FailedSaveStillRunsTheListAndLeavesBlack) {
     int16_t selection = 1;
     EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
