@@ -1,0 +1,469 @@
+// The archiver programs, run as child processes on real archives: Info-ZIP
+// made ones and our own. The listing is read back the way the library scan
+// reads it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, 0);
+    for (char& c : bytes) c = char(generator());
+    return bytes;
+}
+
+// Starts a program in a directory with an environment of our choosing and
+// standard input from a text; collects its status and output.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+          const std::string& drives, const std::string& input, const fs::path& scratch) {
+        fs::path in = scratch / "child.in", out = scratch / "child.out", err = scratch / "child.err";
+        writeBytes(in, input);
+        outPath = out;
+        errPath = err;
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(cwd.c_str()) != 0) _exit(126);
+            int i = ::open(in.c_str(), O_RDONLY), o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(i, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::unsetenv("TOVANEL_DOS_STATE");
+            if (drives.empty())
+                ::unsetenv("TOVANEL_DRIVES");
+            else
+                ::setenv("TOVANEL_DRIVES", drives.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    Result wait() {
+        Result result;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = readAll(outPath);
+        result.err = readAll(errPath);
+        return result;
+    }
+    pid_t pid = -1;
+
+private:
+    fs::path outPath, errPath;
+};
+
+// The listing as the library scan reads it: the comment from the title line,
+// then size, name and comment of each entry, up to the closing line.
+struct Listed {
+    std::string comment;
+    struct File {
+        long size;
+        std::string name, comment;
+        bool operator==(const File&) const = default;
+    };
+    std::vector<File> files;
+    bool closed = false;
+};
+
+void PrintTo(const Listed::File& file, std::ostream* out) {
+    *out << "{" << file.size << ", \"" << file.name << "\", \"" << file.comment << "\"}";
+}
+
+Listed scan(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LE(line.size(), 127u) << line;  // the scan reads at most 127 characters a line
+        lines.push_back(line);
+    }
+    Listed listed;
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].rfind("Searching ZIP:", 0) != 0) ++i;
+    if (i == lines.size()) return listed;
+    std::size_t dash = lines[i].find(" - ");
+    if (dash != std::string::npos) listed.comment = lines[i].substr(dash + 3, 28);
+    while (i < lines.size() && lines[i].find("Name") == std::string::npos) ++i;
+    if (i == lines.size()) return listed;
+    std::size_t column = lines[i].find("Name");
+    for (i += 2; i < lines.size(); i += 2) {
+        const std::string& entry = lines[i];
+        if (entry.size() > column && entry[column] == '-') {
+            listed.closed = true;
+            break;
+        }
+        Listed::File file{std::strtol(entry.c_str(), nullptr, 10), entry.size() > column ? entry.substr(column) : "", ""};
+        if (i + 1 < lines.size() && lines[i + 1].size() >= 10) file.comment = lines[i + 1].substr(9, 28);
+        listed.files.push_back(file);
+    }
+    return listed;
+}
+
+class Archiver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/archiver_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        base = fs::canonical(pattern);
+        c = base / "c";
+        a = base / "a";
+        scratch = base / "scratch";
+        fs::create_directories(c / "LIB" / "DRUMS");
+        fs::create_directories(a);
+        fs::create_directories(scratch);
+        drives = "C=" + c.string() + ";A=" + a.string();
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    Result pkzip(const std::vector<std::string>& args, const std::string& input = "", fs::path cwd = {}) {
+        return Child(PKZIP_PATH, args, cwd.empty() ? c : cwd, drives, input, scratch).wait();
+    }
+    Result pkunzip(const std::vector<std::string>& args, fs::path cwd = {}) {
+        return Child(PKUNZIP_PATH, args, cwd.empty() ? c : cwd, drives, "", scratch).wait();
+    }
+    int shell(const std::string& command) { return std::system(("cd '" + base.string() + "' && " + command).c_str()); }
+    std::string zipComment(const fs::path& archive) {
+        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, nullptr);
+        if (!z) return "<not a zip>";
+        int length = 0;
+        const char* text = zip_get_archive_comment(z, &length, ZIP_FL_ENC_RAW);
+        std::string comment = text ? std::string(text, std::size_t(length)) : "";
+        zip_discard(z);
+        return comment;
+    }
+
+    fs::path base, c, a, scratch;
+    std::string drives;
+};
+
+// An archive made by Info-ZIP's zip, with -z and -c comments, long names and
+// a path inside.
+TEST_F(Archiver, ListsInfoZipArchivesAndAcceptsTheAliases) {
+    fs::create_directories(base / "src" / "sub");
+    writeBytes(base / "src" / "KICK.W01", randomBytes(3000, 1));
+    writeBytes(base / "src" / "readme.txt", std::string(5000, 'r'));
+    writeBytes(base / "src" / "long name sample.wav", std::string(100, 'l'));
+    writeBytes(base / "src" / "sub" / "deep.w02", std::string(1, 'd'));
+    ASSERT_EQ(shell("cd src && printf 'Deep kick\\n\\nLong one\\nDeep\\n' | zip -q -D -c ../c/LIB/DRUMS/KICKS.ZIP "
+                    "KICK.W01 readme.txt 'long name sample.wav' sub/deep.w02"), 0);
+    ASSERT_EQ(shell("printf 'Kick drums, the best ones of all time\\nsecond line\\n' | zip -q -z c/LIB/DRUMS/KICKS.ZIP"), 0);
+
+    Result listing = pkzip({"KICKS", "-vcb"}, "", c / "LIB" / "DRUMS");
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    Listed listed = scan(listing.out);
+    EXPECT_TRUE(listed.closed);
+    EXPECT_EQ(listed.comment, "Kick drums, the best ones of");
+    std::vector<Listed::File> expected{{3000, "KICK.W01", "Deep kick"},
+                                       {5000, "readme.txt", ""},
+                                       {100, "LONGNA~1.WAV", "Long one"},
+                                       {1, "DEEP~1.W02", "Deep"}};
+    EXPECT_EQ(listed.files, expected);
+
+    // The layout: header, and each name exactly from the name column on.
+    EXPECT_NE(listing.out.find("\n Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n"),
+              std::string::npos);
+    EXPECT_NE(listing.out.find("\nSearching ZIP: KICKS.ZIP - Kick drums, the best ones of all time\n"),
+              std::string::npos);
+
+    // Every call takes the alias, and a full DOS path to the archive.
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-c", "deep~1.w02"}, "New deep\r\n").status, 0);
+    EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\KICKS", "-e", "LONGNA~1.WAV"}, a).status, 0);
+    EXPECT_EQ(readAll(a / "LONGNA~1.WAV"), std::string(100, 'l'));
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-d", "LONGNA~1.WAV"}).status, 0);
+    listed = scan(pkzip({"LIB\\DRUMS\\kicks", "-vcb"}).out);
+    ASSERT_EQ(listed.files.size(), 3u);
+    EXPECT_EQ(listed.files[2], (Listed::File{1, "DEEP~1.W02", "New deep"}));
+    EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0);
+}
+
+TEST_F(Archiver, AddsCommentsAndDeletesInArchivesOfItsOwn) {
+    writeBytes(a / "KICK.W01", std::string(4000, 'k'));
+    writeBytes(a / "snare.w02", "snare");
+    struct utimbuf old {981169200, 981169200};  // 2001-02-03, kept in the archive
+    ASSERT_EQ(::utime((a / "KICK.W01").c_str(), &old), 0);
+
+    // A missing archive is created, under an upper-case name.
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\kicks", "-a", "A:KICK.W01"}).status, 0);
+    EXPECT_TRUE(fs::exists(c / "LIB" / "DRUMS" / "KICKS.ZIP"));
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "a:SNARE.W02"}).status, 0);
+    // Same name in another case: replaced, not added twice.
+    writeBytes(a / "KICK.W01", std::string(10, 'n'));
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:kick.w01"}).status, 0);
+
+    zip_t* z = zip_open((c / "LIB" / "DRUMS" / "KICKS.ZIP").c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zip_get_num_entries(z, 0), 2);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(z, "snare.w02", 0, &st), 0);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    ASSERT_EQ(zip_stat(z, "KICK.W01", 0, &st), 0);
+    EXPECT_EQ(st.size, 10u);
+    EXPECT_LE(std::llabs((long long)st.mtime - (long long)::time(nullptr)), 120);
+    zip_discard(z);
+    ASSERT_EQ(::utime((a / "KICK.W01").c_str(), &old), 0);
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:KICK.W01"}).status, 0);
+    z = zip_open((c / "LIB" / "DRUMS" / "KICKS.ZIP").c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_EQ(zip_stat(z, "KICK.W01", 0, &st), 0);
+    EXPECT_LE(std::llabs((long long)st.mtime - 981169200LL), 2);  // DOS time: two-second steps
+    zip_discard(z);
+
+    // Comments in code page 437 are stored and listed byte for byte.
+    const std::string group = "Caf\x82 \x81" "ber \xDB\xB0";
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, group + "\r\nignored\n").status, 0);
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-c", "SNARE.W02"}, "Snare \x9B\n").status, 0);
+    EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), group);
+    Listed listed = scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out);
+    EXPECT_EQ(listed.comment, group);
+    ASSERT_EQ(listed.files.size(), 2u);
+    EXPECT_EQ(listed.files[1], (Listed::File{5, "snare.w02", "Snare \x9B"}));
+    // A plain comment goes the usual libzip way; an empty one clears it.
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, "Kicks\n").status, 0);
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-c", "KICK.W01"}, "\n").status, 0);
+    EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), "Kicks");
+
+    // Other tools read what we wrote, comments included.
+    EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0);
+    EXPECT_EQ(shell("unzip -z c/LIB/DRUMS/KICKS.ZIP | grep -q '^Kicks$'"), 0);
+    EXPECT_EQ(shell("zipinfo -v c/LIB/DRUMS/KICKS.ZIP | grep -q 'Snare'"), 0);
+
+    // The last file deleted: the archive stays, empty, with its comment.
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-d", "KICK.W01"}).status, 0);
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-d", "snare.w02"}).status, 0);
+    ASSERT_TRUE(fs::exists(c / "LIB" / "DRUMS" / "KICKS.ZIP"));
+    EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), "Kicks");
+    listed = scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out);
+    EXPECT_TRUE(listed.closed);
+    EXPECT_TRUE(listed.files.empty());
+    EXPECT_EQ(listed.comment, "Kicks");
+    // ... and takes comments and files again.
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, "Empty \x82\n").status, 0);
+    EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), "Empty \x82");
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:SNARE.W02"}).status, 0);
+    EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files.size(), 1u);
+    EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0);
+}
+
+TEST_F(Archiver, ListingLinesStayWithinWhatTheScanReads) {
+    writeBytes(a / "KICK.W01", "k");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:KICK.W01"}).status, 0);
+    std::string longComment(200, 'c');
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, longComment + "\n").status, 0);
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-c", "KICK.W01"}, longComment + "\n").status, 0);
+    Result listing = pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"});
+    Listed listed = scan(listing.out);  // checks every line is at most 127 characters
+    ASSERT_EQ(listed.files.size(), 1u);
+    EXPECT_EQ(listed.files[0], (Listed::File{1, "KICK.W01", std::string(28, 'c')}));
+    EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), longComment);  // stored whole
+}
+
+TEST_F(Archiver, ExtractionWritesOnlyAPlainNameIntoTheCurrentDirectory) {
+    fs::create_directories(c / "LIB" / "OUT");
+    zip_t* z = zip_open((c / "LIB" / "EVIL.ZIP").c_str(), ZIP_CREATE, nullptr);
+    ASSERT_NE(z, nullptr);
+    const char* names[] = {"../evil1.txt", "/tmp/evil2.txt", "C:\\evil3.txt", "dir\\..\\..\\evil4.txt",
+                           "sub/../../evil5.txt", ".."};
+    for (const char* name : names) {
+        zip_source_t* data = zip_source_buffer(z, name, std::strlen(name), 0);
+        ASSERT_GE(zip_file_add(z, name, data, 0), 0) << name;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+
+    Listed listed = scan(pkzip({"C:\\LIB\\EVIL", "-vcb"}).out);
+    ASSERT_EQ(listed.files.size(), 6u);
+    for (const Listed::File& file : listed.files) {
+        Result result = pkunzip({"C:\\LIB\\EVIL", "-e", file.name}, c / "LIB" / "OUT");
+        EXPECT_EQ(result.status, 0) << file.name << " " << result.err;
+        EXPECT_TRUE(fs::is_regular_file(c / "LIB" / "OUT" / file.name)) << file.name;
+    }
+    // The stored name itself is taken too, and still lands under the alias.
+    EXPECT_EQ(pkunzip({"C:\\LIB\\EVIL", "-e", "../evil1.txt"}, c / "LIB" / "OUT").status, 0);
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(base)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("evil"), std::string::npos) << entry.path();
+        if (entry.path().parent_path() == c / "LIB" / "OUT") ++count;
+    }
+    EXPECT_EQ(count, 6u);
+    EXPECT_FALSE(fs::exists("/tmp/evil2.txt"));
+}
+
+TEST_F(Archiver, AFullDiskGivesFiftyAndLeavesNoPartialFile) {
+    drives = "C=" + c.string() + ";A=" + a.string() + ":720K";
+    writeBytes(base / "EXACT.W01", randomBytes(720 * 1024, 2));
+    writeBytes(base / "OVER.W02", randomBytes(720 * 1024 + 1, 3));
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\BIG", "-a", "C:..\\EXACT.W01"}).status, 12);  // outside C:, not found
+    fs::rename(base / "EXACT.W01", c / "EXACT.W01");
+    fs::rename(base / "OVER.W02", c / "OVER.W02");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\BIG", "-a", "C:EXACT.W01"}).status, 0);
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\BIG", "-a", "C:OVER.W02"}).status, 0);
+
+    Result full = pkunzip({"C:\\LIB\\DRUMS\\BIG", "-e", "OVER.W02"}, a);
+    EXPECT_EQ(full.status, 50);
+    EXPECT_NE(full.err.find("disk full"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(a));  // no partial file, no temporary one
+
+    EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\BIG", "-e", "EXACT.W01"}, a).status, 0);  // fits exactly
+    EXPECT_EQ(readAll(a / "EXACT.W01"), readAll(c / "EXACT.W01"));
+    // Full now; a second copy of the same file replaces it and still fits.
+    writeBytes(c / "TINY.TXT", "t");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\BIG", "-a", "C:TINY.TXT"}).status, 0);
+    EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\BIG", "-e", "TINY.TXT"}, a).status, 50);
+    EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\BIG", "-e", "exact.w01"}, a).status, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(a), fs::directory_iterator()), 1);
+}
+
+TEST_F(Archiver, BadInputGivesItsStatusAndOneLineAndChangesNothing) {
+    writeBytes(a / "KICK.W01", "kick");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\GOOD", "-a", "A:KICK.W01"}).status, 0);
+    std::string good = readAll(c / "LIB" / "DRUMS" / "GOOD.ZIP");
+    writeBytes(c / "LIB" / "DRUMS" / "TEXT.ZIP", "this is not an archive at all, just some text\n");
+    writeBytes(c / "LIB" / "DRUMS" / "EMPTY.ZIP", "");
+    writeBytes(c / "LIB" / "DRUMS" / "HALF.ZIP", good.substr(0, good.size() / 2));
+    writeBytes(c / "LIB" / "DRUMS" / "SHORT.ZIP", good.substr(0, good.size() - 3));
+    std::string damaged = good;
+    std::size_t central = damaged.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    damaged[central + 2] = 9;  // the central directory no longer starts with its signature
+    writeBytes(c / "LIB" / "DRUMS" / "DAMAGED.ZIP", damaged);
+
+    struct Case {
+        bool unzip;
+        std::vector<std::string> args;
+        std::set<int> statuses;
+    } cases[] = {
+        {false, {"LIB\\DRUMS\\TEXT", "-vcb"}, {3}},
+        {false, {"LIB\\DRUMS\\TEXT", "-a", "A:KICK.W01"}, {3}},
+        {false, {"LIB\\DRUMS\\TEXT", "-z"}, {3}},
+        {true, {"LIB\\DRUMS\\TEXT", "-e", "KICK.W01"}, {3}},
+        {false, {"LIB\\DRUMS\\EMPTY", "-vcb"}, {3}},
+        {false, {"LIB\\DRUMS\\EMPTY", "-a", "A:KICK.W01"}, {3}},
+        {true, {"LIB\\DRUMS\\EMPTY", "-e", "KICK.W01"}, {3}},
+        {false, {"LIB\\DRUMS\\HALF", "-vcb"}, {2, 3}},
+        {false, {"LIB\\DRUMS\\HALF", "-d", "KICK.W01"}, {2, 3}},
+        {true, {"LIB\\DRUMS\\HALF", "-e", "KICK.W01"}, {2, 3}},
+        {false, {"LIB\\DRUMS\\SHORT", "-c", "KICK.W01"}, {2, 3}},
+        {false, {"LIB\\DRUMS\\DAMAGED", "-vcb"}, {2, 3}},
+        {false, {"LIB\\DRUMS\\DAMAGED", "-a", "A:KICK.W01"}, {2, 3}},
+        {true, {"LIB\\DRUMS\\DAMAGED", "-e", "KICK.W01"}, {2, 3}},
+        {false, {"LIB\\DRUMS\\MISSING", "-vcb"}, {13}},
+        {false, {"LIB\\DRUMS\\MISSING", "-z"}, {13}},
+        {false, {"LIB\\DRUMS\\MISSING", "-d", "KICK.W01"}, {13}},
+        {false, {"LIB\\NOWHERE\\MISSING", "-a", "A:KICK.W01"}, {18}},
+        {true, {"LIB\\DRUMS\\MISSING", "-e", "KICK.W01"}, {9}},
+        {false, {"LIB\\DRUMS\\GOOD", "-d", "SNARE.W02"}, {12}},
+        {false, {"LIB\\DRUMS\\GOOD", "-a", "A:SNARE.W02"}, {12}},
+        {false, {"LIB\\DRUMS\\GOOD", "-c", "SNARE.W02"}, {13}},
+        {true, {"LIB\\DRUMS\\GOOD", "-e", "SNARE.W02"}, {11}},
+        {false, {"LIB\\DRUMS\\GOOD", "-q"}, {16}},
+        {false, {"LIB\\DRUMS\\GOOD", "-a"}, {16}},
+        {false, {"LIB\\DRUMS\\GOOD", "-z", "extra"}, {16}},
+        {false, {"LIB\\DRUMS\\GOOD"}, {16}},
+        {false, {}, {16}},
+        {true, {"LIB\\DRUMS\\GOOD", "-x", "KICK.W01"}, {10}},
+        {true, {"LIB\\DRUMS\\GOOD", "-e"}, {10}},
+        {true, {}, {10}},
+    };
+    auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(base))
+            if (entry.is_regular_file() && entry.path().parent_path() != scratch)
+                files.emplace_back(entry.path().string(), readAll(entry.path()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    auto before = snapshot();
+    for (const Case& test : cases) {
+        std::string call = test.unzip ? "pkunzip" : "pkzip";
+        for (const std::string& arg : test.args) call += " " + arg;
+        Result result = test.unzip ? pkunzip(test.args) : pkzip(test.args, "A comment\n");
+        EXPECT_TRUE(test.statuses.count(result.status)) << call << ": status " << result.status;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << call << ": " << result.err;
+        EXPECT_EQ(result.err.rfind(test.unzip ? "pkunzip: " : "pkzip: ", 0), 0u) << call << ": " << result.err;
+        EXPECT_TRUE(before == snapshot()) << call << " changed a file";
+    }
+    EXPECT_EQ(pkzip({"--help"}).status, 0);
+    EXPECT_NE(pkunzip({"--help"}).out.find("Usage: pkunzip"), std::string::npos);
+}
+
+TEST_F(Archiver, AnArchiverKilledWhileWritingLeavesTheOldArchiveWhole) {
+    writeBytes(a / "FIRST.W01", randomBytes(4 << 20, 4));
+    writeBytes(a / "SECOND.W02", randomBytes(8 << 20, 5));
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:FIRST.W01"}).status, 0);
+    const fs::path archive = c / "LIB" / "DRUMS" / "KICKS.ZIP";
+    const std::string old = readAll(archive);
+    int killedEarly = 0;
+    for (int delay : {0, 2, 5, 10, 20, 40, 80}) {
+        Child child(PKZIP_PATH, {"C:\\LIB\\DRUMS\\KICKS", "-a", "A:SECOND.W02"}, c, drives, "", scratch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ::kill(child.pid, SIGKILL);
+        Result result = child.wait();
+        std::string now = readAll(archive);
+        if (result.status == 128 + SIGKILL && now == old) ++killedEarly;
+        // Either the old archive, whole, or the new one, whole.
+        if (now != old) {
+            EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0) << delay;
+            EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files.size(), 2u);
+            writeBytes(archive, old);
+        }
+    }
+    EXPECT_EQ(readAll(archive), old);
+    EXPECT_GT(killedEarly, 0);
+    EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files.size(), 1u);
+}
+
+TEST_F(Archiver, UsedByHandWhereItIsStarted) {
+    writeBytes(c / "LIB" / "DRUMS" / "KICK.W01", "kick");
+    drives.clear();  // no table: C: is where it starts
+    const fs::path here = c / "LIB" / "DRUMS";
+    EXPECT_EQ(pkzip({"KICKS", "-a", "KICK.W01"}, "", here).status, 0);
+    EXPECT_EQ(scan(pkzip({"kicks", "-vcb"}, "", here).out).files, (std::vector<Listed::File>{{4, "KICK.W01", ""}}));
+    fs::remove(here / "KICK.W01");
+    EXPECT_EQ(pkunzip({"KICKS", "-e", "KICK.W01"}, here).status, 0);
+    EXPECT_EQ(readAll(here / "KICK.W01"), "kick");
+    EXPECT_EQ(pkzip({"\\KICKS", "-vcb"}, "", here).status, 0);  // the root is where it started
+}
+
+}  // namespace
