@@ -17,8 +17,7 @@
 // first and then at every other pixel row.
 //
 // Characters come back as their font codes (code page 437 bytes). Where two
-// codes have the same picture, printable ASCII is what comes back: the
-// separator 0xB3 reads as '|'.
+// codes have the same picture, printable ASCII is what comes back.
 
 #include <cstdint>
 #include <string>

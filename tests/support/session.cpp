@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/png_writer.h"
+#include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/screen_reader.h"
@@ -20,6 +21,9 @@ HostSession::HostSession() : host_(std::make_unique<platform::HeadlessHost>()) {
     platform::setHost(host_.get());
     resetMouseMemory();
     setRasterOp(RASTER_REPLACE);
+    // A failure a previous test asked for and never used must not hit this one.
+    failNextToolkitAllocation(0);
+    onMemoryFailure = reportMemoryFailure;
 }
 
 HostSession::~HostSession() { platform::setHost(nullptr); }

@@ -2,8 +2,9 @@
 // A test session on the headless host.
 //
 // HostSession installs a fresh HeadlessHost for its lifetime and puts the
-// program's input state back to power-on (mouse memory, replace drawing), so
-// each test starts from a clean machine; afterwards the do-nothing host is back.
+// program's machine state back to power-on (mouse memory, replace drawing, no
+// allocation failure pending, the real memory-failure report), so each test
+// starts from a clean machine; afterwards the do-nothing host is back.
 //
 // SessionTest is a GoogleTest fixture around it: when the test failed, the
 // screen is kept as <Suite>.<Test>.png and its text as <Suite>.<Test>.txt in

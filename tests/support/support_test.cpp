@@ -231,8 +231,7 @@ TEST_F(ProgramFontTest, EveryCharacterReadsBackAsItselfInEveryStyle) {
             EXPECT_EQ(screenText(0, 2 + line, int(expected.size())), expected);
         }
         drawString(10, 6, symbols.c_str(), st.attribute);
-        // The font draws 0xB3 exactly as '|', which is what it reads as.
-        EXPECT_EQ(screenText(10, 6, int(symbols.size())), "\x04\x1A\xC0\xC4|\x1F\xFA");
+        EXPECT_EQ(screenText(10, 6, int(symbols.size())), symbols);
     }
 }
 
