@@ -238,10 +238,17 @@ void SdlHost::toggleFullScreen() {
     redraw_ = true;
 }
 
-void SdlHost::pump(Poll) {
+void SdlHost::pump(Poll kind) {
     if (!videoInit_) return;
     // Reading the window system costs several system calls; once a
     // millisecond is often enough, and idle() has just read it anyway.
+    // A mouse poll has returned the button changes seen until then (the pump after
+    // idle() belongs to the same poll as the one before it).
+    if (lastPumpMouse_ && !afterIdle_) unreported_ = 0;
+    afterIdle_ = false;
+    lastPumpMouse_ = kind == Poll::Mouse;
+    while (!laterButtons_.empty() && applyButton(laterButtons_.front())) laterButtons_.pop_front();
+
     const uint64_t now = SDL_GetTicks64();
     if (now != lastReadMs_) {
         SDL_PumpEvents();
@@ -271,6 +278,7 @@ void SdlHost::idle() {
     const int wait = now - lastActivityMs_ < kBusyMs ? 1 : kQuietWaitMs;
     SDL_WaitEventTimeout(nullptr, wait);
     lastReadMs_ = SDL_GetTicks64();
+    afterIdle_ = true;
 }
 
 void SdlHost::handleEvent(const SDL_Event& event) {
@@ -292,15 +300,18 @@ void SdlHost::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        uint8_t bit = 0;
-        if (event.button.button == SDL_BUTTON_LEFT) bit = 0x01;
-        if (event.button.button == SDL_BUTTON_RIGHT) bit = 0x02;
-        if (event.button.button == SDL_BUTTON_MIDDLE) bit = 0x04;
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-            buttons_ |= bit;
-        else
-            buttons_ &= uint8_t(~bit);
-        handleMouse(event.button.x, event.button.y);
+        Button b;
+        b.down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (event.button.button == SDL_BUTTON_LEFT) b.bit = 0x01;
+        if (event.button.button == SDL_BUTTON_RIGHT) b.bit = 0x02;
+        if (event.button.button == SDL_BUTTON_MIDDLE) b.bit = 0x04;
+        if (b.bit == 0) break;
+        b.x = event.button.x;
+        b.y = event.button.y;
+        if (laterButtons_.empty() && applyButton(b)) break;
+        // A click quicker than the program's polls (a touchpad tap) would
+        // otherwise never be seen; far more than any hand clicks is dropped.
+        if (laterButtons_.size() < 64) laterButtons_.push_back(b);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -316,6 +327,8 @@ void SdlHost::handleEvent(const SDL_Event& event) {
             altEntry_ = false;
             altValue_ = 0;
             buttons_ = 0;
+            unreported_ = 0;
+            laterButtons_.clear();
             setMouse(mouseX_, mouseY_, buttons_);
             break;
         default:
@@ -422,6 +435,19 @@ void SdlHost::flushPendingAlt() {
     if (pendingAltKey_ != 0 && pendingAlt_ != 0) pushKey(pendingAlt_);
     pendingAlt_ = 0;
     pendingAltKey_ = 0;
+}
+
+bool SdlHost::applyButton(const Button& b) {
+    // Each change of a button waits until a mouse poll has returned the one
+    // before it, so a press and its release are both seen.
+    if (unreported_ & b.bit) return false;
+    if (b.down)
+        buttons_ |= b.bit;
+    else
+        buttons_ &= uint8_t(~b.bit);
+    unreported_ |= b.bit;
+    handleMouse(b.x, b.y);
+    return true;
 }
 
 void SdlHost::handleMouse(int windowX, int windowY) {

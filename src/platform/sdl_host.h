@@ -4,6 +4,7 @@
 // mono audio stream. SDL types stay in sdl_host.cpp.
 
 #include <cstdint>
+#include <deque>
 
 #include "platform/host.h"
 
@@ -64,6 +65,13 @@ private:
     void handleKeyDown(const SDL_Event& event);
     void handleKeyUp(const SDL_Event& event);
     void handleText(const char* text);
+    struct Button {
+        bool down = false;
+        uint8_t bit = 0;
+        int x = 0;
+        int y = 0;
+    };
+    bool applyButton(const Button& b);
     void handleMouse(int windowX, int windowY);
     void flushPendingAlt();
     void updateShiftFlags();
@@ -95,6 +103,12 @@ private:
     int16_t mouseX_ = 0;
     int16_t mouseY_ = 0;
     uint8_t buttons_ = 0;
+    // Buttons whose last change no mouse poll has returned yet, and the
+    // changes held back until one has.
+    uint8_t unreported_ = 0;
+    std::deque<Button> laterButtons_;
+    bool lastPumpMouse_ = false;
+    bool afterIdle_ = false;
 
     // Keyboard: a character key waits for its typed text; textScan_ is the
     // scan code that text gets. After a key the table fully decided (Ctrl,

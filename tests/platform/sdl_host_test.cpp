@@ -229,6 +229,35 @@ TEST_F(SdlHostTest, MouseMapsToFramePixels) {
     EXPECT_EQ(host_.pollMouse(x, y), 0x06);
 }
 
+TEST_F(SdlHostTest, AQuickClickIsNotLost) {
+    auto button = [](bool down, Uint8 which) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = which;
+        e.button.x = 10;
+        e.button.y = 10;
+        SDL_PushEvent(&e);
+    };
+    int16_t x, y;
+    // Press and release between two polls, a key behind them: the key is
+    // not held up, and the mouse polls see the press, then the release.
+    button(true, SDL_BUTTON_LEFT);
+    button(false, SDL_BUTTON_LEFT);
+    press(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(keys(), (Codes{0x011B}));
+    EXPECT_EQ(host_.pollMouse(x, y), 0x01);
+    EXPECT_EQ(host_.pollMouse(x, y), 0x00);
+
+    // A double click in one batch gives press, release, press, release.
+    for (int i = 0; i < 2; ++i) {
+        button(true, SDL_BUTTON_LEFT);
+        button(false, SDL_BUTTON_LEFT);
+    }
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) seen.push_back(host_.pollMouse(x, y));
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0, 0}));
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowRequestsQuit) {
     quitCalls = 0;
     SDL_Event e{};
