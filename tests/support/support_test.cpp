@@ -203,6 +203,14 @@ TEST_F(ProgramFontTest, EveryCharacterReadsBackAsItselfInEveryStyle) {
     for (int c = 0x21; c <= 0x7E; ++c) ascii += char(c);
     // The symbols the program draws: tag mark, arrow, tree, separator, ticks.
     const std::string symbols = "\x04\x1A\xC0\xC4\xB3\x1F\xFA";
+    // A symbol the font draws exactly like an ASCII character reads as that.
+    std::string expectedSymbols = symbols;
+    for (char& sym : expectedSymbols)
+        for (int c = 0x21; c <= 0x7E; ++c)
+            if (std::memcmp(FONT_TABLE + 8 * uint8_t(sym), FONT_TABLE + 8 * c, 8) == 0) {
+                sym = char(c);
+                break;
+            }
     struct Style {
         const char* name;
         uint8_t background, attribute;
@@ -231,7 +239,7 @@ TEST_F(ProgramFontTest, EveryCharacterReadsBackAsItselfInEveryStyle) {
             EXPECT_EQ(screenText(0, 2 + line, int(expected.size())), expected);
         }
         drawString(10, 6, symbols.c_str(), st.attribute);
-        EXPECT_EQ(screenText(10, 6, int(symbols.size())), symbols);
+        EXPECT_EQ(screenText(10, 6, int(symbols.size())), expectedSymbols);
     }
 }
 
