@@ -296,3 +296,34 @@ TEST_F(PullDownMouse, PressOnAnotherTitleClosesAndThatTitleOpensNext) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+TEST_F(PullDownMouse, ClickOnTheTitleKeepsTheMenuOpenForTheKeys) {
+    host.moveTo(20, 18).press().release().key(RAW_DOWN).key(RAW_ENTER);
+    int16_t x, y;
+    readMouse(&x, &y);
+    ASSERT_EQ(readMouse(&x, &y), 1);
+    EXPECT_EQ(desktop.dispatchClick(nullptr, x, y), 0x0101);
+    EXPECT_EQ(calls, std::vector<uint16_t>{0x0101});
+}
+
+TEST_F(PullDownMouse, EnterWithAButtonHeldChoosesNothing) {
+    host.key(RAW_DOWN).moveTo(30, itemY(0)).press().key(RAW_ENTER);
+    EXPECT_EQ(desktop.dispatchKey(nullptr, platform::altKeyCode('L')), 0x0100);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PullDownMouse, UnsavedAreaIsPaintedBlackOnClosing) {
+    failNextAreaSave();
+    host.key(RAW_ESC);
+    EXPECT_EQ(desktop.dispatchKey(nullptr, platform::altKeyCode('L')), 0x0100);
+    EXPECT_EQ(pixel(0, 24), 0);
+    EXPECT_EQ(pixel(175, 96), 0);
+    EXPECT_EQ(pixel(176, 96), 7);
+    EXPECT_EQ(pixel(0, 97), 7);
+}
+
+}  // namespace
+}  // namespace wintest
