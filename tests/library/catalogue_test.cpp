@@ -127,6 +127,37 @@ TEST_F(Catalogue, ReadsGroupsFilesSizesAndCommentsFromInfoZipArchives) {
     EXPECT_STREQ(cwd, "C:\\");
 }
 
+TEST_F(Catalogue, ReadsArchivesOfOurOwnPkzipIncludingAnEmptyOne) {
+    auto pkzip = [](bool input, std::vector<const char*> args) {
+        args.push_back(nullptr);
+        return runArchiver(input, "PKZIP.EXE", args.data());
+    };
+    writeFile(root_ + "/KICK.W01", std::string(5000, 'k'));
+    ASSERT_EQ(pkzip(false, {"C:\\LIB\\OWN", "-a", "C:KICK.W01"}), 0);
+    writeFile(root_ + "/stdin.fil", "Made here - by us\n");
+    ASSERT_EQ(pkzip(true, {"C:\\LIB\\OWN", "-z"}), 0);
+    writeFile(root_ + "/stdin.fil", "Punchy\n");
+    ASSERT_EQ(pkzip(true, {"C:\\LIB\\OWN", "-c", "KICK.W01"}), 0);
+    // An archive whose last file was deleted stays, empty, with its comment.
+    ASSERT_EQ(pkzip(false, {"C:\\LIB\\EMPTY", "-a", "C:KICK.W01"}), 0);
+    ASSERT_EQ(pkzip(false, {"C:\\LIB\\EMPTY", "-d", "KICK.W01"}), 0);
+
+    library.log("C:\\LIB");
+    int own = 0, empty = 0;
+    for (int line = 2; line <= library.directoryLineCount; ++line) {
+        if (std::strcmp(library.groupAt(line)->name, "OWN") == 0) own = line;
+        if (std::strcmp(library.groupAt(line)->name, "EMPTY") == 0) empty = line;
+    }
+    ASSERT_TRUE(own && empty);
+    EXPECT_STREQ(library.groupAt(own)->comment, "Made here - by us");
+    library.buildFileList(own);
+    ASSERT_EQ(library.fileLineCount, 1);
+    EXPECT_STREQ(library.fileLines[0], "KICK     W01   4k Punchy");
+    EXPECT_EQ(library.groupAt(empty)->child, nullptr);
+    library.buildFileList(empty);
+    EXPECT_EQ(library.fileLineCount, 0);
+}
+
 TEST_F(Catalogue, ScanFollowsTheDiskAndItsNamingRules) {
     mkdir(lib("/EMPTY").c_str(), 0755);
     mkdir(lib("/.hidden").c_str(), 0755);
