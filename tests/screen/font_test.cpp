@@ -190,4 +190,25 @@ TEST(FontSource, GeneratorFailsTheBuildOnABadFont) {
     std::remove(out.c_str());
 }
 
+// The glyph sheet tool writes a PNG holding the whole 16 x 16 grid.
+TEST(GlyphSheet, WritesAPngOfTheWholeFont) {
+    std::string out = ::testing::TempDir() + "glyph_sheet_test.png";
+    std::remove(out.c_str());
+    std::string command = std::string("'") + GLYPH_SHEET_PATH + "' '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string png = readFile(out);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+    };
+    // 16 cells of 8 x 12 pixels, three times enlarged, fit in both directions.
+    EXPECT_GE(be32(16), 16u * 8 * 3);
+    EXPECT_GE(be32(20), 16u * 12 * 3);
+    std::remove(out.c_str());
+    std::string usage = std::string("'") + GLYPH_SHEET_PATH + "' 2>/dev/null";
+    EXPECT_NE(std::system(usage.c_str()), 0);
+}
+
 }  // namespace
