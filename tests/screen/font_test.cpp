@@ -11,12 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "screen/font/font_source.h"
 #include "screen/text.h"
 
 namespace {
 
 uint8_t row(int code, int r) { return FONT_TABLE[code * 8 + r]; }
+
+// A scratch file name of this process, so parallel runs do not collide.
+std::string scratch(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -163,9 +170,8 @@ TEST(FontSource, RejectsMalformedText) {
 
 // The build tool fails on a bad font and leaves no output to be mistaken for a table.
 TEST(FontSource, GeneratorFailsTheBuildOnABadFont) {
-    std::string dir = ::testing::TempDir();
-    std::string bad = dir + "font_bad.txt";
-    std::string out = dir + "font_bad_table.cpp";
+    std::string bad = scratch("font_bad.txt");
+    std::string out = scratch("font_table.cpp");
     std::remove(out.c_str());
     {
         std::ofstream f(bad, std::ios::binary);
@@ -175,7 +181,7 @@ TEST(FontSource, GeneratorFailsTheBuildOnABadFont) {
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_FALSE(std::ifstream(out).good());
 
-    std::string good = dir + "font_good.txt";
+    std::string good = scratch("font_good.txt");
     {
         std::ofstream f(good, std::ios::binary);
         f << syntheticFont();
@@ -192,7 +198,7 @@ TEST(FontSource, GeneratorFailsTheBuildOnABadFont) {
 
 // The glyph sheet tool writes a PNG holding the whole 16 x 16 grid.
 TEST(GlyphSheet, WritesAPngOfTheWholeFont) {
-    std::string out = ::testing::TempDir() + "glyph_sheet_test.png";
+    std::string out = scratch("glyph_sheet.png");
     std::remove(out.c_str());
     std::string command = std::string("'") + GLYPH_SHEET_PATH + "' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
