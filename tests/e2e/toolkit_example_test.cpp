@@ -86,6 +86,27 @@ TEST_F(ToolkitExample, MenusBoxesDialogAndExit) {
     EXPECT_TRUE(host().scriptDone());
 }
 
+TEST_F(ToolkitExample, MouseOpensMenusAndPressesButtons) {
+    auto click = [this](const char* text) { support::clickText(script().wait(100), text); };
+    click("Messages");
+    click("Choice Box");
+    click("Group");
+    expectShown({"Choice box answered 2"});
+    click("File");
+    click("Controls Dialog");
+    click("Slow");
+    click("Cancel");
+    expectShown({"Dialog closed by Cancel"});
+    click("Help");
+    click("About");
+    click("Ok");
+    expectShown({"About answered 1"});
+    click("File");
+    click("Exit");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(host().scriptDone());
+}
+
 TEST_F(ToolkitExample, LongListScrolls) {
     script().key(0x51E0).key(0x51E0);  // PgDn twice
     expectShown({"Line  63 of the long list"});
