@@ -20,6 +20,8 @@ extern "C" int __lsan_is_turned_off() { return inChild ? 1 : 0; }
 
 namespace support {
 
+bool inChildProcess() { return inChild; }
+
 ChildResult runInChild(const std::function<void()>& fn, const std::string& directory, int timeoutMs) {
     ChildResult result;
     int outPipe[2], errPipe[2];

@@ -22,6 +22,9 @@ struct ChildResult {
     std::string err;        // and to standard error
 };
 
+// true in a child started by runInChild.
+bool inChildProcess();
+
 // directory: where the child runs ("" keeps the current one); timeoutMs: the
 // child is killed after that long.
 ChildResult runInChild(const std::function<void()>& fn, const std::string& directory = "",

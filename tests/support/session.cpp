@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/png_writer.h"
 #include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/video.h"
+#include "support/child_process.h"
 #include "support/screen_reader.h"
 
 #ifndef TOVANEL_DEFAULT_ARTIFACTS
@@ -17,7 +20,27 @@
 
 namespace support {
 
+namespace {
+
+int liveSessions = 0;
+
+// A program that ends the process (the window closed, Exit, a fatal report)
+// in the middle of a session would otherwise end the test with status 0, as
+// if it had passed. Such paths belong in runInChild.
+void exitDuringSession() {
+    if (liveSessions == 0 || inChildProcess()) return;
+    std::fprintf(stderr, "the process was ended through exit() during a host session; "
+                         "the test did not finish (run such code with runInChild)\n");
+    std::fflush(stderr);
+    _exit(3);
+}
+
+}  // namespace
+
 HostSession::HostSession() : host_(std::make_unique<platform::HeadlessHost>()) {
+    static const bool guarded = std::atexit(exitDuringSession) == 0;
+    (void)guarded;
+    ++liveSessions;
     platform::setHost(host_.get());
     resetMouseMemory();
     setRasterOp(RASTER_REPLACE);
@@ -26,7 +49,10 @@ HostSession::HostSession() : host_(std::make_unique<platform::HeadlessHost>()) {
     onMemoryFailure = reportMemoryFailure;
 }
 
-HostSession::~HostSession() { platform::setHost(nullptr); }
+HostSession::~HostSession() {
+    platform::setHost(nullptr);
+    --liveSessions;
+}
 
 std::string artifactsDir() {
     const char* env = std::getenv("TOVANEL_TEST_ARTIFACTS");

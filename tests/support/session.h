@@ -4,7 +4,10 @@
 // HostSession installs a fresh HeadlessHost for its lifetime and puts the
 // program's machine state back to power-on (mouse memory, replace drawing, no
 // allocation failure pending, the real memory-failure report), so each test
-// starts from a clean machine; afterwards the do-nothing host is back.
+// starts from a clean machine; afterwards the do-nothing host is back. A
+// program that calls exit() while a session lives (closing the window, Exit)
+// ends the test with status 3 and a message instead of a silent pass; run such
+// code with runInChild (child_process.h).
 //
 // SessionTest is a GoogleTest fixture around it: when the test failed, the
 // screen is kept as <Suite>.<Test>.png and its text as <Suite>.<Test>.txt in

@@ -1,7 +1,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -344,6 +346,31 @@ TEST(Session, EachSessionStartsWithFreshMouseMemory) {
     s.host().moveTo(5, 5).press();
     EXPECT_EQ(readMouse(&x, &y), 0);
     EXPECT_EQ(readMouse(&x, &y), MOUSE_LEFT);
+}
+
+TEST(Session, ExitDuringASessionIsNoPass) {
+    // A plain fork stands for the test process itself.
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
+        HostSession s;
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+
+    // In runInChild the session may end the process as the program would.
+    const ChildResult allowed = runInChild([] {
+        HostSession s;
+        std::exit(0);
+    });
+    EXPECT_TRUE(allowed.exited);
+    EXPECT_EQ(allowed.status, 0);
 }
 
 TEST(Session, ArtifactsGoToTheConfiguredFolder) {
