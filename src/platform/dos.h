@@ -172,4 +172,11 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names);
 // Case-insensitive equality of two DOS names (ASCII).
 bool sameName(const char* a, const char* b);
 
+// Maps a drive letter to a host directory while the program runs (replacing
+// whatever it named); children started afterwards see it like any other
+// drive. false when the directory does not exist.
+bool mapDrive(int drive, const std::string& hostRoot);
+// Removes such a mapping again; the current drive is never removed.
+void unmapDrive(int drive);
+
 }  // namespace dos

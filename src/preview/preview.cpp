@@ -1,0 +1,282 @@
+#include "preview/preview.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "controls/text_panel.h"
+#include "library/archiver_runner.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "preview/pitch_player.h"
+#include "preview/wave.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+namespace {
+
+const char PREVIEW_TITLE[] = "Preview File";
+const char PITCH_TITLE[] = "Pitch Play";
+const char FIXED_LABELS[] = "            File :\n            Size :\n         Comment :\n";
+const char PITCH_SCALE[] = "C-2         C-1         C0          C1          C2         C3";
+
+const char TRANSFER_FAILED[] = "TRANSFER FAILED";
+const char ERROR_OPENING_FILE[] = "ERROR OPENING FILE";
+const char UNKNOWN_FILE_TYPE[] = "UNKNOWN FILE TYPE";
+const char OUT_OF_MEMORY[] = "OUT OF MEMORY";
+
+constexpr uint8_t CONTROL_OK = 3;
+constexpr uint8_t CONTROL_PLAY = 4;
+constexpr uint8_t PANEL_LABELS = 1;
+constexpr uint8_t PANEL_VALUES = 2;
+constexpr uint8_t LABEL_COLOUR = 0;
+constexpr uint8_t VALUE_COLOUR = 10;
+
+void showMessage(const char* text) { messageBox(30, 6, 1, text, MB_OK); }
+
+// Floor division: a pointer left of the window is in a column of its own.
+int columnOf(int16_t pixelX, int16_t windowX) {
+    int offset = int(pixelX) - int(windowX);
+    return offset >= 0 ? offset / 8 : -((-offset + 7) / 8);
+}
+
+// The scratch directory: a host directory of our own that the archiver
+// extracts into, so that a file the user keeps in the start directory under
+// the same name is never overwritten or deleted. Made on first use, removed
+// when the program ends.
+std::string scratchPath;
+
+void removeScratch() {
+    if (scratchPath.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchPath, ignored);
+    scratchPath.clear();
+}
+
+bool scratchDirectory(std::string& path) {
+    std::error_code error;
+    if (!scratchPath.empty() && std::filesystem::is_directory(scratchPath, error)) {
+        path = scratchPath;
+        return true;
+    }
+    const char* base = std::getenv("TMPDIR");
+    if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
+    std::string pattern = std::string(base) + "/tovanel-preview-XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    static bool registered = false;
+    if (!registered) registered = std::atexit(removeScratch) == 0;
+    scratchPath = pattern;
+    path = scratchPath;
+    return true;
+}
+
+// The scratch directory mapped as a drive that no drive uses (the highest
+// free letter) and made current for the length of one preview. Whatever
+// happens, the remembered drive is current again and the letter free when
+// it goes out of scope.
+class ScratchDrive {
+public:
+    ScratchDrive() = default;
+    ~ScratchDrive() { release(); }
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+    bool enter() {
+        std::string root;
+        if (!scratchDirectory(root)) return false;
+        int letter = dos::DRIVE_COUNT - 1;
+        while (letter >= 0 && dos::driveExists(letter)) --letter;
+        if (letter < 0 || !dos::mapDrive(letter, root)) return false;
+        drive_ = letter;
+        previous_ = dos::currentDrive();
+        dos::selectDrive(drive_);
+        // Extracting anywhere but the scratch directory could overwrite a
+        // user's file, so nothing runs unless the switch took.
+        return dos::currentDrive() == drive_;
+    }
+
+    // "Z:\NAME": the extracted file, named with its drive so that no other
+    // directory's file of that name is ever opened or deleted.
+    bool filePath(const char* name, char* out, std::size_t size) const {
+        int n = std::snprintf(out, size, "%c:\\%s", 'A' + drive_, name);
+        return drive_ >= 0 && n > 0 && std::size_t(n) < size;
+    }
+
+    void release() {
+        if (drive_ < 0) return;
+        if (previous_ >= 0) dos::selectDrive(previous_);
+        dos::unmapDrive(drive_);
+        drive_ = -1;
+        previous_ = -1;
+    }
+
+private:
+    int drive_ = -1;
+    int previous_ = -1;
+};
+
+// The archiver runs on the scratch drive, so an archive path without a
+// drive, or a relative one, is made to mean what it meant where the user was.
+bool qualifiedPath(const char* path, int drive, char* out, std::size_t size) {
+    int n;
+    if (path[0] != 0 && path[1] == ':') {
+        n = std::snprintf(out, size, "%s", path);
+    } else if (path[0] == '\\') {
+        n = std::snprintf(out, size, "%c:%s", 'A' + drive, path);
+    } else {
+        char directory[PATH_TEXT_SIZE];
+        if (!dos::currentDirectory(drive, directory, sizeof directory)) return false;
+        std::size_t length = std::strlen(directory);
+        const char* separator = (length > 0 && directory[length - 1] == '\\') ? "" : "\\";
+        n = std::snprintf(out, size, "%s%s%s", directory, separator, path);
+    }
+    return n > 0 && std::size_t(n) < size;
+}
+
+}  // namespace
+
+void previewCommand(Window* window, uint16_t code) {
+    if (window) previewCommand(*window, code);
+}
+
+void previewCommand(Window& window, uint16_t) {
+    // Previewing a whole group is not offered.
+    if (window.focus == 1) return;
+    GroupNode* group = library.groupAt(directorySelection);
+    if (!group) return;
+    FileNode* file = library.fileAt(directorySelection, fileSelection);
+    if (!file) return;
+
+    selectPointer(POINTER_BUSY);
+
+    char archive[LIBRARY_PATH_SIZE] = "";
+    char qualified[2 * PATH_TEXT_SIZE];
+    char extracted[16];
+    const int userDrive = dos::currentDrive();
+    ScratchDrive scratch;
+    // A path too long for its buffer would name another archive: the
+    // transfer is refused rather than run on a cut path.
+    if (!library.archivePath(archive, group) ||
+        !qualifiedPath(archive, userDrive, qualified, sizeof qualified) ||
+        !scratch.enter() || !scratch.filePath(file->name, extracted, sizeof extracted)) {
+        scratch.release();
+        selectPointer(POINTER_ARROW);
+        showMessage(TRANSFER_FAILED);
+        return;
+    }
+
+    const char* arguments[] = {qualified, "-e", file->name, nullptr};
+    if (runArchiver(true, "PKUNZIP.EXE", arguments) != 0) {
+        // The archiver leaves nothing behind on failure; the directory is
+        // ours, so the name is cleared all the same.
+        dos::deleteFile(extracted);
+        scratch.release();
+        selectPointer(POINTER_ARROW);
+        showMessage(TRANSFER_FAILED);
+        return;
+    }
+
+    std::FILE* wave = dos::openFile(extracted, "rb");
+    if (!wave) {
+        showMessage(ERROR_OPENING_FILE);
+    } else {
+        uint8_t magic[WAVE_MAGIC_SIZE] = {};
+        uint8_t header[WAVE_HEADER_SIZE] = {};
+        if (std::fread(magic, 1, sizeof magic, wave) != sizeof magic || !hasWaveMagic(magic)) {
+            showMessage(UNKNOWN_FILE_TYPE);
+        } else {
+            // A header cut short reads as zeros, as the rest of a short file
+            // reads as silence.
+            std::size_t got = std::fread(header, 1, sizeof header, wave);
+            (void)got;
+            if (!loadWave(wave, header)) {
+                showMessage(OUT_OF_MEMORY);
+            } else {
+                previewWindow(file);
+                releaseWave();
+            }
+        }
+        std::fclose(wave);
+    }
+    dos::deleteFile(extracted);
+    scratch.release();
+    selectPointer(POINTER_ARROW);
+}
+
+void previewWindow(const FileNode* file) {
+    if (!file) return;
+    selectPointer(POINTER_ARROW);
+
+    const char* waveLabels = nullptr;
+    char waveValues[WAVE_INFO_SIZE];
+    waveInfoText(waveLabels, waveValues);
+    char sizeText[8];
+    std::snprintf(sizeText, sizeof sizeText, "%ukb", unsigned(uint16_t(file->sizeK)));
+
+    Window window(15, 16, 49, 12, PREVIEW_TITLE, WF_FRAMED | WF_MODAL, 60);
+    window.addTextPanel(PANEL_LABELS, 1, 1, 20, 7);
+    window.addTextPanel(PANEL_VALUES, 20, 1, 29, 7);
+    window.addButton(CONTROL_OK, 8, 10, "  &OK  ");
+    window.addButton(CONTROL_PLAY, 35, 10, " &PLAY ");
+
+    if (TextPanel* labels = window.panels[PANEL_LABELS]) {
+        labels->write(FIXED_LABELS, LABEL_COLOUR);
+        labels->write(waveLabels, LABEL_COLOUR);
+    }
+    if (TextPanel* values = window.panels[PANEL_VALUES]) {
+        values->writeLine(file->name, VALUE_COLOUR);
+        values->writeLine(sizeText, VALUE_COLOUR);
+        values->writeLine(file->comment, VALUE_COLOUR);
+        values->write(waveValues, VALUE_COLOUR);
+    }
+
+    for (;;) {
+        if (window.waitEvent() != EV_CONTROL) continue;
+        platform::host().delayMs(10);
+        if (window.source != CONTROL_PLAY) break;
+        pitchWindow();
+    }
+}
+
+void pitchWindow() {
+    char ticks[PITCH_COLUMNS + 1];
+    for (int c = 0; c < PITCH_COLUMNS; ++c) ticks[c] = char(c % 12 == 0 ? 0x1F : 0xFA);
+    ticks[PITCH_COLUMNS] = 0;
+
+    startPitchTimer();
+    {
+        Window window(9, 17, 61, 4, PITCH_TITLE, WF_FRAMED | WF_MODAL, 60);
+        hidePointer();
+        drawString(window.column, uint8_t(window.row + 1), ticks, 0);
+        drawString(window.column, uint8_t(window.row + 2), PITCH_SCALE, 0);
+        showPointer();
+
+        for (;;) {
+            uint8_t event = window.waitEvent();
+            if (event == EV_CONTROL && window.source == 0) break;
+            if (event != EV_CLICK) continue;
+            if (window.mouseX < window.x || window.mouseX >= window.x + window.width ||
+                window.mouseY < window.y || window.mouseY >= window.y + window.height)
+                continue;
+            const int column = columnOf(window.mouseX, window.x);
+            startNote(pitchStep(column));
+            // Held on its column the note sounds on; the next poll of the
+            // window takes a still-held button in a new column as a new press.
+            for (;;) {
+                int16_t mx = 0;
+                int16_t my = 0;
+                uint8_t buttons = readMouse(&mx, &my);
+                if ((buttons & (MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE)) == 0) break;
+                if (columnOf(mx, window.x) != column) break;
+            }
+            stopNote();
+        }
+        stopPitchTimer();
+    }
+}

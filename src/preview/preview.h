@@ -1,0 +1,22 @@
+#pragma once
+// The preview command: takes the file selected in the main window's file
+// list out of its group, shows what it is in the "Preview File" window and
+// plays it from the "Pitch Play" window.
+
+#include <cstdint>
+
+class Window;
+class FileNode;
+
+// The menu handler: window is the main window (its focus tells which list
+// the user is in); code is not used. With the directory list focused, or no
+// file selected, it does nothing.
+void previewCommand(Window* window, uint16_t code);
+void previewCommand(Window& window, uint16_t code);
+
+// Runs the preview window for a loaded wave (wave.h) until it is closed.
+void previewWindow(const FileNode* file);
+
+// Runs the pitch window: a press over a column plays the loaded wave at that
+// column's pitch for as long as the button is held there.
+void pitchWindow();
