@@ -14,24 +14,42 @@
 
 namespace {
 
-// A raised square of the body colour: light top and left edges, grey and
-// black shading on the right and bottom, and a black X.
+// The close picture as it looks: a raised square of the body colour (B) with
+// light (F) top and left edges, grey (7) and black (0) shading on the right
+// and bottom, and a black X.
+constexpr const char* kCloseRows[12] = {
+    "FFFFFFFFFFF0",
+    "FBBBBBBBBB70",
+    "FBBBBBBBBB70",
+    "FBB00BB00B70",
+    "FBBB0000BB70",
+    "FBBBB00BBB70",
+    "FBBB0000BB70",
+    "FBB00BB00B70",
+    "FBBBBBBBBB70",
+    "FBBBBBBBBB70",
+    "F77777777770",
+    "000000000000",
+};
+
+constexpr uint8_t hexDigit(char h) { return static_cast<uint8_t>(h <= '9' ? h - '0' : h - 'A' + 10); }
+
+constexpr bool rowsComplete() {
+    for (const char* row : kCloseRows) {
+        int n = 0;
+        while (row[n]) ++n;
+        if (n != 12) return false;
+    }
+    return true;
+}
+static_assert(rowsComplete(), "every row of the close picture holds 12 pixels");
+
 constexpr std::array<uint8_t, 2 + 12 * 12> makeClosePicture() {
     std::array<uint8_t, 2 + 12 * 12> p{};
     p[0] = 12;
     p[1] = 12;
-    for (int r = 0; r < 12; ++r) {
-        for (int c = 0; c < 12; ++c) {
-            uint8_t colour = 11;
-            if (r == 0 || c == 0) colour = 15;
-            if ((r == 10 && c >= 1) || (c == 10 && r >= 1)) colour = 7;
-            if (r == 11 || c == 11) colour = 0;
-            // The X, two pixels thick, inside the bevel.
-            const bool inside = r >= 3 && r <= 8 && c >= 3 && c <= 8;
-            if (inside && (c == r || c == r + 1 || c + r == 11 || c + r == 12)) colour = 0;
-            p[2 + r * 12 + c] = colour;
-        }
-    }
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 12; ++c) p[2 + r * 12 + c] = hexDigit(kCloseRows[r][c]);
     return p;
 }
 
