@@ -69,22 +69,14 @@ unsigned savedPercent(uint64_t size, uint64_t packed) {
     return unsigned(100 - (packed * 100 + size - 1) / size);
 }
 
-void dateTime(time_t when, char (&date)[16], char (&time)[16]) {
-    struct tm local {};
-    if (!localtime_r(&when, &local)) std::memset(&local, 0, sizeof local);
-    std::snprintf(date, sizeof date, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                  local.tm_year % 100);
-    std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
-}
-
 }  // namespace
 
 std::vector<Entry> fileEntries(zip_t* archive) {
     std::vector<Entry> entries;
-    zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_int64_t count = lz::zip_get_num_entries(archive, 0);
     std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char* name = lz::zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!name) continue;  // deleted in this session
         std::size_t length = std::strlen(name);
         if (length == 0 || name[length - 1] == '/') continue;  // directory entries hold no file
@@ -117,13 +109,23 @@ bool locate(const char* arch, Location& where) {
     std::string name = path.substr(directory.size());
     if (name.empty() || name == "." || name == "..") return false;
     // As PKZIP: a name without an extension gets ".ZIP".
-    if (name.find('.') == std::string::npos) name += ".ZIP";
+    // (In the case of the name's letters: the exact host name is found
+    // without reading the directory.)
+    if (name.find('.') == std::string::npos)
+        name += name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos &&
+                        name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos
+                    ? ".zip"
+                    : ".ZIP";
 
-    std::string shown;
-    if (dos::entryName((directory + name).c_str(), shown)) {
-        if (!dos::resolve((directory + name).c_str(), where.hostPath)) return false;
-        struct stat st;
-        if (::stat(where.hostPath.c_str(), &st) != 0) return false;
+    std::string host;
+    struct stat st;
+    if (dos::resolve((directory + name).c_str(), host) && ::stat(host.c_str(), &st) == 0) {
+        // A host name that is an 8.3 name is shown as it is; only others need
+        // the directory read for their alias (a large folder makes that the
+        // dearest part of a short run).
+        std::string shown = host.substr(host.find_last_of('/') + 1);
+        if (!dos::isShortName(shown.c_str()) && !dos::entryName((directory + name).c_str(), shown)) shown = name;
+        where.hostPath = host;
         where.exists = true;
         where.size = uint64_t(st.st_size);
         where.shownName = directory + shown;
@@ -136,7 +138,7 @@ bool locate(const char* arch, Location& where) {
     return true;
 }
 
-zip_t* open(const Location& where, int flags, int& zipError) {
+zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError) {
     zipError = ZIP_ER_OK;
     if (where.exists) {
         struct stat st;
@@ -147,8 +149,12 @@ zip_t* open(const Location& where, int flags, int& zipError) {
             return nullptr;
         }
     }
+    if (!lz::load(loadError)) {
+        zipError = ERROR_NO_LIBZIP;
+        return nullptr;
+    }
     int error = 0;
-    zip_t* archive = zip_open(where.hostPath.c_str(), flags, &error);
+    zip_t* archive = lz::zip_open(where.hostPath.c_str(), flags, &error);
     if (!archive) zipError = error ? error : ZIP_ER_INTERNAL;
     return archive;
 }
@@ -177,60 +183,58 @@ bool readCommentLine(std::string& line) {
 
 std::string archiveComment(zip_t* archive) {
     int length = 0;
-    const char* text = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
+    const char* text = lz::zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
     return text && length > 0 ? std::string(text, std::size_t(length)) : std::string();
 }
 
-void writeListing(zip_t* archive, const std::string& shownName, std::FILE* out) {
+void writeListing(const Directory& directory, const std::string& shownName, std::FILE* out) {
     std::string title = "Searching ZIP: " + shownName;
-    std::string comment = archiveComment(archive);
-    comment = firstLine(comment.data(), comment.size());
+    std::string comment = firstLine(directory.comment.data(), directory.comment.size());
     if (!comment.empty()) {
         title += " - " + comment;
         if (title.size() > kMaxLine) title.resize(kMaxLine);
     }
-    std::fprintf(out, "PKZIP-compatible archiver for Tovanel, on libzip %s\n\n%s\n\n%s\n%s\n",
-                 zip_libzip_version(), title.c_str(), kHeader, kRule);
+    std::fprintf(out, "PKZIP-compatible archiver for Tovanel, on libzip %s\n\n%s\n\n%s\n%s\n", LIBZIP_VERSION,
+                 title.c_str(), kHeader, kRule);
+
+    // The names the other calls accept: the same rule over the same entries.
+    std::vector<const DirectoryEntry*> files;
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : directory.entries)
+        if (!entry.name.empty() && entry.name.back() != '/') {
+            files.push_back(&entry);
+            names.push_back(entry.name);
+        }
+    std::vector<std::string> dosNames = dos::shortNames(names);
 
     uint64_t totalSize = 0, totalPacked = 0;
-    unsigned files = 0;
-    for (const Entry& entry : fileEntries(archive)) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, entry.index, 0, &st) != 0) continue;
-        uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const DirectoryEntry& entry = *files[i];
         char date[16], time[16];
-        dateTime((st.valid & ZIP_STAT_MTIME) ? st.mtime : 0, date, time);
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        bool readOnly = false;
-        if (zip_file_get_external_attributes(archive, entry.index, 0, &system, &attributes) == 0)
-            readOnly = system == ZIP_OPSYS_UNIX ? !((attributes >> 16) & 0200) : (attributes & 1) != 0;
+        std::snprintf(date, sizeof date, "%02u-%02u-%02u", (entry.date >> 5) & 15u, entry.date & 31u,
+                      (1980u + (entry.date >> 9)) % 100u);
+        std::snprintf(time, sizeof time, "%02u:%02u", (entry.time >> 11) & 31u, (entry.time >> 5) & 63u);
         char fields[160];
         std::snprintf(fields, sizeof fields, "%8llu %-7s %7llu %3u%%  %s %s  %08x %s  ",
-                      (unsigned long long)size, methodName(st.comp_method), (unsigned long long)packed,
-                      savedPercent(size, packed), date, time, unsigned(st.crc), readOnly ? "--r-" : "--w-");
-        std::string line = fitColumns(fields) + entry.dosName;
-
-        zip_uint32_t length = 0;
-        const char* text = zip_file_get_comment(archive, entry.index, &length, ZIP_FL_ENC_RAW);
-        std::string fileComment = firstLine(text, text ? std::size_t(length) : 0);
+                      (unsigned long long)entry.size, methodName(entry.method), (unsigned long long)entry.packed,
+                      savedPercent(entry.size, entry.packed), date, time, unsigned(entry.crc),
+                      entry.readOnly ? "--r-" : "--w-");
+        std::string line = fitColumns(fields) + dosNames[i];
+        std::string fileComment = firstLine(entry.comment.data(), entry.comment.size());
         if (fileComment.size() > kMaxLine - kCommentColumn) fileComment.resize(kMaxLine - kCommentColumn);
         std::fprintf(out, "%s\n", line.c_str());
         if (fileComment.empty())
             std::fputs("\n", out);
         else
             std::fprintf(out, "%*s%s\n", int(kCommentColumn), "", fileComment.c_str());
-        totalSize += size;
-        totalPacked += packed;
-        ++files;
+        totalSize += entry.size;
+        totalPacked += entry.packed;
     }
     std::string closing = fitColumns(" ------          ------  ---") + "-------";
     char totals[160];
     std::snprintf(totals, sizeof totals, "%8llu         %7llu %3u%%", (unsigned long long)totalSize,
                   (unsigned long long)totalPacked, savedPercent(totalSize, totalPacked));
-    std::fprintf(out, "%s\n%s%7u\n", closing.c_str(), fitColumns(totals).c_str(), files);
+    std::fprintf(out, "%s\n%s%7zu\n", closing.c_str(), fitColumns(totals).c_str(), files.size());
 }
 
 int writeEndRecord(const std::string& hostPath, const std::string& commentText, bool noEntries) {
@@ -326,14 +330,14 @@ void fail(const char* program, const std::string& text) {
 
 std::string zipErrorText(int zipError, int systemError) {
     zip_error_t error;
-    zip_error_init_with_code(&error, zipError);
+    lz::zip_error_init_with_code(&error, zipError);
     if (systemError) {
-        zip_error_fini(&error);
-        zip_error_init(&error);
-        zip_error_set(&error, zipError, systemError);
+        lz::zip_error_fini(&error);
+        lz::zip_error_init(&error);
+        lz::zip_error_set(&error, zipError, systemError);
     }
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    std::string text = lz::zip_error_strerror(&error);
+    lz::zip_error_fini(&error);
     return text;
 }
 

@@ -4,6 +4,9 @@
 // cannot do for us (an archive without entries, a comment in code page 437).
 #include <zip.h>
 
+#include "archiver/libzip_loader.h"
+#include "archiver/zip_directory.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -36,11 +39,14 @@ struct Location {
 };
 bool locate(const char* arch, Location& where);
 
-// Opening: the libzip error code (ZIP_ER_OK on success) and the archive.
-zip_t* open(const Location& where, int flags, int& zipError);
+// Opening with libzip (loaded here): the archive, or null and the libzip
+// error code, or ERROR_NO_LIBZIP with the reason in loadError.
+inline constexpr int ERROR_NO_LIBZIP = -1;
+zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError);
 
-// The listing, in the classic layout (see archive.cpp).
-void writeListing(zip_t* archive, const std::string& shownName, std::FILE* out);
+// The listing, in the classic layout (see archive.cpp), from the central
+// directory read without libzip.
+void writeListing(const Directory& directory, const std::string& shownName, std::FILE* out);
 
 // Comments as the raw bytes stored, cut at the first line end (listings are
 // read line by line).

@@ -18,6 +18,7 @@
 namespace {
 
 using archiver::fail;
+namespace lz = archiver::lz;
 
 constexpr const char* kProgram = "pkunzip";
 
@@ -53,9 +54,11 @@ int extract(const char* arch, const char* file) {
         return kNotFound;
     }
     int zipError = 0;
-    zip_t* archive = archiver::open(where, ZIP_RDONLY, zipError);
+    std::string loadError;
+    zip_t* archive = archiver::open(where, ZIP_RDONLY, zipError, loadError);
     if (!archive) {
         switch (zipError) {
+            case archiver::ERROR_NO_LIBZIP: fail(kProgram, loadError); return kCannotWrite;
             case ZIP_ER_NOZIP: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
             case ZIP_ER_OPEN:
             case ZIP_ER_NOENT:
@@ -71,7 +74,7 @@ int extract(const char* arch, const char* file) {
     std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
     const archiver::Entry* entry = archiver::findEntry(entries, file);
     if (!entry) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, std::string(file) + ": not in " + where.shownName + ", no file extracted");
         return kNoFile;
     }
@@ -79,14 +82,14 @@ int extract(const char* arch, const char* file) {
     // an 8.3 name has no separators, no drive and no "..".
     const std::string target = entry->dosName;
     if (!dos::isShortName(target.c_str())) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, target + ": not a plain file name, not extracted");
         return kNoFile;
     }
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, entry->index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        zip_discard(archive);
+    lz::zip_stat_init(&st);
+    if (lz::zip_stat_index(archive, entry->index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        lz::zip_discard(archive);
         fail(kProgram, target + ": error in the archive");
         return kBadArchive;
     }
@@ -94,14 +97,14 @@ int extract(const char* arch, const char* file) {
     // The file replaces one of the same DOS name in any case of letters.
     std::string hostTarget;
     if (!dos::resolve(target.c_str(), hostTarget)) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, target + ": cannot write here");
         return kCannotWrite;
     }
     struct stat old;
     bool replacing = ::stat(hostTarget.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, target + ": a directory of that name is in the way");
         return kCannotWrite;
     }
@@ -112,16 +115,16 @@ int extract(const char* arch, const char* file) {
     uint64_t cluster = dos::clusterSize(drive);
     uint64_t room = dos::freeBytes(drive) + (replacing ? roundUp(uint64_t(old.st_size), cluster) : 0);
     if (roundUp(st.size, cluster) > room) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, target + ": disk full");
         return kDiskFull;
     }
 
-    zip_file_t* input = zip_fopen_index(archive, entry->index, 0);
+    zip_file_t* input = lz::zip_fopen_index(archive, entry->index, 0);
     if (!input) {
-        int code = zip_error_code_zip(zip_get_error(archive));
-        fail(kProgram, target + ": cannot read (" + zip_error_strerror(zip_get_error(archive)) + ")");
-        zip_discard(archive);
+        int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
+        fail(kProgram, target + ": cannot read (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        lz::zip_discard(archive);
         return code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP ? kNotArchive
                                                                                                     : kBadArchive;
     }
@@ -131,17 +134,17 @@ int extract(const char* arch, const char* file) {
     int output = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (output < 0) {
         int error = errno;
-        zip_fclose(input);
-        zip_discard(archive);
+        lz::zip_fclose(input);
+        lz::zip_discard(archive);
         fail(kProgram, target + ": cannot create (" + std::strerror(error) + ")");
         return error == ENOSPC || error == EDQUOT ? kDiskFull : kCannotWrite;
     }
     int status = kOk;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        zip_int64_t n = zip_fread(input, buffer.data(), buffer.size());
+        zip_int64_t n = lz::zip_fread(input, buffer.data(), buffer.size());
         if (n < 0) {
-            fail(kProgram, target + ": error in the archive (" + zip_error_strerror(zip_file_get_error(input)) + ")");
+            fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_file_get_error(input)) + ")");
             status = kBadArchive;
             break;
         }
@@ -162,8 +165,8 @@ int extract(const char* arch, const char* file) {
         }
         if (status != kOk) break;
     }
-    zip_fclose(input);
-    zip_discard(archive);
+    lz::zip_fclose(input);
+    lz::zip_discard(archive);
 
     if (status == kOk) {
         mode_t mask = ::umask(0);

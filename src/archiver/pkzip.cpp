@@ -15,6 +15,7 @@
 namespace {
 
 using archiver::fail;
+namespace lz = archiver::lz;
 
 constexpr const char* kProgram = "pkzip";
 
@@ -45,8 +46,9 @@ void usage(std::FILE* out) {
         out);
 }
 
-int openFailure(int zipError, const std::string& name) {
+int openFailure(int zipError, const std::string& name, const std::string& loadError = "") {
     switch (zipError) {
+        case archiver::ERROR_NO_LIBZIP: fail(kProgram, loadError); return kCannotOpen;
         case ZIP_ER_NOENT: fail(kProgram, name + ": archive not found"); return kNotFound;
         case ZIP_ER_NOZIP: fail(kProgram, name + ": not a ZIP file"); return kNotArchive;
         case ZIP_ER_INCONS:
@@ -81,10 +83,10 @@ int writeFailure(int zipError, int systemError, const std::string& name) {
 // Writes the changes through libzip: a temporary file beside the archive,
 // renamed over it once complete.
 int commit(zip_t* archive, const std::string& name) {
-    if (zip_close(archive) == 0) return kOk;
-    zip_error_t* error = zip_get_error(archive);
-    int status = writeFailure(zip_error_code_zip(error), zip_error_code_system(error), name);
-    zip_discard(archive);
+    if (lz::zip_close(archive) == 0) return kOk;
+    zip_error_t* error = lz::zip_get_error(archive);
+    int status = writeFailure(lz::zip_error_code_zip(error), lz::zip_error_code_system(error), name);
+    lz::zip_discard(archive);
     return status;
 }
 
@@ -106,18 +108,30 @@ zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int&
         return nullptr;
     }
     int zipError = 0;
-    zip_t* archive = archiver::open(where, flags, zipError);
-    if (!archive) status = openFailure(zipError, where.shownName);
+    std::string loadError;
+    zip_t* archive = archiver::open(where, flags, zipError, loadError);
+    if (!archive) status = openFailure(zipError, where.shownName, loadError);
     return archive;
 }
 
 int list(const char* arch) {
     archiver::Location where;
-    int status = kOk;
-    zip_t* archive = openExisting(arch, where, ZIP_RDONLY, status);
-    if (!archive) return status;
-    archiver::writeListing(archive, where.shownName, stdout);
-    zip_discard(archive);
+    if (!archiver::locate(arch, where) || !where.exists) {
+        fail(kProgram, std::string(arch) + ": archive not found");
+        return kNotFound;
+    }
+    archiver::Directory directory;
+    switch (archiver::readDirectory(where.hostPath, directory)) {
+        case archiver::DirectoryStatus::Ok: break;
+        case archiver::DirectoryStatus::CannotOpen:
+            fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
+            return kCannotOpen;
+        case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
+        case archiver::DirectoryStatus::Damaged:
+            fail(kProgram, where.shownName + ": error in the archive (its central directory is damaged)");
+            return kBadArchive;
+    }
+    archiver::writeListing(directory, where.shownName, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         fail(kProgram, "cannot write the listing");
         return errno == ENOSPC ? kDiskFull : kCannotOpen;
@@ -135,12 +149,12 @@ int archiveComment(const char* arch) {
     // libzip would delete an archive without entries on closing it, and it
     // refuses comments that are not UTF-8 (ours are code page 437): both
     // are written by hand, in the same temporary-file-and-rename way.
-    if (zip_get_num_entries(archive, 0) == 0) {
-        zip_discard(archive);
+    if (lz::zip_get_num_entries(archive, 0) == 0) {
+        lz::zip_discard(archive);
         return commitEndRecord(where, comment, true);
     }
-    if (zip_set_archive_comment(archive, comment.data(), zip_uint16_t(comment.size())) != 0) {
-        zip_discard(archive);
+    if (lz::zip_set_archive_comment(archive, comment.data(), zip_uint16_t(comment.size())) != 0) {
+        lz::zip_discard(archive);
         return commitEndRecord(where, comment, false);
     }
     return commit(archive, where.shownName);
@@ -154,7 +168,7 @@ int fileComment(const char* arch, const char* file) {
     std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
     const archiver::Entry* entry = archiver::findEntry(entries, file);
     if (!entry) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, std::string(file) + ": not in " + where.shownName);
         return kNotFound;
     }
@@ -162,11 +176,11 @@ int fileComment(const char* arch, const char* file) {
     archiver::readCommentLine(comment);
     // Code page 437 as the program typed it: stored as it is, not marked
     // as UTF-8.
-    if (zip_file_set_comment(archive, entry->index, comment.data(), zip_uint16_t(comment.size()),
+    if (lz::zip_file_set_comment(archive, entry->index, comment.data(), zip_uint16_t(comment.size()),
                              ZIP_FL_ENC_CP437) != 0) {
         fail(kProgram, std::string(file) + ": cannot set the comment (" +
-                           zip_error_strerror(zip_get_error(archive)) + ")");
-        zip_discard(archive);
+                           lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        lz::zip_discard(archive);
         return kCannotOpen;
     }
     return commit(archive, where.shownName);
@@ -193,31 +207,33 @@ int add(const char* arch, const char* file) {
         return kCannotOpen;
     }
     int zipError = 0;
-    zip_t* archive = archiver::open(where, where.exists ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, zipError);
-    if (!archive) return openFailure(zipError, where.shownName);
+    std::string loadError;
+    zip_t* archive =
+        archiver::open(where, where.exists ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, zipError, loadError);
+    if (!archive) return openFailure(zipError, where.shownName, loadError);
 
-    zip_source_t* data = zip_source_file(archive, source.c_str(), 0, 0);
+    zip_source_t* data = lz::zip_source_file(archive, source.c_str(), 0, 0);
     if (!data) {
-        fail(kProgram, std::string(file) + ": cannot open (" + zip_error_strerror(zip_get_error(archive)) + ")");
-        zip_discard(archive);
+        fail(kProgram, std::string(file) + ": cannot open (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        lz::zip_discard(archive);
         return kCannotOpen;
     }
     std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
     const archiver::Entry* existing = archiver::findEntry(entries, name.c_str());
     zip_int64_t index;
     if (existing) {
-        index = zip_file_replace(archive, existing->index, data, 0) == 0 ? zip_int64_t(existing->index) : -1;
+        index = lz::zip_file_replace(archive, existing->index, data, 0) == 0 ? zip_int64_t(existing->index) : -1;
     } else {
-        index = zip_file_add(archive, name.c_str(), data, 0);
+        index = lz::zip_file_add(archive, name.c_str(), data, 0);
     }
     if (index < 0) {
-        fail(kProgram, std::string(file) + ": cannot add (" + zip_error_strerror(zip_get_error(archive)) + ")");
-        zip_source_free(data);
-        zip_discard(archive);
+        fail(kProgram, std::string(file) + ": cannot add (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        lz::zip_source_free(data);
+        lz::zip_discard(archive);
         return kCannotOpen;
     }
-    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    zip_file_set_mtime(archive, zip_uint64_t(index), st.st_mtime, 0);
+    lz::zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    lz::zip_file_set_mtime(archive, zip_uint64_t(index), st.st_mtime, 0);
     return commit(archive, where.shownName);
 }
 
@@ -229,20 +245,20 @@ int remove(const char* arch, const char* file) {
     std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
     const archiver::Entry* entry = archiver::findEntry(entries, file);
     if (!entry) {
-        zip_discard(archive);
+        lz::zip_discard(archive);
         fail(kProgram, std::string(file) + ": not in " + where.shownName + ", nothing to delete");
         return kNothingToDo;
     }
-    if (zip_get_num_entries(archive, 0) == 1) {
+    if (lz::zip_get_num_entries(archive, 0) == 1) {
         // The last one: the archive stays, empty, with its comment (libzip
         // would remove the file).
         std::string comment = archiver::archiveComment(archive);
-        zip_discard(archive);
+        lz::zip_discard(archive);
         return commitEndRecord(where, comment, true);
     }
-    if (zip_delete(archive, entry->index) != 0) {
-        fail(kProgram, std::string(file) + ": cannot delete (" + zip_error_strerror(zip_get_error(archive)) + ")");
-        zip_discard(archive);
+    if (lz::zip_delete(archive, entry->index) != 0) {
+        fail(kProgram, std::string(file) + ": cannot delete (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        lz::zip_discard(archive);
         return kCannotOpen;
     }
     return commit(archive, where.shownName);

@@ -1,0 +1,134 @@
+#include "archiver/zip_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace archiver {
+namespace {
+
+constexpr uint64_t kEndSize = 22;
+constexpr uint64_t kLocatorSize = 20;
+constexpr uint64_t kEnd64Size = 56;
+constexpr uint64_t kEntrySize = 46;
+
+uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get32(const unsigned char* p) { return uint32_t(get16(p)) | (uint32_t(get16(p + 2)) << 16); }
+uint64_t get64(const unsigned char* p) { return uint64_t(get32(p)) | (uint64_t(get32(p + 4)) << 32); }
+
+bool readAt(int fd, uint64_t offset, uint64_t length, std::vector<unsigned char>& out) {
+    out.resize(length);
+    uint64_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd, out.data() + done, length - done, off_t(offset + done));
+        if (n <= 0) return false;
+        done += uint64_t(n);
+    }
+    return true;
+}
+
+// The central directory that an end record at endOffset describes.
+DirectoryStatus parse(int fd, uint64_t fileSize, uint64_t endOffset, const unsigned char* end,
+                      Directory& directory) {
+    if (get16(end + 4) != 0 || get16(end + 6) != 0) return DirectoryStatus::Damaged;  // several disks
+    uint64_t count = get16(end + 10);
+    uint64_t size = get32(end + 12);
+    uint64_t offset = get32(end + 16);
+    uint64_t limit = endOffset;  // the directory lies before its end record(s)
+    if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+        std::vector<unsigned char> locator, end64;
+        if (endOffset < kLocatorSize || !readAt(fd, endOffset - kLocatorSize, kLocatorSize, locator) ||
+            std::memcmp(locator.data(), "PK\6\7", 4) != 0)
+            return DirectoryStatus::Damaged;
+        uint64_t end64Offset = get64(locator.data() + 8);
+        if (end64Offset + kEnd64Size > endOffset - kLocatorSize ||
+            !readAt(fd, end64Offset, kEnd64Size, end64) || std::memcmp(end64.data(), "PK\6\6", 4) != 0)
+            return DirectoryStatus::Damaged;
+        count = get64(end64.data() + 32);
+        size = get64(end64.data() + 40);
+        offset = get64(end64.data() + 48);
+        limit = end64Offset;
+    }
+    if (offset > limit || size > limit - offset || size > fileSize || count > size / kEntrySize)
+        return DirectoryStatus::Damaged;
+    std::vector<unsigned char> data;
+    if (!readAt(fd, offset, size, data)) return DirectoryStatus::Damaged;
+
+    directory.entries.clear();
+    directory.entries.reserve(std::size_t(count));
+    uint64_t at = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (size - at < kEntrySize) return DirectoryStatus::Damaged;
+        const unsigned char* p = data.data() + at;
+        if (std::memcmp(p, "PK\1\2", 4) != 0) return DirectoryStatus::Damaged;
+        uint64_t nameLength = get16(p + 28), extraLength = get16(p + 30), commentLength = get16(p + 32);
+        if (size - at - kEntrySize < nameLength + extraLength + commentLength) return DirectoryStatus::Damaged;
+        DirectoryEntry entry;
+        const char* name = reinterpret_cast<const char*>(p + kEntrySize);
+        entry.name.assign(name, std::find(name, name + nameLength, '\0'));
+        entry.comment.assign(name + nameLength + extraLength, commentLength);
+        entry.method = get16(p + 10);
+        entry.time = get16(p + 12);
+        entry.date = get16(p + 14);
+        entry.crc = get32(p + 16);
+        entry.packed = get32(p + 20);
+        entry.size = get32(p + 24);
+        uint32_t attributes = get32(p + 38);
+        entry.readOnly = (p[5] == 3) ? !((attributes >> 16) & 0200) : (attributes & 1) != 0;
+        // Sizes too large for 32 bits stand in the ZIP64 extra field, in
+        // this order, only for those that are 0xFFFFFFFF here.
+        const unsigned char* extra = p + kEntrySize + nameLength;
+        for (uint64_t e = 0; e + 4 <= extraLength;) {
+            uint16_t id = get16(extra + e), length = get16(extra + e + 2);
+            if (e + 4 + length > extraLength) break;
+            if (id == 0x0001) {
+                const unsigned char* field = extra + e + 4;
+                uint16_t left = length;
+                if (entry.size == 0xFFFFFFFF && left >= 8) {
+                    entry.size = get64(field);
+                    field += 8;
+                    left = uint16_t(left - 8);
+                }
+                if (entry.packed == 0xFFFFFFFF && left >= 8) entry.packed = get64(field);
+            }
+            e += 4 + length;
+        }
+        directory.entries.push_back(std::move(entry));
+        at += kEntrySize + nameLength + extraLength + commentLength;
+    }
+    directory.comment.assign(reinterpret_cast<const char*>(end + kEndSize), get16(end + 20));
+    return DirectoryStatus::Ok;
+}
+
+}  // namespace
+
+DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory) {
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DirectoryStatus::CannotOpen;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return DirectoryStatus::CannotOpen;
+    }
+    uint64_t fileSize = uint64_t(st.st_size);
+    DirectoryStatus status = DirectoryStatus::NotZip;
+    std::vector<unsigned char> tail;
+    uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + 0xFFFF);
+    if (fileSize >= kEndSize && readAt(fd, fileSize - tailSize, tailSize, tail)) {
+        // The last end record whose comment fits the file and whose directory
+        // reads; a comment may itself hold the signature.
+        for (uint64_t at = tailSize - kEndSize + 1; at-- > 0;) {
+            const unsigned char* end = tail.data() + at;
+            if (std::memcmp(end, "PK\5\6", 4) != 0 || at + kEndSize + get16(end + 20) > tailSize) continue;
+            status = parse(fd, fileSize, fileSize - tailSize + at, end, directory);
+            if (status == DirectoryStatus::Ok) break;
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+}  // namespace archiver
