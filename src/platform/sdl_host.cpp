@@ -230,6 +230,12 @@ void SdlHost::presentIfDue() {
     present();
 }
 
+void SdlHost::delayMs(unsigned ms) {
+    // What was drawn before a pause is on the screen during it.
+    presentIfDue();
+    Host::delayMs(ms);
+}
+
 void SdlHost::toggleFullScreen() {
     if (!window_) return;
     const bool wanted = !fullScreen_;

@@ -45,6 +45,8 @@ public:
     void setPointerShape(const PointerShape& shape) override;
     void setPointerVisible(bool visible) override;
 
+    void delayMs(unsigned ms) override;
+
     bool startAudio(unsigned rate, AudioCallback callback, void* context) override;
     void stopAudio() override;
     bool audioRunning() const override { return audioDevice_ != 0; }

@@ -168,12 +168,22 @@ TEST_F(SdlHostTest, AltKeypadEntersACharacterCode) {
 }
 
 TEST_F(SdlHostTest, FullScreenKeysStayWithTheHost) {
-    const bool before = host_.fullScreen();
+    const auto fullScreenFlag = [this] {
+        return (SDL_GetWindowFlags(host_.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    };
+    host_.setGraphicsMode(true);
     press(SDL_SCANCODE_F11);
+    EXPECT_TRUE(keys().empty());
+    EXPECT_TRUE(host_.fullScreen());
+    EXPECT_TRUE(fullScreenFlag());
     press(SDL_SCANCODE_RETURN, KMOD_LALT);
+    EXPECT_TRUE(keys().empty());
+    EXPECT_FALSE(host_.fullScreen());
+    EXPECT_FALSE(fullScreenFlag());
     press(SDL_SCANCODE_F11, KMOD_LSHIFT);  // Shift-F11 is the program's
-    EXPECT_EQ(keys(), (Codes{0x8700}));
-    EXPECT_EQ(host_.fullScreen(), before);  // toggled twice
+    press(SDL_SCANCODE_RETURN);            // and so is Enter without Alt
+    EXPECT_EQ(keys(), (Codes{0x8700, 0x1C0D}));
 }
 
 TEST_F(SdlHostTest, ShiftFlagsFollowTheModifiers) {
