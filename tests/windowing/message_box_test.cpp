@@ -117,6 +117,12 @@ TEST_F(MessageBoxTest, TitledSizesFollowTextButtonsAndPicture) {
         {"Hi", ICON_EXCLAMATION, MB_YESNO, 20, 6},
         {"A text of exactly thirty chars", ICON_HOURGLASS, MB_OK, 36, 6},
         {seventy, ICON_NONE, MB_OK, 60, 5},
+        {[] {  // longer than a byte counts: still the widest box
+             std::string t;
+             for (int i = 0; i < 60; ++i) t += "word ";
+             return t;
+         }(),
+         ICON_NONE, MB_OK, 60, 5},
     };
     for (const auto& c : cases) {
         Box box;

@@ -272,6 +272,34 @@ TEST_F(WindowTest, BlinkTicksGoToTheFocusedControlEveryNineTicks) {
     EXPECT_EQ(c->blinks, 2);
 }
 
+TEST_F(WindowTest, SlotsOutsideTheTableOrTakenRefuseTheControl) {
+    Window w(10, 5, 20, 8, "", 3, 4);
+    const Control* close = w.controlAt(0);
+    FakeControl first(X, Y, 8, 8), taken(X, Y, 8, 8), outside(X, Y, 8, 8), zero(X, Y, 8, 8);
+    w.addControl(1, &first, 1);
+    w.addControl(1, &taken, 1);
+    w.addControl(4, &outside, 1);
+    w.addControl(0, &zero, 1);
+    w.addControl(200, fakeAt(1, 1), 0);  // owned: freed, not leaked
+    EXPECT_EQ(w.controlAt(0), close);
+    EXPECT_EQ(w.controlAt(1), &first);
+    EXPECT_EQ(w.controlAt(4), nullptr);
+    EXPECT_EQ(std::make_tuple(first.draws, taken.draws, outside.draws, zero.draws),
+              std::make_tuple(1, 0, 0, 0));
+    EXPECT_EQ(w.focus, 1);
+}
+
+TEST_F(WindowTest, WritingToAMissingPanelDrawsNothing) {
+    Window w(10, 5, 20, 8, "", 3, 60);
+    const std::vector<uint8_t> before = frame();
+    w.writePanel(1, "nowhere", 0);
+    w.writePanel(9, "nowhere", 0);
+    EXPECT_EQ(frame(), before);
+    w.addTextPanel(1, 1, 1, 10, 2);
+    w.writePanel(1, "Hello", 0);
+    EXPECT_NE(frame(), before);
+}
+
 TEST_F(WindowTest, KeptControlsSurviveTheWindow) {
     FakeControl kept(X, Y, 8, 8);
     {
