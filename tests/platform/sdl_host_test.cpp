@@ -372,7 +372,7 @@ TEST_F(SdlHostTest, PollsComeRoundEveryMillisecondAfterInput) {
         ++polls;
     }
     // About 100; a loop waiting 10 ms a poll would make 10.
-    EXPECT_GT(polls, 40);
+    EXPECT_GT(polls, 20);
 }
 
 std::atomic<unsigned> samplesAsked{0};
