@@ -4,6 +4,7 @@
 
 #include "screen/text.h"
 #include "session.h"
+#include "support/screen_reader.h"
 #include "windowing/cdesktop.h"
 #include "windowing/menu.h"
 
@@ -94,6 +95,29 @@ TEST_F(MenuBar, DrawPaintsTitleLineBarAndEdges) {
             ink = ink || pixel(8 * 28 + x, y) == 11;
         }
     EXPECT_TRUE(ink);
+}
+
+TEST_F(MenuBar, OpenPullDownDrawsBoxSeparatorsAndSelectedTitle) {
+    std::vector<uint8_t> open;
+    host.call([&] { open = frame(); }).key(RAW_ESC);
+    desktop.dispatchKey(nullptr, platform::altKeyCode('L'));
+    ASSERT_FALSE(open.empty());
+    auto at = [&](int x, int y) { return open[y * 640 + x]; };
+    const struct {
+        int x, y;
+        uint8_t colour;
+    } probes[] = {
+        {0, 24, 15},  {175, 24, 15}, {0, 96, 15},  {1, 96, 7},   {175, 96, 7},  {175, 25, 7},
+        {5, 54, 7},   {170, 54, 7},  {5, 55, 15},  {170, 55, 15}, {4, 54, 11},  {171, 54, 11},
+        {1, 25, 11},  {176, 30, 7},  {0, 97, 7},                                  // box edges
+        {0, 12, 7},   {71, 23, 7},   {72, 12, 11},                                // selected title
+    };
+    for (const auto& p : probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
+    const support::ScreenReader reader(open.data());
+    EXPECT_EQ(reader.text(1, 2, 20), "Log Library   CTRL-L");
+    EXPECT_EQ(reader.text(1, 3, 20), "Print Library CTRL-P");
+    EXPECT_EQ(reader.text(1, 7, 20), "Exit           Alt-X");
+    EXPECT_EQ(reader.text(1, 1, 7), "Library");
 }
 
 TEST_F(MenuBar, ThirteenthPullDownIsRefused) {
