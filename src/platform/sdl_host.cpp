@@ -180,8 +180,6 @@ void SdlHost::setPointerShape(const PointerShape& shape) {
     present();
 }
 
-void SdlHost::setPointerVisible(bool visible) { Host::setPointerVisible(visible); }
-
 void SdlHost::present() {
     if (!renderer_ || !graphicsMode()) return;
     const uint8_t* frame = frameBuffer();
@@ -191,6 +189,9 @@ void SdlHost::present() {
         (pointer && (mouseX_ != shownPointerX_ || mouseY_ != shownPointerY_));
     if (!redraw_ && !pointerMoved && std::memcmp(frame, shown_, kFrameBytes) == 0) return;
 
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     std::memcpy(shown_, frame, kFrameBytes);
     shownPointer_ = pointer;
     shownPointerX_ = mouseX_;
@@ -200,11 +201,9 @@ void SdlHost::present() {
         compositePointer(shown_, composed_, pointerShape(), mouseX_, mouseY_);
         picture = composed_;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + std::ptrdiff_t(y) * pitch);
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                std::ptrdiff_t(y) * pitch);
         const uint8_t* src = picture + std::size_t(y) * kScreenWidth;
         for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[src[x] & 15];
     }
@@ -246,15 +245,15 @@ void SdlHost::toggleFullScreen() {
 
 void SdlHost::pump(Poll kind) {
     if (!videoInit_) return;
-    // Reading the window system costs several system calls; once a
-    // millisecond is often enough, and idle() has just read it anyway.
-    // A mouse poll has returned the button changes seen until then (the pump after
-    // idle() belongs to the same poll as the one before it).
+    // A mouse poll has returned the button changes seen until then (the
+    // pump after idle() belongs to the same poll as the one before it).
     if (lastPumpMouse_ && !afterIdle_) unreported_ = 0;
     afterIdle_ = false;
     lastPumpMouse_ = kind == Poll::Mouse;
     while (!laterButtons_.empty() && applyButton(laterButtons_.front())) laterButtons_.pop_front();
 
+    // Reading the window system costs several system calls; once a
+    // millisecond is often enough, and idle() has just read it anyway.
     const uint64_t now = SDL_GetTicks64();
     if (now != lastReadMs_) {
         SDL_PumpEvents();

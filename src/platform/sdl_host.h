@@ -43,7 +43,6 @@ public:
     void setPalette(const DacColor (&palette)[16]) override;
     void setGraphicsMode(bool graphics) override;
     void setPointerShape(const PointerShape& shape) override;
-    void setPointerVisible(bool visible) override;
 
     void delayMs(unsigned ms) override;
 
