@@ -87,14 +87,10 @@ TEST_F(MenuBar, DrawPaintsTitleLineBarAndEdges) {
     EXPECT_EQ(pixel(1, 23), 15);
     EXPECT_EQ(pixel(1, 24), 11);
     EXPECT_EQ(pixel(320, 300), 7);
-    // The title text starts at column 28, in colour 11 on the red line.
-    bool ink = false;
-    for (int y = 1; y < 12; ++y)
-        for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(pixel(8 * 27 + x, y), 6);
-            ink = ink || pixel(8 * 28 + x, y) == 11;
-        }
-    EXPECT_TRUE(ink);
+    // The title centred from column 28, the titles on the bar.
+    EXPECT_EQ(support::screenText(28, 0, 24), "Tovanel Vers 1.01 Beta 1");
+    EXPECT_EQ(support::screenRow(1).substr(1, 59),
+              "Library   Manager   Import/Export   Tag   Comment   Preview");
 }
 
 TEST_F(MenuBar, OpenPullDownDrawsBoxSeparatorsAndSelectedTitle) {
