@@ -118,13 +118,20 @@ DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory)
     std::vector<unsigned char> tail;
     uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + 0xFFFF);
     if (fileSize >= kEndSize && readAt(fd, fileSize - tailSize, tailSize, tail)) {
-        // The last end record whose comment fits the file and whose directory
-        // reads; a comment may itself hold the signature.
-        for (uint64_t at = tailSize - kEndSize + 1; at-- > 0;) {
-            const unsigned char* end = tail.data() + at;
-            if (std::memcmp(end, "PK\5\6", 4) != 0 || at + kEndSize + get16(end + 20) > tailSize) continue;
-            status = parse(fd, fileSize, fileSize - tailSize + at, end, directory);
-            if (status == DirectoryStatus::Ok) break;
+        // The last end record whose directory reads, first among those whose
+        // comment reaches exactly to the end of the file: a comment may itself
+        // hold the signature, and bytes after the comment are tolerated only
+        // when nothing fits exactly.
+        for (int pass = 0; pass < 2 && status != DirectoryStatus::Ok; ++pass) {
+            for (uint64_t at = tailSize - kEndSize + 1; at-- > 0;) {
+                const unsigned char* end = tail.data() + at;
+                if (std::memcmp(end, "PK\5\6", 4) != 0) continue;
+                uint64_t reach = at + kEndSize + get16(end + 20);
+                if (pass == 0 ? reach != tailSize : reach >= tailSize) continue;
+                DirectoryStatus tried = parse(fd, fileSize, fileSize - tailSize + at, end, directory);
+                if (tried == DirectoryStatus::Ok || status == DirectoryStatus::NotZip) status = tried;
+                if (status == DirectoryStatus::Ok) break;
+            }
         }
     }
     ::close(fd);

@@ -259,6 +259,12 @@ TEST_F(Archiver, AddsCommentsAndDeletesInArchivesOfItsOwn) {
     EXPECT_EQ(listed.comment, group);
     ASSERT_EQ(listed.files.size(), 2u);
     EXPECT_EQ(listed.files[1], (Listed::File{5, "snare.w02", "Snare \x9B"}));
+    // A comment that holds what looks like an end record does not fool the
+    // listing into an empty archive.
+    const std::string fake = std::string("PK\x05\x06", 4) + std::string(18, '\0') + "tail";
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, fake + "\n").status, 0);
+    EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), fake);
+    EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files.size(), 2u);
     // A plain comment goes the usual libzip way; an empty one clears it.
     EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, "Kicks\n").status, 0);
     EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-c", "KICK.W01"}, "\n").status, 0);
