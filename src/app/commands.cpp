@@ -1,0 +1,152 @@
+// The commands of the main screen: tagging, comments, the catalogue run, the
+// DOS shell, the placeholders and Exit.
+
+#include "app/commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/program.h"
+#include "controls/ccfield.h"
+#include "library/archiver_runner.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+namespace {
+
+ListField* listOf(Window* window, uint8_t index) {
+    return static_cast<ListField*>(window->controlAt(index));
+}
+
+void refreshBothLists(Window* window) {
+    listOf(window, DIRECTORY_LIST)->refresh(true);
+    listOf(window, FILE_LIST)->refresh(true);
+}
+
+bool directoryListFocused(const Window* window) { return window->focus == DIRECTORY_LIST; }
+
+// Writes the comment and a line end as the archiver's input. false when the
+// file cannot be made or written whole: the archiver must not then read a
+// stale or cut comment.
+bool writeCommentInput(const char* comment) {
+    std::FILE* input = dos::openFile(startDirectoryFile("stdin.fil"), "w");
+    if (!input) return false;
+    const bool written = std::fputs(comment, input) >= 0 && std::fputc('\n', input) != EOF;
+    const bool closed = std::fclose(input) == 0;
+    return written && closed;
+}
+
+// The dialog of Edit Comment; true when the user pressed Ok. comment is
+// edited in place.
+bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char* comment) {
+    Window dialog(18, 17, 43, 8, "Edit Comment", WF_FRAMED | WF_MODAL, 60);
+    hidePointer();
+    drawString(uint8_t(dialog.column + kindColumn), uint8_t(dialog.row + 1), kindText, 0);
+    drawString(uint8_t(dialog.column + 11), uint8_t(dialog.row + 1), name, 10);
+    showPointer();
+    dialog.addEditField(1, 12, 3, "Comment : ", 28, comment, 28, 0, nullptr, nullptr, 0);
+    dialog.addButton(2, 7, 6, "  &Ok  ");
+    dialog.addButton(3, 29, 6, "&Cancel");
+    for (;;) {
+        if (dialog.waitEvent() != EV_CONTROL) continue;
+        platform::host().delayMs(10);
+        if (dialog.source != 1) break;
+    }
+    return dialog.source == 2;
+}
+
+}  // namespace
+
+void tagCommand(Window* window, uint16_t code) {
+    const bool tag = tagFlagFor(code);
+    if (directoryListFocused(window)) {
+        library.tagGroup(directorySelection, tag);
+        listOf(window, DIRECTORY_LIST)->refresh(false);
+        listOf(window, FILE_LIST)->refresh(true);
+    } else {
+        library.tagFile(directorySelection, fileSelection, tag);
+        listOf(window, FILE_LIST)->refresh(false);
+        // Untagging a file also clears its group's mark.
+        if (!tag) listOf(window, DIRECTORY_LIST)->refresh(true);
+    }
+    library.drawTotals(*window);
+}
+
+void tagAllCommand(Window* window, uint16_t code) {
+    const bool tag = tagFlagFor(code);
+    if (directoryListFocused(window)) {
+        for (int16_t line = 1; line <= library.directoryLineCount; ++line)
+            if (library.groupAt(line)) library.tagGroup(line, tag);
+    } else {
+        library.tagGroup(directorySelection, tag);
+    }
+    refreshBothLists(window);
+    library.drawTotals(*window);
+}
+
+void editCommentCommand(Window* window, uint16_t) {
+    GroupNode* group = library.groupAt(directorySelection);
+    FileNode* file = nullptr;
+    char* target = nullptr;
+    if (directoryListFocused(window)) {
+        if (group) target = group->comment;
+    } else {
+        file = library.fileAt(directorySelection, fileSelection);
+        if (file) target = file->comment;
+    }
+    if (!target) return;
+
+    char comment[NODE_COMMENT_SIZE];
+    std::memcpy(comment, target, sizeof comment);
+    comment[sizeof comment - 1] = '\0';
+    const bool ok = file ? askComment("File : ", 4, file->name, comment)
+                         : askComment("Group : ", 3, group->name, comment);
+    if (!ok) return;
+
+    selectPointer(POINTER_BUSY);
+    char archive[LIBRARY_PATH_SIZE + 160] = "";
+    if (writeCommentInput(comment) && library.archivePath(archive, group)) {
+        const char* groupArguments[] = {archive, "-z", nullptr};
+        const char* fileArguments[] = {archive, "-c", file ? file->name : nullptr, nullptr};
+        const int16_t status =
+            runArchiver(true, "PKZIP.EXE", file ? fileArguments : groupArguments);
+        if (status == 0) std::memcpy(target, comment, NODE_COMMENT_SIZE);
+    }
+    selectPointer(POINTER_ARROW);
+    refreshFileList(*window, directorySelection);
+    listOf(window, FILE_LIST)->refresh(true);
+}
+
+void logLibraryCommand(Window* window, uint16_t) {
+    library.log(nullptr);
+    refreshFileList(*window, directorySelection);
+    refreshBothLists(window);
+    library.drawTotals(*window);
+}
+
+void dosShellCommand(Window* window, uint16_t) {
+    hidePointer();
+    restoreVideoMode();
+    const char* const noArguments[] = {nullptr};
+    dos::runProgram("COMMAND.COM", noArguments);
+    enterGraphicsMode();
+    desktop.draw();
+    showPointer();
+    window->redraw();
+    // The desktop's clearing took the comment strip with it.
+    refreshFileList(*window, directorySelection);
+    library.drawTotals(*window);
+}
+
+void notAvailableCommand(Window*, uint16_t) {
+    titledMessageBox("VOKA", "This function not yet available", ICON_NONE, MB_OK);
+}
+
+void exitCommand(Window*, uint16_t) { exitRequested = 1; }

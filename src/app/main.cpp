@@ -1,0 +1,24 @@
+// Tovanel on the real machine: an SDL window, the DOS drives, the program.
+
+#include <cstdio>
+
+#include "app/program.h"
+#include "platform/dos.h"
+#include "platform/sdl_host.h"
+
+int main() {
+    platform::SdlHost host;
+    if (!host.open("Tovanel")) {
+        std::fprintf(stderr, "tovanel: no display to open a window on\n");
+        return 1;
+    }
+    platform::setHost(&host);
+    if (!dos::init()) {
+        std::fprintf(stderr, "tovanel: no drive C: (the directory it was started in cannot be read)\n");
+        platform::setHost(nullptr);
+        return 1;
+    }
+    const int status = tovanelMain();
+    platform::setHost(nullptr);
+    return status;
+}

@@ -1,0 +1,107 @@
+// The entry function: start-up, the main window and its loop, the tear-down.
+
+#include <cstdlib>
+
+#include "app/commands.h"
+#include "app/program.h"
+#include "controls/ccfield.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "platform/host.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+#include "windowing/cwindow.h"
+
+namespace {
+
+// Runs of the menu table that the six pull-downs take, in bar order.
+struct PullDownEntry {
+    const char* title;
+    uint8_t itemCount;
+};
+constexpr PullDownEntry PULL_DOWNS[] = {
+    {"&Library", 6}, {"&Manager", 7}, {"&Import/Export", 4},
+    {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1},
+};
+
+void addMenus() {
+    int first = 0;
+    for (const PullDownEntry& entry : PULL_DOWNS) {
+        desktop.addPullDown(entry.title, &menuItems[first], entry.itemCount);
+        first += entry.itemCount;
+    }
+}
+
+// Closing the host window ends the program as Exit does: whatever dialog is
+// open, the video mode is put back and the status is 0.
+void quitFromHost() {
+    hidePointer();
+    restoreVideoMode();
+    std::exit(0);
+}
+
+// The mouse shortcuts of the main window, after a control acted on a press.
+void mouseShortcut(Window& window) {
+    if (window.mouseButtons & MOUSE_DOUBLE) {
+        // The preview command comes with its own Part; nothing to run yet.
+        return;
+    }
+    const uint16_t shift = shiftState();
+    if (shift & (platform::kShiftRight | platform::kShiftLeft))
+        tagCommand(&window, 0x0401);
+    else if (shift & platform::kShiftCtrl)
+        tagCommand(&window, 0x0403);
+}
+
+}  // namespace
+
+void refreshFileList(Window& window, int16_t line) {
+    library.buildFileList(line);
+    hidePointer();
+    fillRect(int16_t(window.x + 240), window.y, 224, 11, 11);
+    if (const GroupNode* group = library.groupAt(line))
+        drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
+    showPointer();
+}
+
+int tovanelMain() {
+    platform::host().setQuitHandler(quitFromHost);
+    recordStartDirectory();
+    enterGraphicsMode();
+    selectPointer(POINTER_ARROW);
+    addMenus();
+    desktop.draw();
+    showPointer();
+    readConfiguration();
+    {
+        Window window(1, 3, 78, 35, "Library", WF_FRAMED, 60);
+        library.log(libraryPath);
+        refreshFileList(window, directorySelection);
+        window.addListField(DIRECTORY_LIST, 1, 1, "Directory", 26, 32, library.directoryLines,
+                            &library.directoryLineCount, &directorySelection);
+        window.addListField(FILE_LIST, 30, 1, "", 46, 32, library.fileLines, &library.fileLineCount,
+                            &fileSelection);
+        library.drawTotals(window);
+        int16_t shownSelection = directorySelection;
+
+        while (!exitRequested) {
+            const uint8_t event = window.waitEvent();
+            if (event == EV_CONTROL) {
+                // The pointer stays visible through the wait: nothing is
+                // drawn here that would need it hidden.
+                platform::host().delayMs(10);
+                if (window.mouseButtons != 0) mouseShortcut(window);
+            }
+            if (directorySelection != shownSelection) {
+                refreshFileList(window, directorySelection);
+                window.controlAt(FILE_LIST)->draw();
+                shownSelection = directorySelection;
+            }
+        }
+    }
+    hidePointer();
+    restoreVideoMode();
+    platform::host().setQuitHandler(nullptr);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The program: its program-wide objects, the entry function and the main
+// window's file-list refresh that the commands share.
+
+#include <cstdint>
+
+#include "windowing/cdesktop.h"
+#include "windowing/menu.h"
+
+class Window;
+
+inline constexpr const char* PROGRAM_TITLE = "Tovanel Vers 1.01 Beta 1";
+inline constexpr int MENU_ITEM_COUNT = 23;
+
+// Built before the entry function, in this order: the desktop, the menu
+// table, (the library, in src/library).
+extern Desktop desktop;
+extern MenuItem menuItems[MENU_ITEM_COUNT];
+
+// The entry function: brings up the screen and the main window, serves it
+// until Exit, and puts the video mode back. Returns the exit status (0).
+int tovanelMain();
+
+// The exit routine: releases the desktop's pull-downs (the desktop itself is
+// static and stays). Runs at program end; a second start in the same process
+// (the tests) needs it in between.
+void releaseMenus();
+
+// New file lines for a directory-list line and a new comment strip above the
+// file list; the file list control itself is not redrawn.
+void refreshFileList(Window& window, int16_t line);
+
+// The main window's two list controls (slots 1 and 2).
+inline constexpr uint8_t DIRECTORY_LIST = 1;
+inline constexpr uint8_t FILE_LIST = 2;

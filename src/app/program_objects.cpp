@@ -1,0 +1,61 @@
+// The program-wide objects that exist before the entry function. They live in
+// this one file so that their order is fixed: the desktop, then the menu table
+// in table order. The library is defined with the catalogue; its constructor
+// is defaulted with constant member values, so it is constant-initialised and
+// exists before any of the constructors here run, whatever the link order.
+
+#include <cstdlib>
+
+#include "app/commands.h"
+#include "app/program.h"
+#include "library/library.h"
+
+Desktop desktop(2, PROGRAM_TITLE);
+
+// Import, export, add and delete have their places in the menus but no
+// handler yet: their items show and do nothing.
+MenuItem menuItems[MENU_ITEM_COUNT] = {
+    // "&Library"
+    MenuItem("Log Library", "CTRL-L", 0x000C, logLibraryCommand),
+    MenuItem("Print Library", "CTRL-P", 0x0010, notAvailableCommand),
+    MenuItem(),
+    MenuItem("DOS Shell", "ALT-F3", 0x6A00, dosShellCommand),
+    MenuItem(),
+    MenuItem("Exit", "Alt-X", 0x2D00, exitCommand),
+    // "&Manager"
+    MenuItem("Add Directory/Group", "INS", 0x52E0, nullptr),
+    MenuItem(),
+    MenuItem("Delete Current Object", "DEL", 0x53E0, nullptr),
+    MenuItem("Delete Tagged Files", "CTRL-DEL", 0x93E0, nullptr),
+    MenuItem(),
+    MenuItem("Move Group/File", "M", 0x004D, notAvailableCommand),
+    MenuItem("Move Tagged Groups/Files", "CTRL-M", 0x000D, notAvailableCommand),
+    // "&Import/Export"
+    MenuItem("Import File(s)", "I", 0x0049, nullptr),
+    MenuItem(),
+    MenuItem("Export Group/File", "E", 0x0045, nullptr),
+    MenuItem("Export Tagged Files", "CTRL-E", 0x0005, nullptr),
+    // "&Tag"
+    MenuItem("Tag Group/File", "T", 0x0054, tagCommand),
+    MenuItem("Tag All", "CTRL-T", 0x0014, tagAllCommand),
+    MenuItem("Untag Group/File", "U", 0x0055, tagCommand),
+    MenuItem("Untag All", "CTRL-U", 0x0015, tagAllCommand),
+    // "&Comment"
+    MenuItem("Edit Comment", "C", 0x0043, editCommentCommand),
+    // "&Preview"
+    MenuItem("Preview Group/File", "ENTER", 0x1C0D, nullptr),
+};
+
+void releaseMenus() {
+    for (uint8_t i = 0; i < desktop.pullDownCount; ++i) {
+        delete desktop.pullDowns[i];
+        desktop.pullDowns[i] = nullptr;
+    }
+    desktop.pullDownCount = 0;
+}
+
+namespace {
+// Registered after the desktop was built, so it runs before the desktop's
+// own destructor at program end.
+const int exitRoutineRegistered = std::atexit(releaseMenus);
+}  // namespace
