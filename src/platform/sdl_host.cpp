@@ -37,6 +37,16 @@ char32_t layoutCharacter(SDL_Scancode scancode) {
     return char32_t(key);
 }
 
+// False for SDL's stand-in drivers unless they were asked for by name (the
+// tests do).
+bool realDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && std::strstr(asked, driver) != nullptr;
+}
+
 }  // namespace
 
 PictureRect pictureRect(int windowWidth, int windowHeight) {
@@ -109,6 +119,13 @@ bool SdlHost::open(const char* title) {
     if (!videoInit_) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         videoInit_ = true;
+    }
+    if (!realDisplay()) {
+        // With no display SDL falls back to drawing nowhere: the program
+        // would run unseen and wait for input that can never come.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoInit_ = false;
+        return false;
     }
     // The host drains the queue itself; the end-of-poll marker would only
     // show up there as an unknown event.

@@ -60,6 +60,30 @@ TEST(PictureRect, WindowPositionsMapToFramePixels) {
     }
 }
 
+TEST(SdlHostOpen, NoDisplayIsAFailureNotAnInvisibleWindow) {
+    // Without a display SDL would fall back to a driver that shows nothing.
+    const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        if (v) saved[i] = v;
+        unsetenv(names[i]);
+    }
+    {
+        SdlHost host;
+        if (host.open()) {
+            // Only a real display (a console one, say) may be opened.
+            const std::string driver = SDL_GetCurrentVideoDriver();
+            EXPECT_NE(driver, "offscreen");
+            EXPECT_NE(driver, "dummy");
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+}
+
 int quitCalls = 0;
 void countQuit() { ++quitCalls; }
 
