@@ -287,7 +287,7 @@ std::string escape(const std::string& text) {
 std::string unescape(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() + 0 && std::isxdigit((unsigned char)text[i + 1]) &&
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit((unsigned char)text[i + 1]) &&
             std::isxdigit((unsigned char)text[i + 2])) {
             out += char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
             i += 2;
@@ -310,7 +310,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-bool mapDrive(int number, const std::string& path, uint64_t capacity) {
+bool mapRoot(int number, const std::string& path, uint64_t capacity) {
     std::string root = realPath(path);
     if (root.empty() || !isDirectory(root)) return false;
     Drive& d = detail::state().drives[number];
@@ -337,7 +337,7 @@ void parseDrives(const char* text) {
         if (colon != std::string::npos && (capacity = parseCapacity(path.substr(colon + 1))) != 0)
             path.erase(colon);
         if (path.empty()) continue;
-        mapDrive((letter[0] & ~0x20) - 'A', path, capacity);
+        mapRoot((letter[0] & ~0x20) - 'A', path, capacity);
     }
 }
 
@@ -353,7 +353,7 @@ bool parseState(const char* text) {
         std::vector<std::string> fields = split(item.substr(2), ',');
         if (fields.size() != 3) continue;
         int number = item[0] - 'A';
-        if (!mapDrive(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
+        if (!mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
         std::string directory = realPath(join(detail::state().drives[number].root, unescape(fields[2])));
         if (!directory.empty() && inside(directory, detail::state().drives[number].root) && isDirectory(directory))
             setDirectory(number, directory);
@@ -410,7 +410,7 @@ bool init() {
     bool fromState = state && *state && parseState(state);
     if (!fromState) {
         if (const char* table = std::getenv(ENV_DRIVES)) parseDrives(table);
-        if (!detail::state().drives[2].exists && !start.empty()) mapDrive(2, start, 0);
+        if (!detail::state().drives[2].exists && !start.empty()) mapRoot(2, start, 0);
     }
 
     // A process started by hand (or a shell that changed directory) works

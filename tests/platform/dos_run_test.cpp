@@ -126,8 +126,10 @@ protected:
 };
 
 TEST_F(DosRun, ChildGetsEachArgumentWholeTheDirectoryAndTheDosState) {
+    // A's directory has characters that the state handed over must carry.
+    fs::create_directories(base / "a" / "a;b%c d");
     ASSERT_TRUE(dos::changeDirectory("C:\\LIB\\DRUMS"));
-    ASSERT_TRUE(dos::changeDirectory("A:\\"));
+    ASSERT_TRUE(dos::changeDirectory("A:\\AB%CD~1"));
     dos::selectDrive(2);
     ::setenv(kProbe, "args", 1);
     const char* args[] = {"C:\\LIB\\DRUMS\\KICKS", "two words", "", "-a", "exit=7", nullptr};
@@ -135,7 +137,7 @@ TEST_F(DosRun, ChildGetsEachArgumentWholeTheDirectoryAndTheDosState) {
     std::string lib = (base / "c" / "LIB" / "DRUMS").string();
     EXPECT_EQ(readAll(base / "c" / "OUT.TXT"),
               "arg=[C:\\LIB\\DRUMS\\KICKS]\narg=[two words]\narg=[]\narg=[-a]\narg=[exit=7]\n"
-              "cwd=" + lib + "\ndrive=C\ndir=A:\\\ndir=C:\\LIB\\DRUMS\n");
+              "cwd=" + lib + "\ndrive=C\ndir=A:\\AB%CD~1\ndir=C:\\LIB\\DRUMS\n");
 
     // The caller's own state is untouched by the run.
     char text[80];
