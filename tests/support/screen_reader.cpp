@@ -54,6 +54,50 @@ const GlyphIndex& indexFor(const uint8_t* font) {
 
 enum class Box { Blank, Match, None };
 
+uint64_t columnBits(int b) {
+    uint64_t bits = 0;
+    for (int r = 0; r < 8; ++r) bits |= uint64_t(1) << (63 - 8 * r - b);
+    return bits;
+}
+
+// How much a reading is to be believed when several fit: printable ASCII
+// first, then the upper half, then the symbols.
+int rank(uint8_t code) {
+    if (code >= 0x20 && code <= 0x7E) return 0;
+    return code >= 0x80 ? 1 : 2;
+}
+
+// The edit field's caret is two pixel columns XORed with colour 15 right
+// through a character. Undo it: for a text and a background colour and a pair
+// of adjacent columns whose pixels are all text or background XOR 15, while
+// the rest are plain text or background, read the pair with the colours
+// flipped back. The background need not be the commonest colour here, since
+// the caret flips a quarter of the box.
+Box underCaret(const uint64_t (&mask)[16], const std::unordered_map<uint64_t, uint8_t>& map, char* out) {
+    int best = 3;
+    for (int background = 0; background < 16; ++background) {
+        if (!mask[background]) continue;
+        for (int text = 0; text < 16; ++text) {
+            if (text == background || !mask[text]) continue;
+            const uint64_t outsideOk = mask[text] | mask[background];
+            const uint64_t insideOk = mask[text ^ 15] | mask[background ^ 15];
+            for (int k = 0; k < 7; ++k) {
+                const uint64_t inside = columnBits(k) | columnBits(k + 1);
+                if ((outsideOk & ~inside) != ~inside || (insideOk & inside) != inside) continue;
+                const uint64_t glyph = (mask[text] & ~inside) | (mask[text ^ 15] & inside);
+                // Only a caret over an empty cell leaves nothing: that reading wins.
+                if (glyph == 0) return Box::Blank;
+                auto it = map.find(glyph);
+                if (it != map.end() && rank(it->second) < best) {
+                    best = rank(it->second);
+                    *out = char(it->second);
+                }
+            }
+        }
+    }
+    return best < 3 ? Box::Match : Box::None;
+}
+
 // Matches the 8 x 8 box with its top-left pixel at (x, y) against the map.
 Box matchBox(const uint8_t* frame, int x, int y, const std::unordered_map<uint64_t, uint8_t>& map,
              char* out) {
@@ -89,7 +133,7 @@ Box matchBox(const uint8_t* frame, int x, int y, const std::unordered_map<uint64
             return Box::Match;
         }
     }
-    return Box::None;
+    return underCaret(mask, map, out);
 }
 
 const uint8_t* activeFont(const uint8_t* own) {

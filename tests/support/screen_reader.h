@@ -8,8 +8,10 @@
 // one are tried first, most pixels first, which reads plain text on any
 // background, embossed text (the white copy below and right of it is ignored)
 // and highlighted rows (white on black) alike. Text drawn with the pressed
-// offset (one pixel lower and right) is read too. A box of one colour reads as
-// ' '; a box that matches no glyph reads as kUnknownCell.
+// offset (one pixel lower and right) is read too, and so is the character
+// under an edit field's caret (two pixel columns XORed with colour 15). A box
+// of one colour reads as ' '; a box that matches no glyph reads as
+// kUnknownCell.
 //
 // Text need not sit on the cell grid: window titles and some fields are drawn
 // a few pixel rows lower (a row offset). Reading a row takes an offset (0..11

@@ -245,6 +245,39 @@ TEST_F(ProgramFontTest, EveryCharacterReadsBackAsItselfInEveryStyle) {
     }
 }
 
+TEST_F(ProgramFontTest, TheCharacterUnderTheCaretIsRead) {
+    struct Look {
+        uint8_t background, text;
+    };
+    const Look looks[] = {{15, 0}, {0, 12}};  // the normal and the inverse field
+    // Two lines XORed in colour 15 just left of character cell p of a field at
+    // column 10, row 5.
+    auto caret = [](int p) {
+        const int16_t x = int16_t(8 * 10 + 2 + 8 * p);
+        setRasterOp(RASTER_XOR);
+        drawLine(x, 12 * 5 + 1, x, 12 * 5 + 10, 15, PATTERN_SOLID);
+        drawLine(int16_t(x + 1), 12 * 5 + 1, int16_t(x + 1), 12 * 5 + 10, 15, PATTERN_SOLID);
+        setRasterOp(RASTER_REPLACE);
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE("field colour " + std::to_string(look.background));
+        std::string misread;
+        for (int c = 0x21; c <= 0x7E; ++c) {
+            fillRect(8 * 10, 12 * 5, 8 * 12, 12, look.background);
+            const char text[] = {'a', char(c), 'Z', 0};
+            drawString(10, 5, text, look.text);
+            caret(1);
+            if (screenText(10, 5, 3) != text) misread += char(c);
+        }
+        EXPECT_EQ(misread, "");
+        // Past the end of the text the caret stands in an empty cell.
+        fillRect(8 * 10, 12 * 5, 8 * 12, 12, look.background);
+        drawString(10, 5, "KICK", look.text);
+        caret(4);
+        EXPECT_EQ(screenText(10, 5, 6), "KICK  ");
+    }
+}
+
 TEST_F(ProgramFontTest, TitlesOffTheGridAreFound) {
     fillRect(0, 0, 640, 480, 11);
     fillRect(0, 12 * 4 + 4, 640, 14, 6);
