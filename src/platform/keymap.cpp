@@ -156,15 +156,15 @@ constexpr char16_t kHighHalf[128] = {
 }  // namespace
 
 uint16_t biosKeyCode(unsigned usage, unsigned mods, char32_t layoutKey) {
-    if ((mods & (kModCtrl | kModAlt)) && layoutKey >= 'A' && layoutKey <= 'Z')
-        layoutKey += 'a' - 'A';
-    if ((mods & (kModCtrl | kModAlt)) && layoutKey >= 'a' && layoutKey <= 'z') {
+    const Row* row = findRow(usage);
+    if (!row) return 0;
+    if (layoutKey >= 'A' && layoutKey <= 'Z') layoutKey += 'a' - 'A';
+    if ((mods & (kModCtrl | kModAlt)) && layoutKey >= 'a' && layoutKey <= 'z' &&
+        (row->kind == Kind::Letter || row->kind == Kind::Typed)) {
         // The letter the key is labelled with, wherever the layout puts it.
         const Row* letter = findRow(usage::kA + unsigned(layoutKey - 'a'));
         return (mods & kModAlt) ? letter->alt : letter->ctrl;
     }
-    const Row* row = findRow(usage);
-    if (!row) return 0;
     if (mods & kModAlt) return row->alt;
     if (mods & kModCtrl) return row->ctrl;
     bool shifted = (mods & kModShift) != 0;

@@ -153,6 +153,7 @@ const Press kPresses[] = {
     {"upper-case layout letter", usage::kA + 23, A, U'X', 0x2D00},
     {"layout non-letter keeps the position", usage::k1 + 1, A, U'\u00E9', 0x7900},
     {"layout letter without Ctrl or Alt keeps the table", usage::kA + 16, 0, U'a', 0x1071},
+    {"a layout letter never moves a function key", usage::kF1, A, U'a', 0x6800},
 };
 
 TEST(Keymap, EveryRowGivesTheBiosCode) {
