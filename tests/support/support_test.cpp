@@ -381,6 +381,17 @@ TEST(Session, EachSessionStartsWithFreshMouseMemory) {
     EXPECT_EQ(readMouse(&x, &y), MOUSE_LEFT);
 }
 
+TEST(Session, ScriptedDoubleClickIsOneToTheProgram) {
+    HostSession s;
+    s.host().doubleClick(200, 100).wait(1000).click(200, 100);
+    int16_t x, y;
+    std::vector<int> presses;
+    while (!s.host().scriptDone())
+        if (const uint8_t state = readMouse(&x, &y)) presses.push_back(state);
+    // A second click at the same pixel but a second later is a click again.
+    EXPECT_EQ(presses, (std::vector<int>{MOUSE_LEFT, MOUSE_LEFT | MOUSE_DOUBLE, MOUSE_LEFT}));
+}
+
 TEST(Session, ExitDuringASessionIsNoPass) {
     // A plain fork stands for the test process itself.
     std::fflush(nullptr);
