@@ -116,6 +116,11 @@ bool SdlHost::open(const char* title) {
     // Square pixels, never blurred; full screen stays put when focus leaves.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A desktop program, not a game: the screen saver may run and the
+    // desktop's compositor stays on.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, title);
     if (!videoInit_) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         videoInit_ = true;
