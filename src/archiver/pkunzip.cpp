@@ -1,6 +1,6 @@
 // pkunzip: extracts one file of an archive into the current directory.
-// Exit status 0, or the classic codes: 1 the file cannot be written, 2/3
-// error in the archive, 9 archive not found, 10 bad parameters, 11 no file
+// Exit status 0, or the classic codes: 1 the file cannot be written (or
+// libzip cannot be loaded), 2/3 error in the archive, 9 archive not found, 10 bad parameters, 11 no file
 // found to extract, 50 disk full.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -305,6 +305,30 @@ TEST_F(Archiver, ListingLinesStayWithinWhatTheScanReads) {
     EXPECT_EQ(zipComment(c / "LIB" / "DRUMS" / "KICKS.ZIP"), longComment);  // stored whole
 }
 
+// Sizes of ZIP64 entries are wider than their columns: the name stays in
+// its column all the same. (Only the central directory is written; the
+// listing reads nothing else.)
+TEST_F(Archiver, WideSizesKeepTheNameInItsColumn) {
+    auto le = [](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string name = "HUGE.W01";
+    std::string central = "PK\x01\x02" + le(0x031E, 2) + le(45, 2) + le(0, 2) + le(0, 2) + le(0x9C21, 2) +
+                          le(0x5A6B, 2) + le(0x12345678, 4) + le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) +
+                          le(name.size(), 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0644u << 16, 4) +
+                          le(0, 4) + name + le(1, 2) + le(16, 2) + le(5000000000ULL, 8) + le(4000000000ULL, 8);
+    std::string end = "PK\x05\x06" + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(central.size(), 4) +
+                      le(0, 4) + le(0, 2);
+    writeBytes(c / "LIB" / "HUGE.ZIP", central + end);
+    Result listing = pkzip({"C:\\LIB\\HUGE", "-vcb"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(scan(listing.out).files, (std::vector<Listed::File>{{5000000000L, "HUGE.W01", ""}}));
+    EXPECT_NE(listing.out.find("5000000000"), std::string::npos);
+    EXPECT_NE(listing.out.find("4000000000"), std::string::npos);
+}
+
 TEST_F(Archiver, ExtractionWritesOnlyAPlainNameIntoTheCurrentDirectory) {
     fs::create_directories(c / "LIB" / "OUT");
     zip_t* z = zip_open((c / "LIB" / "EVIL.ZIP").c_str(), ZIP_CREATE, nullptr);
