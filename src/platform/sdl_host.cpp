@@ -121,6 +121,9 @@ bool SdlHost::open(const char* title) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, title);
+    // The program stops polling while an archiver runs (a catalogue run can
+    // take minutes); that is expected, not a hang for the desktop to report.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
     if (!videoInit_) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         videoInit_ = true;
