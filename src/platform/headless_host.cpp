@@ -1,5 +1,6 @@
 #include "platform/headless_host.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/png_writer.h"
@@ -141,6 +142,45 @@ HeadlessHost& HeadlessHost::expand(std::function<void(HeadlessHost&)> build) {
     return append(std::move(s));
 }
 
+void HeadlessHost::applied(const Step& step) {
+    char line[64];
+    const unsigned long long at = nowMs_;
+    switch (step.kind) {
+    case Step::Kind::Key:
+        std::snprintf(line, sizeof line, "%8llu ms  key %04X", at, step.value);
+        break;
+    case Step::Kind::Shift:
+        std::snprintf(line, sizeof line, "%8llu ms  shift %04X", at, step.value);
+        break;
+    case Step::Kind::Move:
+        std::snprintf(line, sizeof line, "%8llu ms  move to (%d, %d)", at, step.x, step.y);
+        break;
+    case Step::Kind::Buttons:
+        std::snprintf(line, sizeof line, "%8llu ms  buttons %u", at, unsigned(step.value));
+        break;
+    case Step::Kind::Wait:
+        std::snprintf(line, sizeof line, "%8llu ms  waited %u ms", at, unsigned(step.ms));
+        break;
+    case Step::Kind::Quit:
+        std::snprintf(line, sizeof line, "%8llu ms  quit", at);
+        break;
+    case Step::Kind::Call:
+        std::snprintf(line, sizeof line, "%8llu ms  call", at);
+        break;
+    case Step::Kind::Expand:
+        std::snprintf(line, sizeof line, "%8llu ms  expand", at);
+        break;
+    }
+    recent_.push_back(line);
+    if (recent_.size() > 16) recent_.pop_front();
+}
+
+std::string HeadlessHost::recentSteps() const {
+    std::string out;
+    for (const std::string& line : recent_) out += line + "\n";
+    return out;
+}
+
 void HeadlessHost::clearScript() {
     script_.clear();
     idlesWithoutStep_ = 0;
@@ -157,6 +197,7 @@ void HeadlessHost::pump(Poll kind) {
             w.deadline = nowMs_ + w.ms;
         }
         if (nowMs_ < w.deadline) return;
+        applied(w);
         script_.pop_front();
     }
     if (script_.empty()) return;
@@ -183,6 +224,7 @@ void HeadlessHost::pump(Poll kind) {
         setMouse(mouseX_, mouseY_, mouseButtons_);
         break;
     case Step::Kind::Quit:
+        applied(s);
         script_.pop_front();
         idlesWithoutStep_ = 0;
         requestQuit();
@@ -190,6 +232,7 @@ void HeadlessHost::pump(Poll kind) {
     case Step::Kind::Call: {
         // Taken off first: the function may poll (and so pump) itself.
         std::function<void()> fn = std::move(s.fn);
+        applied(s);
         script_.pop_front();
         idlesWithoutStep_ = 0;
         if (fn) fn();
@@ -198,6 +241,7 @@ void HeadlessHost::pump(Poll kind) {
     case Step::Kind::Expand: {
         // The new steps are built on an empty script, then the rest follows.
         std::function<void(HeadlessHost&)> build = std::move(s.build);
+        applied(s);
         script_.pop_front();
         std::deque<Step> rest;
         rest.swap(script_);
@@ -209,6 +253,7 @@ void HeadlessHost::pump(Poll kind) {
     case Step::Kind::Wait:
         return;  // handled above
     }
+    applied(s);
     script_.pop_front();
     idlesWithoutStep_ = 0;
 }

@@ -89,6 +89,10 @@ public:
     unsigned graceIdles() const { return grace_; }
     void setGraceIdles(unsigned idles) { grace_ = idles; }
 
+    // The last steps applied, oldest first, one a line with the virtual time:
+    // what the program had been given when a session went wrong.
+    std::string recentSteps() const;
+
     // Counters for tests of the polling itself.
     uint64_t pumps() const { return pumps_; }
     uint64_t idles() const { return idles_; }
@@ -140,6 +144,7 @@ private:
     };
 
     HeadlessHost& append(Step step);
+    void applied(const Step& step);
     static Step make(Step::Kind kind, uint16_t value = 0, int16_t x = 0, int16_t y = 0, uint32_t ms = 0);
     void tickAudio(uint64_t ms);
 
@@ -148,6 +153,7 @@ private:
     uint64_t idlesWithoutStep_ = 0;
     uint64_t pumps_ = 0;
     uint64_t idles_ = 0;
+    std::deque<std::string> recent_;
 
     int16_t mouseX_ = 0;
     int16_t mouseY_ = 0;

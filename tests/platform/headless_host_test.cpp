@@ -85,6 +85,12 @@ TEST(HeadlessHostScript, ShiftCallAndQuitStepsApplyInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"shift 2", "quit"}));
     EXPECT_EQ(h.shiftFlags(), 0);
     EXPECT_TRUE(h.scriptDone());
+    EXPECT_EQ(h.recentSteps(),
+              "       0 ms  shift 0002\n"
+              "       1 ms  call\n"
+              "       1 ms  key 011B\n"
+              "       1 ms  quit\n"
+              "       2 ms  shift 0000\n");
 }
 
 TEST(HeadlessHostScript, ExpandedStepsTakeTheirPlaceInTheScript) {

@@ -104,7 +104,8 @@ void SessionTest::TearDown() {
     } catch (const platform::ScriptExhausted& e) {
         return ::testing::AssertionFailure() << e.what() << " (" << host().stepsLeft()
                                              << " steps left, at " << host().virtualMs()
-                                             << " ms); the screen:\n"
+                                             << " ms); the last steps:\n"
+                                             << host().recentSteps() << "the screen:\n"
                                              << screenDump();
     }
     return ::testing::AssertionSuccess();

@@ -364,6 +364,7 @@ TEST_F(SessionFixture, InstallsItsHostAndEndsExhaustedScriptsAsFailures) {
     EXPECT_EQ(got, 0x61);
     ASSERT_FALSE(r);
     EXPECT_NE(std::string(r.message()).find("exhausted"), std::string::npos);
+    EXPECT_NE(std::string(r.message()).find("ms  key 1E61\nthe screen:"), std::string::npos) << r.message();
 }
 
 TEST(Session, EachSessionStartsWithFreshMouseMemory) {
