@@ -7,13 +7,14 @@
 // Delivery of the script, deterministic:
 // - at each pump (every keyAvailable()/pollMouse() pumps once, and once more
 //   after idle() when nothing new came) at most one step is applied;
-// - key, shift, quit and call steps are applied on any poll;
+// - key, shift, quit, call and expand steps are applied on any poll;
 // - mouse steps (move, buttons) only on a mouse poll, so the program sees each
 //   mouse state through pollMouse() before the next one is applied;
 // - a key step waits while the keyboard buffer is full, so no scripted key is
 //   lost to type-ahead;
 // - a wait step holds back the steps after it until that many virtual
-//   milliseconds have passed since it came to the front of the script.
+//   milliseconds have passed since it came to the front of the script (its
+//   end is no step of its own: the next step may come in the same pump).
 // Virtual time advances by 1 ms in each idle() (a poll that found nothing new)
 // and by n ms in delayMs(n).
 //
