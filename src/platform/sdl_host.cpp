@@ -380,18 +380,22 @@ void SdlHost::handleKeyDown(const SDL_Event& event) {
 
     // A new key: a right-Alt key before it got no AltGr text, so it was Alt.
     flushPendingAlt();
-    textAllowed_ = false;
+    // Unless the table decides the key below, text that follows it is typed.
+    textScan_ = scanCodeOf(position);
+    swallowKey_ = 0;
 
     // Window keys, not the program's.
     if ((position == usage::kEnter && alt && !ctrl) ||
         (position == usage::kF11 && !alt && !ctrl && !shift)) {
         if (!event.key.repeat) toggleFullScreen();
+        swallowKey_ = position;
         return;
     }
 
     // Alt with keypad digits enters a character code, typed on Alt's release.
     const int digit = keypadDigit(position);
     if (alt && !ctrl && digit >= 0) {
+        swallowKey_ = position;
         altEntry_ = true;
         altValue_ = (altValue_ * 10 + unsigned(digit)) & 0xFF;
         return;
@@ -406,26 +410,27 @@ void SdlHost::handleKeyDown(const SDL_Event& event) {
 
     if (isTypedKey(position)) {
         const char32_t layout = layoutCharacter(key.scancode);
-        textScan_ = scanCodeOf(position);
         if ((mod & KMOD_RALT) && !(mod & KMOD_LALT)) {
             // Alt or AltGr: the text that follows decides.
             pendingAlt_ = biosKeyCode(position, mods, layout);
             pendingAltKey_ = position;
             pendingAltChar_ = layout;
-            textAllowed_ = true;
             return;
         }
         if (alt || ctrl) {
             const uint16_t code = biosKeyCode(position, mods, layout);
             if (code) pushKey(code);
-            return;
+            swallowKey_ = position;
         }
-        // The character comes with the typed text, in the user's layout.
-        textAllowed_ = true;
+        // Otherwise the character comes with the typed text, in the user's
+        // layout.
         return;
     }
 
     const uint16_t code = biosKeyCode(position, mods);
+    if (code == 0 && scanCodeOf(position) == 0) return;  // a key the table does not know
+    textScan_ = 0;
+    swallowKey_ = position;
     if (code == 0) return;
     if (code == 0x52E0 || code == 0x5200) insertMode_ = !insertMode_;
     pushKey(code);
@@ -434,6 +439,8 @@ void SdlHost::handleKeyDown(const SDL_Event& event) {
 void SdlHost::handleKeyUp(const SDL_Event& event) {
     const unsigned position = unsigned(event.key.keysym.scancode);
     if (pendingAltKey_ != 0 && position == pendingAltKey_) flushPendingAlt();
+    // Text after the key is up is no longer its own (an input method's).
+    if (position == swallowKey_) swallowKey_ = 0;
     if ((position == usage::kLeftAlt || position == usage::kRightAlt) && altEntry_) {
         // As the BIOS: a code of 0 types nothing.
         if (altValue_ != 0) pushKey(uint16_t(altValue_ & 0xFF));
@@ -443,7 +450,7 @@ void SdlHost::handleKeyUp(const SDL_Event& event) {
 }
 
 void SdlHost::handleText(const char* text) {
-    if (!textAllowed_) return;
+    if (swallowKey_ != 0) return;
     while (char32_t c = nextUtf8(text)) {
         if (pendingAltKey_ != 0) {
             const bool own = asciiLower(c) == asciiLower(pendingAltChar_);

@@ -112,10 +112,11 @@ private:
     bool afterIdle_ = false;
 
     // Keyboard: a character key waits for its typed text; textScan_ is the
-    // scan code that text gets. After a key the table fully decided (Ctrl,
-    // Alt, keypad...), the text the window system sends as well is dropped.
+    // scan code that text gets. While a key the table decided (Ctrl, Alt,
+    // keypad...) is down, the text the window system sends for it as well is
+    // dropped; text with no key of its own (an input method's) is typed.
     uint8_t textScan_ = 0;
-    bool textAllowed_ = false;
+    unsigned swallowKey_ = 0;
     // Right Alt is Alt on some layouts and AltGr on others: its Alt code is
     // held until the text shows which (text other than the key's own
     // character means AltGr typed it).

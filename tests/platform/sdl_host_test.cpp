@@ -145,6 +145,15 @@ TEST_F(SdlHostTest, TypedKeysTakeTheTextAndThePosition) {
     press(SDL_SCANCODE_LEFTBRACKET);
     press(SDL_SCANCODE_E, 0, "\xC3\xAA");  // ê, 0x88
     EXPECT_EQ(keys(), (Codes{0x1288}));
+
+    // An input method's text comes with no key press of its own, also after
+    // a key the table decided.
+    press(SDL_SCANCODE_RETURN);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "ok");
+    SDL_PushEvent(&text);
+    EXPECT_EQ(keys(), (Codes{0x1C0D, 0x006F, 0x006B}));
 }
 
 TEST_F(SdlHostTest, CtrlAltAndAltGr) {
