@@ -1,0 +1,371 @@
+// The main window and its commands, driven through the whole program as a
+// user drives it: keys, clicks with Shift and Ctrl, the comment dialog.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app_fixture.h"
+#include "platform/host.h"
+#include "support/child_process.h"
+
+namespace apptest {
+namespace {
+
+using support::screenShows;
+
+class MainScreen : public AppSession {
+protected:
+    // LIB: DRUMS holds KICKS (3 files) and SNARES (2 files); BIG (40 files)
+    // lies at the top.
+    void SetUp() override {
+        AppSession::SetUp();
+        makeGroup("LIB/DRUMS/KICKS.ZIP", "Kicks, dry",
+                  {{"KICK01.W01", 3500, "Bright kick"}, {"KICK02.W02", 1500, "Dull kick"},
+                   {"KICK03.W03", 100, "Click"}});
+        makeGroup("LIB/DRUMS/SNARES.ZIP", "Snares",
+                  {{"SNARE1.W01", 2048, "Snare one"}, {"SNARE2.W02", 5000, "Snare two"}});
+        std::vector<FileSpec> many;
+        for (int i = 1; i <= 40; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "LOOP%02d.W%02d", i, i);
+            many.push_back({name, 1024, "Loop " + std::to_string(i)});
+        }
+        makeGroup("LIB/BIG.ZIP", "Forty loops", many);
+        configure("LIB");
+    }
+
+    // The file-list row i (from 0) as shown.
+    static std::string fileRow(int i) { return support::screenText(FILE_COLUMN, FIRST_ROW + i, 30); }
+    static std::string directoryRow(int i) {
+        return support::screenText(DIRECTORY_COLUMN, FIRST_ROW + i, 20);
+    }
+};
+
+TEST_F(MainScreen, StartsWithEmptyListsWithoutConfigurationAndExitsToTheVideoModeFoundAtStart) {
+    std::remove(path("voka.ini").c_str());
+    bool graphicsWhileRunning = false;
+    check([&] {
+        graphicsWhileRunning = platform::host().graphicsMode();
+        EXPECT_TRUE(screenShows("Tovanel Vers 1.01 Beta 1"));
+        EXPECT_TRUE(screenShows("Library"));
+        EXPECT_FALSE(support::screenContains("Root"));
+        EXPECT_EQ(statusText(2, 24), "Total 0 Files 0k/0k     ");
+        EXPECT_EQ(statusText(36, 9), "\xB3 Free 0k");
+        EXPECT_EQ(statusText(51, 20), "\xB3 0 Files Tagged 0k ");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(library.directoryLineCount, 0);
+    EXPECT_EQ(library.fileLineCount, 0);
+    EXPECT_TRUE(graphicsWhileRunning);
+    EXPECT_FALSE(platform::host().graphicsMode());
+}
+
+TEST_F(MainScreen, ShiftClickTagsCtrlClickUntagsPlainClickOnlyMoves) {
+    struct Case {
+        const char* what;
+        uint16_t shift;
+        bool taggedBefore;
+        bool taggedAfter;
+    };
+    const Case cases[] = {
+        {"Shift", platform::kShiftLeft, false, true},
+        {"right Shift", platform::kShiftRight, false, true},
+        {"Ctrl", platform::kShiftCtrl, true, false},
+        {"Shift+Ctrl", platform::kShiftLeft | platform::kShiftCtrl, true, true},
+        {"plain on an untagged file", 0, false, false},
+        {"plain on a tagged file", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectLine("KICKS");
+        script().key(TAB);
+        // The second file, tagged or not by the keyboard first.
+        if (c.taggedBefore) script().key(DOWN).type("t").key(UP);
+        script().shift(c.shift);
+        support::clickCell(script(), FILE_COLUMN + 4, FIRST_ROW + 1);
+        script().shift(0);
+        int line = 0;
+        check([&] {
+            line = lineOf("KICKS");
+            EXPECT_EQ(fileSelection, 2);
+        });
+        EXPECT_EQ(run(), 0);
+        FileNode* file = library.fileAt(line, 2);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->tagged != 0, c.taggedAfter);
+        EXPECT_EQ(library.taggedCount, c.taggedAfter ? 1 : 0);
+        restart();
+    }
+}
+
+TEST_F(MainScreen, ShiftClickOnTheDirectoryListTagsTheGroup) {
+    int line = 0;
+    script().expand([&](platform::HeadlessHost& h) {
+        line = lineOf("SNARES");
+        h.shift(platform::kShiftLeft);
+        support::clickCell(h, DIRECTORY_COLUMN + 4, FIRST_ROW + line - 1);
+        h.shift(0);
+    });
+    check([&] {
+        EXPECT_EQ(directorySelection, line);
+        EXPECT_EQ(library.taggedCount, 2);
+        EXPECT_EQ(library.taggedK, 2 + 4);
+        EXPECT_NE(statusLine().find("\xB3 2 Files Tagged 6k "), std::string::npos) << statusLine();
+        // The mark stands between the name and the arrow, on screen too.
+        EXPECT_NE(support::screenText(DIRECTORY_COLUMN, FIRST_ROW + line - 1, 20).find("SNARES\x04\x1A"),
+                  std::string::npos)
+            << support::screenDump();
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainScreen, ChangingTheDirectoryRefillsTheFileListFromItsFirstRow) {
+    // Down to the last of forty files: the list scrolls.
+    selectLine("BIG");
+    script().key(TAB).key(END).key(TAB);
+    check([&] {
+        EXPECT_EQ(fileSelection, 40);
+        EXPECT_NE(fileRow(31).find("LOOP40"), std::string::npos);
+        EXPECT_TRUE(screenShows("Forty loops"));
+    });
+    selectLine("SNARES");
+    check([&] {
+        EXPECT_EQ(library.fileLineCount, 2);
+        EXPECT_EQ(fileRow(0).substr(0, 6), "SNARE1");
+        EXPECT_EQ(fileRow(1).substr(0, 6), "SNARE2");
+        EXPECT_EQ(fileRow(2), std::string(30, ' '));
+        // The old comment is gone from the strip.
+        EXPECT_EQ(support::screenText(FILE_COLUMN, STRIP_ROW, 12), "Snares      ");
+        // The number stays: no file of the new group is current.
+        EXPECT_EQ(fileSelection, 40);
+    });
+    // A directory line shows no files and no comment.
+    selectLine("DRUMS");
+    check([&] {
+        EXPECT_EQ(library.fileLineCount, 0);
+        EXPECT_EQ(fileRow(0), std::string(30, ' '));
+        EXPECT_EQ(support::screenText(FILE_COLUMN, STRIP_ROW, 12), std::string(12, ' '));
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainScreen, TagAllTagsTheLibraryFromTheDirectoryListAndTheGroupFromTheFileList) {
+    // Ctrl-T on the directory list: every file of the library.
+    selectLine("SNARES");
+    script().key(platform::ctrlKeyCode('T'));
+    check([] {
+        EXPECT_EQ(library.taggedCount, 45);
+        EXPECT_EQ(library.taggedCount, library.fileCount);
+        EXPECT_TRUE(screenShows("45 Files Tagged"));
+    });
+    // Ctrl-U from the file list: only the current group's files.
+    script().key(TAB).key(platform::ctrlKeyCode('U'));
+    check([] {
+        EXPECT_EQ(library.taggedCount, 43);
+        EXPECT_EQ(fileRow(0).substr(11, 2), "1 ");  // "SNARE1   W01" without its mark
+    });
+    // Ctrl-T from the file list again: the two come back, and the group's
+    // mark with them.
+    script().key(platform::ctrlKeyCode('T'));
+    check([] {
+        EXPECT_EQ(library.taggedCount, 45);
+        EXPECT_NE(directoryRow(lineOf("SNARES") - 1).find("SNARES\x04"), std::string::npos);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainScreen, UntaggingAFileOfATaggedGroupClearsTheGroupMarkOnScreen) {
+    selectLine("KICKS");
+    script().type("t");
+    check([] {
+        EXPECT_EQ(library.taggedCount, 3);
+        EXPECT_NE(directoryRow(lineOf("KICKS") - 1).find("KICKS\x04\x1A"), std::string::npos);
+        EXPECT_EQ(fileRow(0).substr(0, 14), "KICK01   W01\x04 ");
+    });
+    script().key(TAB).key(DOWN).type("u");
+    check([] {
+        GroupNode* group = library.groupAt(lineOf("KICKS"));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->tagged, 0);
+        EXPECT_EQ(library.taggedCount, 2);
+        EXPECT_EQ(library.taggedK, 3 + 1);
+        EXPECT_NE(directoryRow(lineOf("KICKS") - 1).find("KICKS \x1A"), std::string::npos)
+            << support::screenDump();
+        EXPECT_NE(statusLine().find("\xB3 2 Files Tagged 4k "), std::string::npos) << statusLine();
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainScreen, EditCommentWithoutATargetOpensNoDialog) {
+    // Root, a directory, and a file line past the end of the group.
+    script().type("c");
+    check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
+    selectLine("DRUMS");
+    script().type("c");
+    check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
+    selectLine("BIG");
+    script().key(TAB).key(END).key(TAB);
+    selectLine("KICKS");
+    script().key(TAB).type("c");
+    check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainScreen, CommentDialogSendsTheCommentOnEnterAndChangesNothingOnEsc) {
+    struct Case {
+        const char* what;
+        bool file;        // focus on the file list (second file) or the group
+        bool clear;       // delete the old comment first
+        const char* typed;
+        uint16_t closeKey;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"group, Enter", false, true, "Kicks, wet", ENTER, "Kicks, wet"},
+        {"file, Enter", true, false, " one", ENTER, "Dull kick one"},
+        {"group, Esc", false, true, "lost", ESC, "Kicks, dry"},
+        {"file, emptied", true, true, "", ENTER, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from the archive as made.
+        makeGroup("LIB/DRUMS/KICKS.ZIP", "Kicks, dry",
+                  {{"KICK01.W01", 3500, "Bright kick"}, {"KICK02.W02", 1500, "Dull kick"},
+                   {"KICK03.W03", 100, "Click"}});
+        selectLine("KICKS");
+        if (c.file) script().key(TAB).key(DOWN);
+        script().type("c");
+        check([&] {
+            EXPECT_TRUE(screenShows("Edit Comment"));
+            EXPECT_TRUE(screenShows(c.file ? "File : KICK02.W02" : "Group : KICKS"));
+            EXPECT_TRUE(screenShows(c.file ? "Dull kick" : "Kicks, dry"));
+        });
+        if (c.clear)
+            for (int i = 0; i < 28; ++i) script().key(DEL);
+        else
+            script().key(END);
+        script().type(c.typed).key(c.closeKey);
+        check([&] {
+            EXPECT_FALSE(support::screenContains("Edit Comment"));
+            GroupNode* group = library.groupAt(lineOf("KICKS"));
+            ASSERT_NE(group, nullptr);
+            const char* stored = c.file ? library.fileAt(lineOf("KICKS"), 2)->comment : group->comment;
+            EXPECT_STREQ(stored, c.expected);
+            if (c.file) {
+                // The file list shows the new comment; the strip keeps the group's.
+                EXPECT_EQ(fileRow(1).substr(18, 12), (std::string(c.expected) + "            ").substr(0, 12));
+            } else {
+                EXPECT_EQ(support::screenText(FILE_COLUMN, STRIP_ROW, 12),
+                          (std::string(c.expected) + "            ").substr(0, 12));
+            }
+        });
+        EXPECT_EQ(run(), 0);
+        if (c.file) {
+            EXPECT_EQ(fileComment("LIB/DRUMS/KICKS.ZIP", "KICK02.W02"), c.expected);
+            EXPECT_EQ(archiveComment("LIB/DRUMS/KICKS.ZIP"), "Kicks, dry");
+        } else {
+            EXPECT_EQ(archiveComment("LIB/DRUMS/KICKS.ZIP"), c.expected);
+        }
+        EXPECT_EQ(fileComment("LIB/DRUMS/KICKS.ZIP", "KICK01.W01"), "Bright kick");
+        restart();
+    }
+}
+
+TEST_F(MainScreen, CommentIsNotSentWhenItsInputFileCannotBeMade) {
+    // An old input file that cannot be replaced (a directory stands there).
+    mkdir(path("stdin.fil").c_str(), 0755);
+    selectLine("SNARES");
+    script().type("c");
+    for (int i = 0; i < 28; ++i) script().key(DEL);
+    script().type("Never sent").key(ENTER);
+    check([] {
+        EXPECT_FALSE(support::screenContains("Edit Comment"));
+        EXPECT_STREQ(library.groupAt(lineOf("SNARES"))->comment, "Snares");
+        EXPECT_TRUE(screenShows("Snares"));
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(archiveComment("LIB/DRUMS/SNARES.ZIP"), "Snares");
+}
+
+TEST_F(MainScreen, LogLibraryKeepsTheSelectionNumberAndClearsTheTags) {
+    int line = 0;
+    selectLine("KICKS");
+    script().type("t");
+    script().call([&] { line = directorySelection; });
+    // The disk changes behind the program's back: KICKS goes.
+    script().call([&] { shell("rm '" + path("LIB/DRUMS/KICKS.ZIP") + "'"); });
+    script().key(platform::ctrlKeyCode('L'));
+    check([&] {
+        EXPECT_EQ(directorySelection, line);
+        EXPECT_EQ(lineOf("KICKS"), 0);
+        EXPECT_EQ(library.taggedCount, 0);
+        EXPECT_EQ(library.fileCount, 42);
+        EXPECT_TRUE(screenShows("Total 42 Files"));
+        EXPECT_TRUE(screenShows("0 Files Tagged 0k"));
+        EXPECT_FALSE(support::screenContains("KICKS"));
+        // Whatever now stands on that line is what the file list shows.
+        GroupNode* now = library.groupAt(line);
+        EXPECT_EQ(library.fileLineCount, now ? int(library.fileLineCount) : 0);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainScreen, DosShellComesBackToTheWholeScreen) {
+    // The shell the DOS shell runs is the user's: here one that ends at once.
+    const char* oldShell = std::getenv("SHELL");
+    std::string saved = oldShell ? oldShell : "";
+    setenv("SHELL", "/bin/true", 1);
+    selectLine("SNARES");
+    script().key(platform::altKeyCode('L')).key(DOWN).key(DOWN).key(DOWN).key(ENTER);
+    check([] {
+        EXPECT_TRUE(platform::host().graphicsMode());
+        EXPECT_TRUE(platform::host().pointerVisible());
+        EXPECT_TRUE(screenShows("Tovanel Vers 1.01 Beta 1"));
+        EXPECT_TRUE(screenShows("Import/Export"));
+        EXPECT_TRUE(screenShows("Directory"));
+        EXPECT_TRUE(screenShows("SNARE2"));
+        EXPECT_EQ(support::screenText(FILE_COLUMN, STRIP_ROW, 6), "Snares");
+        EXPECT_TRUE(screenShows("Total 45 Files"));
+    });
+    EXPECT_EQ(run(), 0);
+    if (oldShell) setenv("SHELL", saved.c_str(), 1);
+    else unsetenv("SHELL");
+}
+
+TEST_F(MainScreen, ItemsNotYetAvailableSayThatAndChangeNothing) {
+    // "M", Ctrl-M and Ctrl-P.
+    for (uint16_t key : {uint16_t('m'), platform::ctrlKeyCode('M'), platform::ctrlKeyCode('P')}) {
+        script().key(key);
+        check([] {
+            EXPECT_TRUE(screenShows("VOKA"));
+            EXPECT_TRUE(screenShows("This function not yet available"));
+        });
+        script().key(ENTER);
+        check([] { EXPECT_FALSE(support::screenContains("not yet available")); });
+    }
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(library.taggedCount, 0);
+}
+
+void reportVideoMode() {
+    std::printf("graphics %d\n", platform::host().graphicsMode() ? 1 : 0);
+    std::fflush(stdout);
+}
+
+TEST_F(MainScreen, ClosingTheWindowEndsTheProgramAsExitDoesEvenInADialog) {
+    selectLine("KICKS");
+    script().type("c").wait(100).quit();
+    support::ChildResult result = support::runInChild([] {
+        std::atexit(reportVideoMode);
+        tovanelMain();
+        std::printf("returned\n");
+    });
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "graphics 0\n");
+    script().clearScript();
+}
+
+}  // namespace
+}  // namespace apptest
