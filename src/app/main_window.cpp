@@ -8,6 +8,7 @@
 #include "library/library.h"
 #include "library/program_state.h"
 #include "platform/host.h"
+#include "preview/preview.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
@@ -44,7 +45,7 @@ void quitFromHost() {
 // The mouse shortcuts of the main window, after a control acted on a press.
 void mouseShortcut(Window& window) {
     if (window.mouseButtons & MOUSE_DOUBLE) {
-        // The preview command comes with its own Part; nothing to run yet.
+        previewCommand(window, 0);
         return;
     }
     const uint16_t shift = shiftState();

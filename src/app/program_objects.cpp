@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/program.h"
 #include "library/library.h"
+#include "preview/preview.h"
 
 Desktop desktop(2, PROGRAM_TITLE);
 
@@ -43,7 +44,7 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     // "&Comment"
     MenuItem("Edit Comment", "C", 0x0043, editCommentCommand),
     // "&Preview"
-    MenuItem("Preview Group/File", "ENTER", 0x1C0D, nullptr),
+    MenuItem("Preview Group/File", "ENTER", 0x1C0D, previewCommand),
 };
 
 void releaseMenus() {
