@@ -1,9 +1,5 @@
 #include "archiver/archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +7,7 @@
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/host_files.h"
 
 namespace archiver {
 namespace {
@@ -118,8 +115,8 @@ bool locate(const char* arch, Location& where) {
                     : ".ZIP";
 
     std::string host;
-    struct stat st;
-    if (dos::resolve((directory + name).c_str(), host) && ::stat(host.c_str(), &st) == 0) {
+    platform::FileInfo info;
+    if (dos::resolve((directory + name).c_str(), host) && platform::fileInfo(host, info)) {
         // A host name that is an 8.3 name is shown as it is; only others need
         // the directory read for their alias (a large folder makes that the
         // dearest part of a short run).
@@ -127,7 +124,7 @@ bool locate(const char* arch, Location& where) {
         if (!dos::isShortName(shown.c_str()) && !dos::entryName((directory + name).c_str(), shown)) shown = name;
         where.hostPath = host;
         where.exists = true;
-        where.size = uint64_t(st.st_size);
+        where.size = info.size;
         where.shownName = directory + shown;
         return true;
     }
@@ -141,10 +138,10 @@ bool locate(const char* arch, Location& where) {
 zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError) {
     zipError = ZIP_ER_OK;
     if (where.exists) {
-        struct stat st;
+        platform::FileInfo info;
         // libzip takes an empty file for a new archive; here it is a file
         // that is not an archive, and it is left alone.
-        if (::stat(where.hostPath.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || st.st_size == 0)) {
+        if (platform::fileInfo(where.hostPath, info) && (info.directory || info.size == 0)) {
             zipError = ZIP_ER_NOZIP;
             return nullptr;
         }
@@ -239,22 +236,18 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
 
 int writeEndRecord(const std::string& hostPath, const std::string& commentText, bool noEntries) {
     std::string comment = commentText.substr(0, 65535);
-    int source = -1;
+    platform::ReadFile source;
     uint64_t keep = 0;  // bytes of the old archive kept, up to the comment length field
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return errno;
+    platform::FileInfo info;
+    if (!platform::fileInfo(hostPath, info)) return errno;
     if (!noEntries) {
-        source = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (source < 0) return errno;
+        if (!source.open(hostPath)) return errno;
         // The end record: its signature, and a comment length that reaches
         // exactly to the end of the file.
-        uint64_t size = uint64_t(st.st_size);
+        uint64_t size = info.size;
         uint64_t tailSize = std::min<uint64_t>(size, 22 + 65535);
         std::vector<unsigned char> tail(tailSize);
-        if (::pread(source, tail.data(), tailSize, off_t(size - tailSize)) != ssize_t(tailSize)) {
-            ::close(source);
-            return EIO;
-        }
+        if (source.readAt(tail.data(), std::size_t(tailSize), size - tailSize) != int64_t(tailSize)) return EIO;
         bool found = false;
         for (uint64_t at = tailSize >= 22 ? tailSize - 22 + 1 : 0; at-- > 0;) {
             if (tail[at] == 'P' && tail[at + 1] == 'K' && tail[at + 2] == 5 && tail[at + 3] == 6 &&
@@ -264,62 +257,43 @@ int writeEndRecord(const std::string& hostPath, const std::string& commentText, 
                 break;
             }
         }
-        if (!found) {
-            ::close(source);
-            return EINVAL;
-        }
+        if (!found) return EINVAL;
     }
 
-    std::string temporary = hostPath + ".XXXXXX";
-    int target = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (target < 0) {
-        int error = errno;
-        if (source >= 0) ::close(source);
-        return error;
-    }
-    auto writeAll = [&](const void* data, std::size_t length) {
-        const char* p = static_cast<const char*>(data);
-        while (length > 0) {
-            ssize_t n = ::write(target, p, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            length -= std::size_t(n);
-        }
-        return true;
-    };
+    platform::ReplacementFile target;
+    if (!target.create(hostPath + ".")) return errno;
     bool ok = true;
     if (noEntries) {
         unsigned char record[20] = {'P', 'K', 5, 6};  // no disks, no entries, no directory
-        ok = writeAll(record, sizeof record);
+        ok = target.write(record, sizeof record);
     } else {
         std::vector<char> buffer(1 << 16);
         for (uint64_t at = 0; ok && at < keep;) {
             std::size_t chunk = std::size_t(std::min<uint64_t>(buffer.size(), keep - at));
-            ssize_t n = ::pread(source, buffer.data(), chunk, off_t(at));
+            int64_t n = source.readAt(buffer.data(), chunk, at);
             if (n <= 0) {
                 ok = false;
                 errno = n == 0 ? EIO : errno;
                 break;
             }
-            ok = writeAll(buffer.data(), std::size_t(n));
+            ok = target.write(buffer.data(), std::size_t(n));
             at += uint64_t(n);
         }
     }
     unsigned char length[2] = {uint8_t(comment.size() & 0xFF), uint8_t(comment.size() >> 8)};
-    ok = ok && writeAll(length, 2) && writeAll(comment.data(), comment.size()) && ::fsync(target) == 0 &&
-         ::fchmod(target, st.st_mode & 07777) == 0;
+    ok = ok && target.write(length, 2) && target.write(comment.data(), comment.size()) && target.sync() &&
+         target.setMode(info.mode);
     int error = ok ? 0 : (errno ? errno : EIO);
-    if (source >= 0) ::close(source);
-    if (::close(target) != 0 && ok) {
+    source.close();
+    if (!target.close() && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+    if (ok && !target.replace(hostPath)) {
         ok = false;
         error = errno;
     }
-    if (!ok) ::unlink(temporary.c_str());
+    if (!ok) target.discard();
     return ok ? 0 : error;
 }
 

@@ -1,6 +1,6 @@
 #include "archiver/libzip_loader.h"
 
-#include <dlfcn.h>
+#include "platform/host_files.h"
 
 namespace archiver::lz {
 
@@ -9,27 +9,27 @@ ARCHIVER_LIBZIP_FUNCTIONS(ARCHIVER_LIBZIP_DEFINE)
 #undef ARCHIVER_LIBZIP_DEFINE
 
 bool load(std::string& error) {
-    static void* library = nullptr;
-    if (library) return true;
+    static bool loaded = false;
+    if (loaded) return true;
     // The library the programs were built against: by its soname, else by
     // the file found when building.
-    void* handle = ::dlopen(TOVANEL_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) handle = ::dlopen(TOVANEL_LIBZIP_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        error = std::string("cannot load libzip (") + (reason ? reason : TOVANEL_LIBZIP_SONAME) + ")";
+    platform::SharedLibrary library;
+    std::string reason;
+    if (!library.open(TOVANEL_LIBZIP_SONAME, reason) && !library.open(TOVANEL_LIBZIP_PATH, reason)) {
+        error = std::string("cannot load libzip (") + (reason.empty() ? TOVANEL_LIBZIP_SONAME : reason) + ")";
         return false;
     }
-#define ARCHIVER_LIBZIP_LOOKUP(symbol)                                              \
-    symbol = reinterpret_cast<decltype(&::symbol)>(::dlsym(handle, #symbol));      \
-    if (!symbol) {                                                                  \
-        error = "libzip lacks " #symbol;                                            \
-        ::dlclose(handle);                                                          \
-        return false;                                                               \
+    // A library that lacks one is unloaded again when library goes.
+#define ARCHIVER_LIBZIP_LOOKUP(name)                                          \
+    name = reinterpret_cast<decltype(&::name)>(library.symbol(#name));        \
+    if (!name) {                                                              \
+        error = "libzip lacks " #name;                                        \
+        return false;                                                         \
     }
     ARCHIVER_LIBZIP_FUNCTIONS(ARCHIVER_LIBZIP_LOOKUP)
 #undef ARCHIVER_LIBZIP_LOOKUP
-    library = handle;
+    library.keep();
+    loaded = true;
     return true;
 }
 

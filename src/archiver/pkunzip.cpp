@@ -2,10 +2,6 @@
 // Exit status 0, or the classic codes: 1 the file cannot be written (or
 // libzip cannot be loaded), 2/3 error in the archive, 9 archive not found, 10 bad parameters, 11 no file
 // found to extract, 50 disk full.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +10,7 @@
 
 #include "archiver/archive.h"
 #include "platform/dos.h"
+#include "platform/host_files.h"
 
 namespace {
 
@@ -101,9 +98,9 @@ int extract(const char* arch, const char* file) {
         fail(kProgram, target + ": cannot write here");
         return kCannotWrite;
     }
-    struct stat old;
-    bool replacing = ::stat(hostTarget.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) {
+    platform::FileInfo old;
+    bool replacing = platform::fileInfo(hostTarget, old);
+    if (replacing && !old.regular) {
         lz::zip_discard(archive);
         fail(kProgram, target + ": a directory of that name is in the way");
         return kCannotWrite;
@@ -113,7 +110,7 @@ int extract(const char* arch, const char* file) {
     // capacity. A file that does not fit is not started at all.
     int drive = dos::currentDrive();
     uint64_t cluster = dos::clusterSize(drive);
-    uint64_t room = dos::freeBytes(drive) + (replacing ? roundUp(uint64_t(old.st_size), cluster) : 0);
+    uint64_t room = dos::freeBytes(drive) + (replacing ? roundUp(old.size, cluster) : 0);
     if (roundUp(st.size, cluster) > room) {
         lz::zip_discard(archive);
         fail(kProgram, target + ": disk full");
@@ -130,9 +127,8 @@ int extract(const char* arch, const char* file) {
     }
     // Written under a hidden temporary name and renamed when whole, so that
     // no partial file is ever left under the real name.
-    std::string temporary = ".pkunzip-XXXXXX";
-    int output = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (output < 0) {
+    platform::ReplacementFile output;
+    if (!output.create(".pkunzip-")) {
         int error = errno;
         lz::zip_fclose(input);
         lz::zip_discard(archive);
@@ -149,44 +145,31 @@ int extract(const char* arch, const char* file) {
             break;
         }
         if (n == 0) break;
-        const char* p = buffer.data();
-        std::size_t left = std::size_t(n);
-        while (left > 0 && status == kOk) {
-            ssize_t written = ::write(output, p, left);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                int error = written < 0 ? errno : ENOSPC;
-                bool full = error == ENOSPC || error == EDQUOT;
-                fail(kProgram, target + (full ? ": disk full" : ": cannot write (" + std::string(std::strerror(error)) + ")"));
-                status = full ? kDiskFull : kCannotWrite;
-            }
-            p += written > 0 ? written : 0;
-            left -= written > 0 ? std::size_t(written) : 0;
+        if (!output.write(buffer.data(), std::size_t(n))) {
+            int error = errno;
+            bool full = error == ENOSPC || error == EDQUOT;
+            fail(kProgram, target + (full ? ": disk full" : ": cannot write (" + std::string(std::strerror(error)) + ")"));
+            status = full ? kDiskFull : kCannotWrite;
+            break;
         }
-        if (status != kOk) break;
     }
     lz::zip_fclose(input);
     lz::zip_discard(archive);
 
     if (status == kOk) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(output, 0666 & ~mask);
-        if (st.valid & ZIP_STAT_MTIME) {
-            struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
-            ::futimens(output, times);
-        }
+        output.setMode(platform::newFileMode());
+        if (st.valid & ZIP_STAT_MTIME) output.setModified(int64_t(st.mtime));
     }
-    if (::close(output) != 0 && status == kOk) {
+    if (!output.close() && status == kOk) {
         bool full = errno == ENOSPC || errno == EDQUOT;
         fail(kProgram, target + (full ? ": disk full" : ": cannot write"));
         status = full ? kDiskFull : kCannotWrite;
     }
-    if (status == kOk && ::rename(temporary.c_str(), hostTarget.c_str()) != 0) {
+    if (status == kOk && !output.replace(hostTarget)) {
         fail(kProgram, target + ": cannot write (" + std::strerror(errno) + ")");
         status = kCannotWrite;
     }
-    if (status != kOk) ::unlink(temporary.c_str());
+    if (status != kOk) output.discard();
     return status;
 }
 

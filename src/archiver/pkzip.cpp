@@ -2,8 +2,6 @@
 // deletes files. Exit status 0, or the classic codes: 2/3 error in the
 // archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
 // 16 bad parameters, 18 could not open a file.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "archiver/archive.h"
 #include "platform/dos.h"
+#include "platform/host_files.h"
 
 namespace {
 
@@ -188,8 +187,8 @@ int fileComment(const char* arch, const char* file) {
 
 int add(const char* arch, const char* file) {
     std::string source, name;
-    struct stat st;
-    if (!dos::resolve(file, source) || ::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    platform::FileInfo info;
+    if (!dos::resolve(file, source) || !platform::fileInfo(source, info) || !info.regular ||
         !dos::entryName(file, name)) {
         fail(kProgram, std::string(file) + ": file not found, nothing to add");
         return kNothingToDo;
@@ -233,7 +232,7 @@ int add(const char* arch, const char* file) {
         return kCannotOpen;
     }
     lz::zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    lz::zip_file_set_mtime(archive, zip_uint64_t(index), st.st_mtime, 0);
+    lz::zip_file_set_mtime(archive, zip_uint64_t(index), time_t(info.modified), 0);
     return commit(archive, where.shownName);
 }
 

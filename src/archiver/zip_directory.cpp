@@ -1,11 +1,9 @@
 #include "archiver/zip_directory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/host_files.h"
 
 namespace archiver {
 namespace {
@@ -19,11 +17,11 @@ uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t get32(const unsigned char* p) { return uint32_t(get16(p)) | (uint32_t(get16(p + 2)) << 16); }
 uint64_t get64(const unsigned char* p) { return uint64_t(get32(p)) | (uint64_t(get32(p + 4)) << 32); }
 
-bool readAt(int fd, uint64_t offset, uint64_t length, std::vector<unsigned char>& out) {
+bool readAt(const platform::ReadFile& file, uint64_t offset, uint64_t length, std::vector<unsigned char>& out) {
     out.resize(length);
     uint64_t done = 0;
     while (done < length) {
-        ssize_t n = ::pread(fd, out.data() + done, length - done, off_t(offset + done));
+        int64_t n = file.readAt(out.data() + done, std::size_t(length - done), offset + done);
         if (n <= 0) return false;
         done += uint64_t(n);
     }
@@ -31,7 +29,7 @@ bool readAt(int fd, uint64_t offset, uint64_t length, std::vector<unsigned char>
 }
 
 // The central directory that an end record at endOffset describes.
-DirectoryStatus parse(int fd, uint64_t fileSize, uint64_t endOffset, const unsigned char* end,
+DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_t endOffset, const unsigned char* end,
                       Directory& directory) {
     if (get16(end + 4) != 0 || get16(end + 6) != 0) return DirectoryStatus::Damaged;  // several disks
     uint64_t count = get16(end + 10);
@@ -40,12 +38,12 @@ DirectoryStatus parse(int fd, uint64_t fileSize, uint64_t endOffset, const unsig
     uint64_t limit = endOffset;  // the directory lies before its end record(s)
     if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
         std::vector<unsigned char> locator, end64;
-        if (endOffset < kLocatorSize || !readAt(fd, endOffset - kLocatorSize, kLocatorSize, locator) ||
+        if (endOffset < kLocatorSize || !readAt(file, endOffset - kLocatorSize, kLocatorSize, locator) ||
             std::memcmp(locator.data(), "PK\6\7", 4) != 0)
             return DirectoryStatus::Damaged;
         uint64_t end64Offset = get64(locator.data() + 8);
         if (end64Offset + kEnd64Size > endOffset - kLocatorSize ||
-            !readAt(fd, end64Offset, kEnd64Size, end64) || std::memcmp(end64.data(), "PK\6\6", 4) != 0)
+            !readAt(file, end64Offset, kEnd64Size, end64) || std::memcmp(end64.data(), "PK\6\6", 4) != 0)
             return DirectoryStatus::Damaged;
         count = get64(end64.data() + 32);
         size = get64(end64.data() + 40);
@@ -55,7 +53,7 @@ DirectoryStatus parse(int fd, uint64_t fileSize, uint64_t endOffset, const unsig
     if (offset > limit || size > limit - offset || size > fileSize || count > size / kEntrySize)
         return DirectoryStatus::Damaged;
     std::vector<unsigned char> data;
-    if (!readAt(fd, offset, size, data)) return DirectoryStatus::Damaged;
+    if (!readAt(file, offset, size, data)) return DirectoryStatus::Damaged;
 
     directory.entries.clear();
     directory.entries.reserve(std::size_t(count));
@@ -106,18 +104,15 @@ DirectoryStatus parse(int fd, uint64_t fileSize, uint64_t endOffset, const unsig
 }  // namespace
 
 DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DirectoryStatus::CannotOpen;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return DirectoryStatus::CannotOpen;
-    }
-    uint64_t fileSize = uint64_t(st.st_size);
+    platform::ReadFile file;
+    if (!file.open(hostPath)) return DirectoryStatus::CannotOpen;
+    platform::FileInfo info;
+    if (!file.info(info) || !info.regular) return DirectoryStatus::CannotOpen;
+    uint64_t fileSize = info.size;
     DirectoryStatus status = DirectoryStatus::NotZip;
     std::vector<unsigned char> tail;
     uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + 0xFFFF);
-    if (fileSize >= kEndSize && readAt(fd, fileSize - tailSize, tailSize, tail)) {
+    if (fileSize >= kEndSize && readAt(file, fileSize - tailSize, tailSize, tail)) {
         // The last end record whose directory reads, first among those whose
         // comment reaches exactly to the end of the file: a comment may itself
         // hold the signature, and bytes after the comment are tolerated only
@@ -128,13 +123,12 @@ DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory)
                 if (std::memcmp(end, "PK\5\6", 4) != 0) continue;
                 uint64_t reach = at + kEndSize + get16(end + 20);
                 if (pass == 0 ? reach != tailSize : reach >= tailSize) continue;
-                DirectoryStatus tried = parse(fd, fileSize, fileSize - tailSize + at, end, directory);
+                DirectoryStatus tried = parse(file, fileSize, fileSize - tailSize + at, end, directory);
                 if (tried == DirectoryStatus::Ok || status == DirectoryStatus::NotZip) status = tried;
                 if (status == DirectoryStatus::Ok) break;
             }
         }
     }
-    ::close(fd);
     return status;
 }
 

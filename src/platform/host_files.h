@@ -1,0 +1,109 @@
+#pragma once
+// Host files and shared libraries, by host path, for the archiver programs:
+// what they need of the host beyond the DOS services, kept here so that
+// they include no system headers. Failures leave the host's error code in
+// errno, as the system calls do, so callers can tell a full disk from the
+// rest.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct FileInfo {
+    bool regular = false;
+    bool directory = false;
+    uint64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970
+    unsigned mode = 0;     // permission bits
+};
+
+// What a host path names (links followed); false with errno when nothing.
+bool fileInfo(const std::string& path, FileInfo& info);
+
+// Permission bits a newly created file gets (0666 less the umask).
+unsigned newFileMode();
+
+// A host file open for reading; closed when the object goes.
+class ReadFile {
+public:
+    ReadFile() = default;
+    ~ReadFile();
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+
+    // false with errno when it cannot be opened.
+    bool open(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    // What the open file is; false with errno.
+    bool info(FileInfo& info) const;
+    // One read of up to length bytes at offset, the file position left
+    // alone: the count read, 0 at the end, -1 with errno.
+    int64_t readAt(void* data, std::size_t length, uint64_t offset) const;
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// A file written under a temporary name and then put in place by rename, so
+// that a reader never sees it half written; a rename over an existing file
+// replaces it in one step. Removed again unless put in place.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates prefix + six unique characters, readable and writable by the
+    // owner only; false with errno.
+    bool create(const std::string& prefix);
+    const std::string& temporaryPath() const { return path_; }
+    // Writes all of it (interrupted writes are resumed); false with errno,
+    // ENOSPC when the disk takes nothing more.
+    bool write(const void* data, std::size_t length);
+    bool sync();                             // to the disk; false with errno
+    bool setMode(unsigned mode);             // permission bits; false with errno
+    bool setModified(int64_t seconds);       // access and modification time
+    // Closes the file; false with errno when the last of it could not be
+    // written (a full disk may show only here).
+    bool close();
+    // Closes the file if still open and renames it to target; false with
+    // errno, the temporary file then still there (discard removes it).
+    bool replace(const std::string& target);
+    // Closes and removes the temporary file, keeping errno as it was.
+    void discard();
+
+private:
+    int fd_ = -1;
+    std::string path_;  // empty once replaced or discarded
+};
+
+// A shared library loaded at run time; unloaded when the object goes
+// unless kept.
+class SharedLibrary {
+public:
+    SharedLibrary() = default;
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // Loads a library by soname or path, resolving all its symbols now and
+    // keeping them out of the global namespace; false with the loader's
+    // reason in error (empty when it gives none).
+    bool open(const char* file, std::string& error);
+    bool isOpen() const { return handle_ != nullptr; }
+    // The address of a symbol; null when the library lacks it.
+    void* symbol(const char* name) const;
+    void close();
+    // Leaves the library loaded for the rest of the process, so that
+    // addresses taken from it stay good after this object is gone.
+    void keep() { handle_ = nullptr; }
+
+private:
+    void* handle_ = nullptr;
+};
+
+}  // namespace platform
