@@ -127,7 +127,11 @@ void editCommentCommand(Window* window, uint16_t) {
 void logLibraryCommand(Window* window, uint16_t) {
     library.log(nullptr);
     refreshFileList(*window, directorySelection);
-    refreshBothLists(window);
+    // The new catalogue may have fewer lines than the lists are scrolled
+    // past: a full draw brings their scroll range up to date and shows them
+    // from the first line, where a refresh would show empty rows.
+    window->controlAt(DIRECTORY_LIST)->draw();
+    window->controlAt(FILE_LIST)->draw();
     library.drawTotals(*window);
 }
 

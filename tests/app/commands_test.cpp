@@ -311,6 +311,28 @@ TEST_F(MainScreen, LogLibraryKeepsTheSelectionNumberAndClearsTheTags) {
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(MainScreen, LogLibraryShowsAShorterCatalogueFromItsFirstLine) {
+    for (int i = 1; i <= 40; ++i) mkdir(path("LIB/D" + std::to_string(i)).c_str(), 0755);
+    // The list scrolled to its end, then most of the tree goes.
+    script().key(END);
+    check([] { EXPECT_GT(library.directoryLineCount, 40); });
+    script().call([&] {
+        for (int i = 1; i <= 40; ++i) rmdir(path("LIB/D" + std::to_string(i)).c_str());
+    });
+    script().key(platform::ctrlKeyCode('L'));
+    check([] {
+        EXPECT_EQ(library.directoryLineCount, 5);
+        EXPECT_EQ(directoryRow(0).substr(0, 4), "Root");
+    });
+    // Home comes back to a line the list shows.
+    script().key(HOME);
+    check([] {
+        EXPECT_EQ(directorySelection, 1);
+        EXPECT_EQ(directoryRow(0).substr(0, 4), "Root");
+    });
+    EXPECT_EQ(run(), 0);
+}
+
 TEST_F(MainScreen, DosShellComesBackToTheWholeScreen) {
     // The shell the DOS shell runs is the user's: here one that ends at once.
     const char* oldShell = std::getenv("SHELL");
