@@ -1,0 +1,104 @@
+#pragma once
+// Transfer and management: choosing a drive and files, importing files into
+// a group, exporting files with wave renumbering and next-disk handling, and
+// adding and deleting directories, groups and files. The commands are menu
+// handlers called with the main window (its control 1 is the directory list,
+// control 2 the file list) and the command code, which they do not use.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Window;
+class Library;
+class DirectoryNode;
+class GroupNode;
+class FileNode;
+
+inline constexpr int MAX_DRIVES = 10;
+// What chooseDrive gives for a cancelled dialog: just below 'A'.
+inline constexpr char NO_DRIVE = 0x40;
+inline constexpr int WAVE_NUMBERS = 64;
+inline constexpr std::size_t NAME_BUFFER_SIZE = 13;
+
+// Position (from 1) of the drive chosen last in the drive dialog; preselected
+// next time, by whichever command opens it.
+extern int16_t driveChoice;
+
+// Drive dialog and import.
+
+// The drives that exist, from A: upward, at most MAX_DRIVES, found by making
+// each drive current and asking which drive is current; the current drive is
+// the same afterwards. Names are "A:".
+int listDrives(char names[MAX_DRIVES][3]);
+// The drive dialog. The chosen drive's letter, or NO_DRIVE when cancelled.
+char chooseDrive(const char* title);
+// The file dialog over drive's current directory: fills names and count
+// (FILE_LIST_SIZE slots, see windowing/filebox.h) and flags (one per slot,
+// 1 = chosen). false when cancelled.
+bool chooseFiles(const char* title, char drive, uint8_t* flags, char** names, uint16_t* count);
+// Adds drive:name to the group's archive and the group's files.
+bool importFile(Library& library, GroupNode* group, char drive, const char* name);
+
+// Export.
+
+// True when the name has, after its first '.', an upper-case W and two digits.
+bool isWaveName(const char* name);
+// The smallest number from 1 to WAVE_NUMBERS that no wave file in the drive's
+// root directory uses, 0 when all are used.
+int nextWaveNumber(char drive);
+// Copies name to out (NAME_BUFFER_SIZE bytes) with number written as two
+// digits over the two characters after ".W".
+void renumber(const char* name, char* out, int number);
+// Looks for an ordinary file named name in the drive's current directory;
+// with anyExtension any extension matches. On success out (NAME_BUFFER_SIZE + 2
+// bytes) holds "X:NAME.EXT" as found. Files named in skip (if given) are
+// passed over.
+bool findExisting(char drive, const char* name, bool anyExtension, char* out,
+                  const std::vector<std::string>* skip = nullptr);
+
+// What one export keeps from file to file: the wave files it has written to
+// the disk now in the drive, which are never taken for files that were there
+// before.
+struct ExportRun {
+    std::vector<std::string> written;
+};
+
+// Extracts one file of archive into the drive's current directory. true when
+// exported or skipped on the user's word, false when the export must stop.
+bool exportFile(const char* title, const char* archive, const char* name, bool overwriteAll,
+                char drive, ExportRun* run = nullptr);
+// Exports the group's files (all, or the tagged ones); false at the first
+// failure.
+bool exportGroupFiles(Library& library, const char* title, char drive, GroupNode* group,
+                      bool allFiles, bool overwriteAll, ExportRun* run = nullptr);
+
+// Add and delete.
+
+// The name dialog; name has NAME_BUFFER_SIZE bytes. true when confirmed.
+bool askName(const char* title, char* name);
+// Typed names: a directory takes a DOS 8.3 name, a group (an archive's name
+// without ".ZIP") a base name of 1 to 8 characters. Checked in place and
+// upper-cased, as DOS keeps names.
+bool acceptDirectoryName(char* name);
+bool acceptGroupName(char* name);
+bool createDirectory(Library& library, DirectoryNode* parent, const char* name);
+bool createGroup(Library& library, DirectoryNode* parent, const char* name);
+bool removeDirectory(Library& library, DirectoryNode* directory);
+bool removeGroup(Library& library, GroupNode* group);
+bool removeFile(Library& library, GroupNode* group, FileNode* file);
+
+// The menu handlers.
+void addCommand(Window* window, uint16_t code);            // "Add Directory/Group"
+void addCommand(Window& window, uint16_t code);
+void deleteCurrentCommand(Window* window, uint16_t code);  // "Delete Current Object"
+void deleteCurrentCommand(Window& window, uint16_t code);
+void deleteTaggedCommand(Window* window, uint16_t code);   // "Delete Tagged Files"
+void deleteTaggedCommand(Window& window, uint16_t code);
+void importCommand(Window* window, uint16_t code);         // "Import File(s)"
+void importCommand(Window& window, uint16_t code);
+void exportCurrentCommand(Window* window, uint16_t code);  // "Export Group/File"
+void exportCurrentCommand(Window& window, uint16_t code);
+void exportTaggedCommand(Window* window, uint16_t code);   // "Export Tagged Files"
+void exportTaggedCommand(Window& window, uint16_t code);

@@ -1,0 +1,58 @@
+#include <cstdio>
+#include <cstring>
+
+#include "controls/ccfield.h"
+#include "library/library.h"
+#include "platform/host.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+#include "transfer/transfer_internal.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+namespace transfer {
+
+void pauseAfterControl() { platform::host().delayMs(10); }
+
+void refreshFileList(Window& window, int16_t line) {
+    library.buildFileList(line);
+    hidePointer();
+    fillRect(int16_t(window.x + 240), window.y, 224, 11, 11);
+    if (const GroupNode* group = library.groupAt(line))
+        drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
+    showPointer();
+}
+
+void refreshList(Window& window, uint8_t slot, bool redrawRows) {
+    if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->refresh(redrawRows);
+}
+
+void redrawList(Window& window, uint8_t slot) {
+    auto* list = static_cast<ListField*>(window.controlAt(slot));
+    if (!list) return;
+    // The scroll position stays where the user had it, within the new range.
+    hidePointer();
+    list->range = *list->count > list->rows ? int16_t(*list->count - list->rows + 1) : int16_t(0);
+    if (list->range == 0) list->top = 0;
+    else if (list->top > list->range - 1) list->top = int16_t(list->range - 1);
+    if (list->scrollBar) list->scrollBar->draw();
+    list->refresh(true);
+    showPointer();
+}
+
+void showTransferFailed(int16_t status) {
+    char text[32];
+    std::snprintf(text, sizeof text, "TRANSFER FAILED : %u", unsigned(uint16_t(status)));
+    messageBox(30, 6, 1, text, MB_OK);
+}
+
+bool append(char* buffer, std::size_t size, const char* text) {
+    std::size_t length = std::strlen(buffer);
+    std::size_t extra = std::strlen(text);
+    if (length + extra + 1 > size) return false;
+    std::memcpy(buffer + length, text, extra + 1);
+    return true;
+}
+
+}  // namespace transfer

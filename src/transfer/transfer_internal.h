@@ -1,0 +1,29 @@
+#pragma once
+// What the transfer commands share among themselves.
+
+#include <cstddef>
+#include <cstdint>
+
+class Window;
+
+namespace transfer {
+
+inline constexpr uint8_t DIRECTORY_LIST = 1;
+inline constexpr uint8_t FILE_LIST = 2;
+
+// A dialog loop's pause after each control event.
+void pauseAfterControl();
+// New file lines for a directory-list line and the comment strip above the
+// file list, as the main window shows them.
+void refreshFileList(Window& window, int16_t line);
+// Repaints one of the main window's lists (all rows, or only the highlight).
+void refreshList(Window& window, uint8_t slot, bool redrawRows);
+// The list drawn afresh: its scroll range follows a new number of lines.
+void redrawList(Window& window, uint8_t slot);
+// "TRANSFER FAILED : " and the status as an unsigned 16-bit number.
+void showTransferFailed(int16_t status);
+// Appends text to buffer (size bytes in all); false, with the buffer left
+// as it was, when it does not fit.
+bool append(char* buffer, std::size_t size, const char* text);
+
+}  // namespace transfer
