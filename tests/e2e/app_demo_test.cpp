@@ -26,6 +26,9 @@ TEST_F(DemoLibrary, BrowseTagPreviewAndExit) {
                                  "Comment", "Preview", "Directory", "Root", "DRUMS", "KICKS", "SYNBASS",
                                  "CHOIR", "EFFECTS", "Total 23 Files"})
             EXPECT_TRUE(screenShows(text)) << text;
+        // The six titles in bar order, two blanks and the '&' apart.
+        EXPECT_EQ(support::screenText(1, 1, 60),
+                  "Library   Manager   Import/Export   Tag   Comment   Preview ");
     });
 
     // A group: its files with their comments, its own comment above them.
