@@ -1,6 +1,7 @@
 #include "archiver/zip_directory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/host_files.h"
@@ -107,7 +108,13 @@ DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory)
     platform::ReadFile file;
     if (!file.open(hostPath)) return DirectoryStatus::CannotOpen;
     platform::FileInfo info;
-    if (!file.info(info) || !info.regular) return DirectoryStatus::CannotOpen;
+    if (!file.info(info)) return DirectoryStatus::CannotOpen;
+    if (!info.regular) {
+        // Opening succeeded, so errno says nothing yet; the message needs
+        // the reason.
+        errno = info.directory ? EISDIR : EINVAL;
+        return DirectoryStatus::CannotOpen;
+    }
     uint64_t fileSize = info.size;
     DirectoryStatus status = DirectoryStatus::NotZip;
     std::vector<unsigned char> tail;
