@@ -190,6 +190,58 @@ TEST_F(Preview, FailuresAreReportedAndLeaveNothingBehind) {
     }
 }
 
+TEST_F(Preview, TheScratchDriveTakesTheHighestFreeLetterAndLeavesTheUsersDrives) {
+    const fs::path floppy = tmp_.parent_path() / (tmp_.filename().string() + "-floppy");
+    fs::create_directory(floppy);
+    setenv(dos::ENV_DRIVES, ("Z=" + floppy.string()).c_str(), 1);
+    dos::init();
+    selectFile("KICK01.W01");
+    Window& main = mainWindow();
+    script().call([&] {
+        EXPECT_EQ(dos::currentDrive(), 24);
+        EXPECT_EQ(otherDrives(), (std::vector<int>{24, 25}));
+        EXPECT_EQ(dos::driveRoot(25), fs::canonical(floppy).string());
+    }).key(RAW_ESC);
+    ASSERT_TRUE(runSession([&] { previewCommand(main, 0); }));
+    EXPECT_EQ(otherDrives(), std::vector<int>{25});
+    EXPECT_EQ(dos::driveRoot(25), fs::canonical(floppy).string());
+    EXPECT_EQ(dos::currentDrive(), 2);
+    unsetenv(dos::ENV_DRIVES);
+    std::error_code ignored;
+    fs::remove_all(floppy, ignored);
+}
+
+TEST_F(Preview, AnArchivePathTooLongForItsBufferIsNotCutButRefused) {
+    // "C:" and eight levels of a backslash and eight letters: 74 characters,
+    // so the group's path, "\KICKS" and its terminator would need 81.
+    std::string dosPath = "C:";
+    fs::path deep = root_;
+    for (char c = 'A'; c < 'A' + 8; ++c) {
+        const std::string name(8, c);
+        deep /= name;
+        dosPath += "\\" + name;
+    }
+    fs::create_directories(deep);
+    fs::rename(root_ / "LIB" / "KICKS.ZIP", deep / "KICKS.ZIP");
+    library.log(dosPath.c_str());
+    directorySelection = 2;
+    library.buildFileList(directorySelection);
+    fileSelection = 1;
+    ASSERT_NE(library.fileAt(directorySelection, fileSelection), nullptr);
+    writeText(root_ / "stdout.fil", "untouched");
+    Window& main = mainWindow();
+    bool seen = false;
+    script().call([&] {
+        seen = true;
+        EXPECT_TRUE(support::screenShows("TRANSFER FAILED"));
+        EXPECT_TRUE(pointerArrow());
+    }).key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { previewCommand(main, 0); }));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(readText(root_ / "stdout.fil"), "untouched");
+    expectCleanedUp();
+}
+
 TEST_F(Preview, NothingHappensWithoutAFileToPreview) {
     const struct {
         const char* what;
