@@ -136,8 +136,8 @@ int nextWaveNumber(char drive) {
 
 void renumber(const char* name, char* out, int number) {
     std::snprintf(out, NAME_BUFFER_SIZE, "%s", name);
+    if (!isWaveName(out)) return;
     char* dot = std::strchr(out, '.');
-    if (!dot || dot[1] != 'W' || !dot[2] || !dot[3]) return;
     dot[2] = char('0' + number / 10 % 10);
     dot[3] = char('0' + number % 10);
 }

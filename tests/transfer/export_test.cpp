@@ -1,0 +1,261 @@
+// Export on a real library: files taken out by the real pkunzip onto a
+// folder that behaves like a floppy, wave files renumbered, existing files
+// asked about, the next disk asked for.
+
+#include "transfer_session.h"
+
+namespace {
+
+using namespace transfertest;
+
+TEST(WaveNames, RecognisedAndRenumbered) {
+    const struct {
+        const char* name;
+        bool wave;
+        int number;
+        const char* renumbered;
+    } cases[] = {
+        {"KICK.W01", true, 3, "KICK.W03"},   {"KICK.W01", true, 10, "KICK.W10"},   {"SNARE.W64", true, 0, "SNARE.W00"},
+        {"A.W99", true, 12, "A.W12"},        {"KICK.w01", false, 5, "KICK.w01"},
+        {"KICK.WAV", false, 5, "KICK.WAV"},  {"README.DOC", false, 1, "README.DOC"},
+        {"NODOT", false, 1, "NODOT"},        {"KICK.W1", false, 2, "KICK.W1"},
+        {"X.Y.W01", false, 4, "X.Y.W01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isWaveName(c.name), c.wave);
+        char out[NAME_BUFFER_SIZE];
+        renumber(c.name, out, c.number);
+        EXPECT_STREQ(out, c.renumbered);
+    }
+}
+
+class Export : public TransferSession {
+protected:
+    // LIB/DRUMS.ZIP; the files get contents that tell them apart.
+    void drums(const Names& names) {
+        Files files;
+        for (const std::string& n : names) files.push_back({n, "sample " + n});
+        makeGroup("DRUMS", files);
+        logLibrary();
+    }
+
+    void onFloppy(const Names& names) {
+        for (const std::string& n : names) writeText(floppy() / n, "old " + n);
+    }
+
+    // "Export Group/File" on one file, the drive dialog taking A: at once.
+    // The steps for the questions that follow come from answers.
+    bool exportOne(const char* file, const std::function<void()>& answers = [] {}) {
+        select("DRUMS", file);
+        Window& window = mainWindow(true);
+        script().key(RAW_ENTER);
+        answers();
+        return runSession([&] { exportCurrentCommand(window, 0x0310); });
+    }
+};
+
+TEST_F(Export, NextWaveNumberIgnoresNumbersOutsideOneTo64) {
+    EXPECT_EQ(nextWaveNumber('A'), 1);
+    onFloppy({"SNARE.W01", "SNARE.W02", "HAT.W65", "HAT.W99", "HAT.W00", "NOTES.TXT"});
+    fs::create_directory(floppy() / "SUB");
+    writeText(floppy() / "SUB" / "DEEP.W03", "");  // only the root counts
+    EXPECT_EQ(nextWaveNumber('A'), 3);
+    for (int n = 3; n <= 64; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S.W%02d", n);
+        onFloppy({name});
+    }
+    EXPECT_EQ(nextWaveNumber('A'), 0);
+}
+
+TEST_F(Export, FindExistingMatchesTheNameOrTheBaseName) {
+    onFloppy({"KICK.TXT", "README.TXT"});
+    char out[NAME_BUFFER_SIZE + 2] = {};
+    EXPECT_TRUE(findExisting('A', "KICK.W01", true, out));
+    EXPECT_STREQ(out, "A:KICK.TXT");
+    EXPECT_FALSE(findExisting('A', "KICK.W01", false, out));
+    EXPECT_FALSE(findExisting('A', "README.DOC", false, out));
+    const Names skip = {"KICK.TXT"};
+    EXPECT_FALSE(findExisting('A', "KICK.W01", true, out, &skip));
+}
+
+TEST_F(Export, WaveFileTakesTheLowestFreeNumber) {
+    drums({"KICK.W01"});
+    ASSERT_TRUE(exportOne("KICK.W01"));
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.W01"}));
+    EXPECT_EQ(readText(floppy() / "KICK.W01"), "sample KICK.W01");
+
+    fs::remove(floppy() / "KICK.W01");
+    onFloppy({"SNARE.W01", "SNARE.W02"});
+    ASSERT_TRUE(exportOne("KICK.W01"));
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.W03", "SNARE.W01", "SNARE.W02"}));
+    EXPECT_EQ(readText(floppy() / "KICK.W03"), "sample KICK.W01");
+    EXPECT_EQ(dos::currentDrive(), 2);  // C: is current again
+}
+
+TEST_F(Export, AllNumbersUsedWritesNumberZero) {
+    drums({"KICK.W01"});
+    for (int n = 1; n <= 64; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S.W%02d", n);
+        onFloppy({name});
+    }
+    ASSERT_TRUE(exportOne("KICK.W01"));
+    EXPECT_EQ(readText(floppy() / "KICK.W00"), "sample KICK.W01");
+}
+
+TEST_F(Export, SameBaseNameAsksWithTheNewNameAndYesReplaces) {
+    drums({"KICK.W01"});
+    onFloppy({"KICK.TXT"});
+    // No: nothing changes.
+    ASSERT_TRUE(exportOne("KICK.W01", [&] { expectShown("KICK.W01 File Exists. Overwrite ?").type("n"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.TXT"}));
+    // Yes: the file of the same base name gives way.
+    ASSERT_TRUE(exportOne("KICK.W01", [&] { expectShown("KICK.W01 File Exists. Overwrite ?").type("y"); }));
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.W01"}));
+    EXPECT_EQ(readText(floppy() / "KICK.W01"), "sample KICK.W01");
+}
+
+TEST_F(Export, OtherFilesKeepTheirNameAndMatchOnlyIt) {
+    drums({"README.DOC"});
+    onFloppy({"README.TXT"});
+    ASSERT_TRUE(exportOne("README.DOC"));  // no question
+    EXPECT_EQ(folderNames(floppy()), (Names{"README.DOC", "README.TXT"}));
+    writeText(floppy() / "README.DOC", "changed");
+    ASSERT_TRUE(exportOne("README.DOC", [&] { expectShown("README.DOC File Exists. Overwrite ?").key(RAW_ENTER); }));
+    EXPECT_EQ(readText(floppy() / "README.DOC"), "sample README.DOC");
+    EXPECT_EQ(readText(floppy() / "README.TXT"), "old README.TXT");
+}
+
+TEST_F(Export, GroupAnswerToOverwriteAllDecidesForEveryFile) {
+    drums({"A.DOC", "B.DOC", "C.DOC"});
+    onFloppy({"A.DOC", "C.DOC"});
+    directorySelection = lineOf("DRUMS");
+    Window& window = mainWindow(false);
+    // Yes: replaced without questions.
+    script().key(RAW_ENTER);
+    expectShown("Overwrite Existing Files ?").type("y");
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    for (const char* n : {"A.DOC", "B.DOC", "C.DOC"}) EXPECT_EQ(readText(floppy() / n), std::string("sample ") + n);
+
+    // No: each existing file is asked about; keep A, replace C.
+    onFloppy({"A.DOC", "C.DOC"});
+    fs::remove(floppy() / "B.DOC");
+    script().key(RAW_ENTER).type("n");
+    expectShown("A.DOC File Exists. Overwrite ?").type("n");
+    expectShown("C.DOC File Exists. Overwrite ?").type("y");
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_EQ(readText(floppy() / "A.DOC"), "old A.DOC");
+    EXPECT_EQ(readText(floppy() / "B.DOC"), "sample B.DOC");
+    EXPECT_EQ(readText(floppy() / "C.DOC"), "sample C.DOC");
+}
+
+TEST_F(Export, WavesOfOneExportSharingABaseNameAreAllKept) {
+    // In the archive's order the second file's own name is the name the
+    // first one was given on the disk.
+    drums({"KICK.W02", "KICK.W01", "KICK.W07"});
+    directorySelection = lineOf("DRUMS");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER);
+    expectShown("Overwrite Existing Files ?").type("y");
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.W01", "KICK.W02", "KICK.W03"}));
+    EXPECT_EQ(readText(floppy() / "KICK.W01"), "sample KICK.W02");
+    EXPECT_EQ(readText(floppy() / "KICK.W02"), "sample KICK.W01");
+    EXPECT_EQ(readText(floppy() / "KICK.W03"), "sample KICK.W07");
+}
+
+TEST_F(Export, TaggedFilesOfEveryGroupFromTheDirectoryList) {
+    makeGroup("KICKS", {{"K1.DOC", "k1"}, {"K2.DOC", "k2"}});
+    makeGroup("SNARES", {{"S1.DOC", "s1"}, {"S2.DOC", "s2"}});
+    logLibrary();
+    library.tagFile(lineOf("KICKS"), 2, true);
+    library.tagFile(lineOf("SNARES"), 1, true);
+    directorySelection = lineOf("KICKS");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER).type("n");
+    ASSERT_TRUE(runSession([&] { exportTaggedCommand(window, 0x0311); }));
+    EXPECT_EQ(folderNames(floppy()), (Names{"K2.DOC", "S1.DOC"}));
+
+    // From the file list: the current group's tagged files only.
+    fs::remove(floppy() / "K2.DOC");
+    fs::remove(floppy() / "S1.DOC");
+    Window& files = mainWindow(true);
+    script().key(RAW_ENTER).type("n");
+    ASSERT_TRUE(runSession([&] { exportTaggedCommand(files, 0x0311); }));
+    EXPECT_EQ(folderNames(floppy()), (Names{"K2.DOC"}));
+}
+
+TEST_F(Export, CancelledDriveDialogExportsNothing) {
+    drums({"KICK.W01"});
+    select("DRUMS", "KICK.W01");
+    Window& window = mainWindow(true);
+    script().key(RAW_ESC);
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_EQ(folderNames(floppy()), Names{});
+}
+
+TEST_F(Export, ArchiverFailureIsShownWithItsStatusAndStopsTheExport) {
+    drums({"A.DOC", "B.DOC"});
+    fs::remove(lib() / "DRUMS.ZIP");
+    directorySelection = lineOf("DRUMS");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER).type("y");
+    expectShown("TRANSFER FAILED : 9").key(RAW_ENTER);  // one box only
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(dos::currentDrive(), 2);
+}
+
+class FullDisk : public Export {
+protected:
+    // A 16K disk: 4 clusters of 4096 bytes.
+    void SetUp() override { setUpWith("16K"); }
+};
+
+TEST_F(FullDisk, AsksForTheNextDiskAndGoesOnOrStops) {
+    Files files = {{"BIG.W01", std::string(9000, 'b')}, {"NEXT.W01", std::string(9000, 'n')}};
+    makeGroup("DRUMS", files);
+    logLibrary();
+    writeText(floppy() / "OLD.DAT", std::string(9000, 'o'));
+    directorySelection = lineOf("DRUMS");
+    Window& window = mainWindow(false);
+    // The first file does not fit beside OLD.DAT; the "next disk" is the
+    // same folder emptied. The second then fills it in turn; Cancel stops.
+    script().key(RAW_ENTER).type("n");
+    script().call([&] {
+        EXPECT_TRUE(support::screenShows("DISK FULL! Please Insert Next Disk"));
+        fs::remove(floppy() / "OLD.DAT");
+    }).key(RAW_ENTER);
+    expectShown("DISK FULL! Please Insert Next Disk").key(platform::altKeyCode('c'));
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"BIG.W01"}));
+    EXPECT_EQ(readText(floppy() / "BIG.W01"), files[0].second);
+    EXPECT_EQ(dos::currentDrive(), 2);
+}
+
+TEST_F(FullDisk, NextDiskIsAskedAboutOnItsOwn) {
+    makeGroup("DRUMS", {{"KICK.W01", std::string(9000, 'k')}});
+    logLibrary();
+    writeText(floppy() / "OLD.DAT", std::string(9000, 'o'));
+    select("DRUMS", "KICK.W01");
+    Window& window = mainWindow(true);
+    // The next disk holds a wave of its own under number 1 and a file of the
+    // same base name: the file goes to number 2, after a question about it.
+    script().key(RAW_ENTER);
+    script().call([&] {
+        fs::remove(floppy() / "OLD.DAT");
+        writeText(floppy() / "HAT.W01", "theirs");
+        writeText(floppy() / "KICK.TXT", "theirs too");
+    }).key(RAW_ENTER);
+    expectShown("KICK.W02 File Exists. Overwrite ?").type("n");
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"HAT.W01", "KICK.TXT"}));
+}
+
+}  // namespace
