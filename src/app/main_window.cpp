@@ -92,7 +92,10 @@ int tovanelMain() {
                 // The pointer stays visible through the wait: nothing is
                 // drawn here that would need it hidden.
                 platform::host().delayMs(10);
-                if (window.mouseButtons != 0) mouseShortcut(window);
+                // Only presses on the lists are shortcuts: a double click on
+                // the close picture is not a request to preview.
+                const bool onList = window.source == DIRECTORY_LIST || window.source == FILE_LIST;
+                if (window.mouseButtons != 0 && onList) mouseShortcut(window);
             }
             if (directorySelection != shownSelection) {
                 refreshFileList(window, directorySelection);

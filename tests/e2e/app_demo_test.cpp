@@ -80,6 +80,13 @@ TEST_F(DemoLibrary, BrowseTagPreviewAndExit) {
     script().key(ESC);
     check([] { EXPECT_FALSE(support::screenContains("Preview File")); });
 
+    // A double click on the close picture is no preview (nor anything else).
+    script().doubleClick(12, 36);
+    check([] {
+        EXPECT_FALSE(support::screenContains("Preview File"));
+        EXPECT_TRUE(screenShows("Short click kick"));
+    });
+
     // Into a subdirectory's group with the keyboard.
     script().key(TAB);
     selectLine("CHOIR");
