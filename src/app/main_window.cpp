@@ -26,6 +26,13 @@ constexpr PullDownEntry PULL_DOWNS[] = {
     {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1},
 };
 
+constexpr int menuItemsTaken() {
+    int n = 0;
+    for (const PullDownEntry& entry : PULL_DOWNS) n += entry.itemCount;
+    return n;
+}
+static_assert(menuItemsTaken() == MENU_ITEM_COUNT, "the pull-downs take the whole menu table");
+
 void addMenus() {
     int first = 0;
     for (const PullDownEntry& entry : PULL_DOWNS) {
