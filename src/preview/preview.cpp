@@ -193,8 +193,7 @@ void previewCommand(Window& window, uint16_t) {
         } else {
             // A header cut short reads as zeros, as the rest of a short file
             // reads as silence.
-            std::size_t got = std::fread(header, 1, sizeof header, wave);
-            (void)got;
+            if (std::fread(header, 1, sizeof header, wave) < sizeof header) std::clearerr(wave);
             if (!loadWave(wave, header)) {
                 showMessage(OUT_OF_MEMORY);
             } else {
