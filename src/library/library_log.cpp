@@ -77,10 +77,11 @@ void Library::drawTotals(Window& window) {
     std::snprintf(tagged, sizeof tagged, "\xB3 %d Files Tagged %ldk", int(taggedCount), long(taggedK));
     // The fields stand at columns 1, 35 and 50. Today's disks give free
     // space of more digits than the columns allow for: a field then moves
-    // right, behind the one before it, rather than being drawn over it.
+    // right, one blank behind the one before it, rather than being drawn
+    // over it.
     const int totalsColumn = 1;
-    const int freeColumn = std::max(35, totalsColumn + int(std::strlen(totals)));
-    const int taggedColumn = std::max(50, freeColumn + int(std::strlen(free)));
+    const int freeColumn = std::max(35, totalsColumn + int(std::strlen(totals)) + 1);
+    const int taggedColumn = std::max(50, freeColumn + int(std::strlen(free)) + 1);
     const uint8_t row = uint8_t(window.row + 33);
     hidePointer();
     fillRect(window.x, int16_t(window.y + 404), 624, 12, 7);

@@ -254,7 +254,7 @@ TEST_F(Catalogue, StatusLineShowsTheTotalsExample) {
     // instead of under it.
     library.freeK = 2147483647;
     library.drawTotals(window);
-    EXPECT_EQ(statusText(window.column + 35, row, 38), "\xB3 Free 2147483647k\xB3 3 Files Tagged 16k");
+    EXPECT_EQ(statusText(window.column + 35, row, 39), "\xB3 Free 2147483647k \xB3 3 Files Tagged 16k");
 
     // A second catalogue run clears every tag.
     library.log(nullptr);
@@ -282,7 +282,7 @@ TEST_F(Catalogue, LibraryOnAnotherDriveIsScannedThereAndTheStartDriveIsCurrentAf
     EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root", " PADS \x1A"}));
     EXPECT_STREQ(library.groupAt(2)->comment, "Soft pads");
     EXPECT_EQ(dos::currentDrive(), 2);
-    char path[80];
+    char path[80] = "";  // archivePath appends
     ASSERT_TRUE(library.archivePath(path, library.groupAt(2)));
     EXPECT_STREQ(path, "D:\\SAMPLES\\PADS");
 }
