@@ -2,6 +2,7 @@
 // folder that behaves like a floppy, wave files renumbered, existing files
 // asked about, the next disk asked for.
 
+#include "transfer/transfer_internal.h"
 #include "transfer_session.h"
 
 namespace {
@@ -208,6 +209,16 @@ TEST_F(Export, ArchiverFailureIsShownWithItsStatusAndStopsTheExport) {
     ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(dos::currentDrive(), 2);
+}
+
+TEST_F(Export, StatusIsShownUnsigned) {
+    // A program that cannot be started gives -1. The box is narrow: five
+    // digits go to the next line.
+    expectShown("TRANSFER FAILED :");
+    expectShown("65535").key(RAW_ENTER);
+    ASSERT_TRUE(runSession([] { transfer::showTransferFailed(-1); }));
+    expectShown("TRANSFER FAILED : 50").key(RAW_ENTER);
+    ASSERT_TRUE(runSession([] { transfer::showTransferFailed(50); }));
 }
 
 class FullDisk : public Export {
