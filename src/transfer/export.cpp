@@ -35,9 +35,8 @@ bool listed(const std::vector<std::string>& names, const char* name) {
 }
 
 bool fileExists(char drive, const char* name) {
-    const char path[FOUND_SIZE] = {drive, ':'};
     char full[FOUND_SIZE];
-    std::snprintf(full, sizeof full, "%s%s", path, name);
+    std::snprintf(full, sizeof full, "%c:%s", drive, name);
     dos::FindData found;
     bool exists = dos::findFirst(full, 0, found);
     dos::findClose(found);
