@@ -64,15 +64,6 @@ void mouseShortcut(Window& window) {
 
 }  // namespace
 
-void refreshFileList(Window& window, int16_t line) {
-    library.buildFileList(line);
-    hidePointer();
-    fillRect(int16_t(window.x + 240), window.y, 224, 11, 11);
-    if (const GroupNode* group = library.groupAt(line))
-        drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
-    showPointer();
-}
-
 int tovanelMain() {
     platform::host().setQuitHandler(quitFromHost);
     recordStartDirectory();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "library/main_view.h"
 #include "windowing/cdesktop.h"
 #include "windowing/menu.h"
 
@@ -26,9 +27,6 @@ int tovanelMain();
 // (the tests) needs it in between.
 void releaseMenus();
 
-// New file lines for a directory-list line and a new comment strip above the
-// file list; the file list control itself is not redrawn.
-void refreshFileList(Window& window, int16_t line);
 
 // The main window's two list controls (slots 1 and 2).
 inline constexpr uint8_t DIRECTORY_LIST = 1;

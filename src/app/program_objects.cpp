@@ -10,11 +10,10 @@
 #include "app/program.h"
 #include "library/library.h"
 #include "preview/preview.h"
+#include "transfer/transfer.h"
 
 Desktop desktop(2, PROGRAM_TITLE);
 
-// Import, export, add and delete have their places in the menus but no
-// handler yet: their items show and do nothing.
 MenuItem menuItems[MENU_ITEM_COUNT] = {
     // "&Library"
     MenuItem("Log Library", "CTRL-L", 0x000C, logLibraryCommand),
@@ -24,18 +23,18 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem(),
     MenuItem("Exit", "Alt-X", 0x2D00, exitCommand),
     // "&Manager"
-    MenuItem("Add Directory/Group", "INS", 0x52E0, nullptr),
+    MenuItem("Add Directory/Group", "INS", 0x52E0, addCommand),
     MenuItem(),
-    MenuItem("Delete Current Object", "DEL", 0x53E0, nullptr),
-    MenuItem("Delete Tagged Files", "CTRL-DEL", 0x93E0, nullptr),
+    MenuItem("Delete Current Object", "DEL", 0x53E0, deleteCurrentCommand),
+    MenuItem("Delete Tagged Files", "CTRL-DEL", 0x93E0, deleteTaggedCommand),
     MenuItem(),
     MenuItem("Move Group/File", "M", 0x004D, notAvailableCommand),
     MenuItem("Move Tagged Groups/Files", "CTRL-M", 0x000D, notAvailableCommand),
     // "&Import/Export"
-    MenuItem("Import File(s)", "I", 0x0049, nullptr),
+    MenuItem("Import File(s)", "I", 0x0049, importCommand),
     MenuItem(),
-    MenuItem("Export Group/File", "E", 0x0045, nullptr),
-    MenuItem("Export Tagged Files", "CTRL-E", 0x0005, nullptr),
+    MenuItem("Export Group/File", "E", 0x0045, exportCurrentCommand),
+    MenuItem("Export Tagged Files", "CTRL-E", 0x0005, exportTaggedCommand),
     // "&Tag"
     MenuItem("Tag Group/File", "T", 0x0054, tagCommand),
     MenuItem("Tag All", "CTRL-T", 0x0014, tagAllCommand),

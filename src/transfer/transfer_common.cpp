@@ -15,15 +15,6 @@ namespace transfer {
 
 void pauseAfterControl() { platform::host().delayMs(10); }
 
-void refreshFileList(Window& window, int16_t line) {
-    library.buildFileList(line);
-    hidePointer();
-    fillRect(int16_t(window.x + 240), window.y, 224, 11, 11);
-    if (const GroupNode* group = library.groupAt(line))
-        drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
-    showPointer();
-}
-
 void refreshList(Window& window, uint8_t slot, bool redrawRows) {
     if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->refresh(redrawRows);
 }

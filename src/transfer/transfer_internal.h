@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "library/main_view.h"
+
 class Window;
 
 namespace transfer {
@@ -13,9 +15,6 @@ inline constexpr uint8_t FILE_LIST = 2;
 
 // A dialog loop's pause after each control event.
 void pauseAfterControl();
-// New file lines for a directory-list line and the comment strip above the
-// file list, as the main window shows them.
-void refreshFileList(Window& window, int16_t line);
 // Repaints one of the main window's lists (all rows, or only the highlight).
 void refreshList(Window& window, uint8_t slot, bool redrawRows);
 // The list drawn afresh: its scroll range follows a new number of lines.

@@ -101,5 +101,31 @@ TEST_F(DemoLibrary, BrowseTagPreviewAndExit) {
     EXPECT_FALSE(platform::host().graphicsMode());
 }
 
+
+TEST_F(DemoLibrary, TransferCommandsAnswerTheirKeys) {
+    // On the directory list, with a directory selected: Ins asks what to
+    // add, Esc leaves it.
+    selectLine("DRUMS");
+    script().key(0x52E0);
+    check([] { EXPECT_TRUE(screenShows("Add Directory or Group ?")) << support::screenDump(); });
+    script().key(ESC);
+    // On the file list of a group: I asks for the source drive, E for the
+    // destination.
+    selectLine("KICKS");
+    script().key(TAB).type("I");
+    check([] {
+        EXPECT_TRUE(screenShows("Source Drive"));
+        EXPECT_TRUE(screenShows("C:"));
+    });
+    script().key(ESC).type("E");
+    check([] { EXPECT_TRUE(screenShows("Destination Drive")); });
+    script().key(ESC);
+    check([] {
+        EXPECT_FALSE(support::screenContains("Destination Drive"));
+        EXPECT_TRUE(screenShows("Deep 808 style kick"));
+    });
+    EXPECT_EQ(run(), 0);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -1,0 +1,16 @@
+#include "library/main_view.h"
+
+#include "library/library.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+#include "windowing/cwindow.h"
+
+void refreshFileList(Window& window, int16_t line) {
+    library.buildFileList(line);
+    hidePointer();
+    fillRect(int16_t(window.x + 240), window.y, 224, 11, 11);
+    if (const GroupNode* group = library.groupAt(line))
+        drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
+    showPointer();
+}
