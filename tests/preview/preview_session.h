@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "screen/input.h"
 #include "screen/video.h"
+#include "support/files.h"
 #include "support/session.h"
 #include "windowing/cwindow.h"
 
@@ -29,31 +30,14 @@ namespace previewtest {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command; true when it exited 0. Its output (standard error
-// too) goes to *output when asked for.
-inline bool run(const std::string& command, std::string* output = nullptr) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return false;
-    std::string text;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
-    int status = pclose(pipe);
-    if (output) *output = text;
-    return status == 0;
-}
+using support::run;
 
 inline bool haveTools() {
     return run("sox --version") && run("zip -v");
 }
 
-inline std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using support::readText;
+using support::writeText;
 
 inline bool samePointer(const platform::PointerShape& a, const platform::PointerShape& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;

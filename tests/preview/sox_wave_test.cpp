@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 #include "preview/pitch_player.h"
 #include "preview/wave.h"
 #include "recording_host.h"
@@ -24,17 +26,7 @@ namespace {
 
 bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
-// Runs a shell command; its standard output and error, or "" when it failed.
-bool run(const std::string& command, std::string* output = nullptr) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return false;
-    std::string text;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
-    int status = pclose(pipe);
-    if (output) *output = text;
-    return status == 0;
-}
+using support::run;
 
 std::vector<uint8_t> readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

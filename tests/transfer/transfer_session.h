@@ -25,6 +25,7 @@
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/screen_reader.h"
+#include "support/files.h"
 #include "support/session.h"
 #include "transfer/transfer.h"
 #include "windowing/cwindow.h"
@@ -38,25 +39,10 @@ inline constexpr uint16_t RAW_ESC = 0x011B;
 inline constexpr uint16_t RAW_DOWN = 0x50E0;
 inline constexpr uint16_t RAW_TAB = 0x0F09;
 
-inline bool run(const std::string& command, std::string* output = nullptr) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return false;
-    std::string text;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
-    int status = pclose(pipe);
-    if (output) *output = text;
-    return status == 0;
-}
+using support::run;
 
-inline std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using support::readText;
+using support::writeText;
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // name, contents
 using Names = std::vector<std::string>;

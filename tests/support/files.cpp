@@ -1,0 +1,30 @@
+#include "support/files.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+
+namespace support {
+
+bool run(const std::string& command, std::string* output) {
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return false;
+    std::string text;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
+    const int status = pclose(pipe);
+    if (output) *output = text;
+    return status == 0;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace support

@@ -1,0 +1,17 @@
+#pragma once
+// Files and shell commands for tests that build real libraries, archives and
+// wave files with the zip tools and SoX.
+
+#include <filesystem>
+#include <string>
+
+namespace support {
+
+// Runs a shell command; true when it exited 0. Its output (standard error
+// too) goes to *output when asked for.
+bool run(const std::string& command, std::string* output = nullptr);
+
+std::string readText(const std::filesystem::path& path);
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace support
