@@ -52,6 +52,17 @@ void waitRelease() {
 
 }  // namespace
 
+void drawFieldFrame(int16_t x, int16_t y, int16_t width, int16_t height, bool inverse) {
+    if (inverse) {
+        line(x - 1, y - 1, x + width - 1, y - 1, 7);
+        line(x - 1, y - 1, x - 1, y + height - 1, 7);
+        line(x - 1, y + height, x + width, y + height, 15);
+        line(x + width, y + height, x + width, y - 1, 15);
+    } else {
+        drawRect(int16_t(x - 1), int16_t(y - 1), int16_t(width + 2), int16_t(height + 2), 0, PATTERN_SOLID);
+    }
+}
+
 void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embossed) {
     if (label == nullptr || label[0] == '\0') return;
     const uint8_t attribute = embossed ? TEXT_EMBOSSED : 0;
@@ -117,15 +128,7 @@ uint8_t EditField::kindFlags() { return selection == nullptr ? KIND_BLINK : 0; }
 void EditField::draw() {
     const int16_t area = textAreaWidth();
     hidePointer();
-    if (options & EF_INVERSE) {
-        line(x - 1, y - 1, x + width - 1, y - 1, 7);
-        line(x - 1, y - 1, x - 1, y + height - 1, 7);
-        line(x - 1, y + height, x + width, y + height, 15);
-        line(x + width, y + height, x + width, y - 1, 15);
-    } else {
-        drawRect(int16_t(x - 1), int16_t(y - 1), int16_t(width + 2), int16_t(height + 2), 0,
-                 PATTERN_SOLID);
-    }
+    drawFieldFrame(x, y, width, height, (options & EF_INVERSE) != 0);
     fillRect(x, y, area, 13, (options & EF_INVERSE) ? 0 : 15);
     drawFieldLabel(label, column, row, (options & EF_EMBOSSED) != 0);
     if (selection != nullptr) text = chosenText();

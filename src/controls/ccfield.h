@@ -148,6 +148,10 @@ public:
     int16_t* value;
 };
 
+// The frame around a field's text area of the given width: sunken in the
+// inverse look, else a black outline one pixel outside.
+void drawFieldFrame(int16_t x, int16_t y, int16_t width, int16_t height, bool inverse);
+
 // Draws a field label by the "^" rule: above the field at (column - 1, row - 1)
 // when it starts with '^', else ending one cell left of column.
 void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embossed);

@@ -14,10 +14,6 @@ namespace {
 constexpr char kDigitPlace = '-';
 constexpr char kSignPlace = char(0xF1);
 
-inline void line(int x1, int y1, int x2, int y2, uint8_t colour) {
-    drawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour, PATTERN_SOLID);
-}
-
 inline bool isDigitKey(uint16_t key) { return key >= '0' && key <= '9'; }
 
 char* toolkitNewChars(std::size_t n) {
@@ -121,15 +117,7 @@ void NumberField::drawValue() {
 void NumberField::draw() {
     const int t = textArea(*this);
     hidePointer();
-    if (options & NF_INVERSE) {
-        line(x - 1, y - 1, x + t - 1, y - 1, 7);
-        line(x - 1, y - 1, x - 1, y + height - 1, 7);
-        line(x - 1, y + height, x + t, y + height, 15);
-        line(x + t, y + height, x + t, y - 1, 15);
-    } else {
-        drawRect(int16_t(x - 1), int16_t(y - 1), int16_t(t + 2), int16_t(height + 2), 0,
-                 PATTERN_SOLID);
-    }
+    drawFieldFrame(x, y, int16_t(t), height, (options & NF_INVERSE) != 0);
     fillRect(x, y, int16_t(t), 13, (options & NF_INVERSE) ? 0 : 15);
     if (options & NF_SPIN) putPicture(int16_t(x + width - 8), int16_t(y - 1), kSpin.bytes, nullptr);
     drawFieldLabel(label, column, row, (options & NF_EMBOSSED) != 0);
