@@ -436,7 +436,12 @@ TEST_F(SdlHostTest, AudioStreamIsTheCallbacksSamples) {
     setenv("SDL_DISKAUDIOFILE", path, 1);
     samplesAsked = 0;
     ASSERT_TRUE(host_.startAudio(22096, &countingSample, nullptr)) << SDL_GetError();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Wait for a few buffers to be written; on a loaded machine the audio
+    // thread may start late, and only the content is checked here.
+    const auto begin = std::chrono::steady_clock::now();
+    while (samplesAsked.load() < 2048 &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     host_.stopAudio();
     FILE* f = std::fopen(path, "rb");
     ASSERT_NE(f, nullptr);
@@ -444,9 +449,13 @@ TEST_F(SdlHostTest, AudioStreamIsTheCallbacksSamples) {
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     std::fclose(f);
     std::remove(path);
-    ASSERT_GE(bytes.size(), 256u);
+    // The driver may write silence (0x80) while the device is still paused;
+    // the callback's stream, which starts at 0, follows it.
+    std::size_t start = 0;
+    while (start < bytes.size() && bytes[start] == 0x80) ++start;
+    ASSERT_GE(bytes.size() - start, 256u);
     // One byte per callback, in order, unconverted: 8-bit mono at the rate.
-    for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], uint8_t(i)) << i;
+    for (std::size_t i = start; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], uint8_t(i - start)) << i;
 }
 
 TEST_F(SdlHostTest, NoAudioDeviceIsAPlainFailure) {
