@@ -30,6 +30,9 @@ struct DacColor {
     uint8_t blue = 0;
 };
 
+// A 6-bit DAC level as an 8-bit channel, scaled as the DAC does.
+inline uint8_t dacTo8(uint8_t level) { return uint8_t((level & 63) * 255 / 63); }
+
 // Called on the audio thread once per output sample; returns an unsigned
 // 8-bit sample (0x80 is silence). This is the timer interrupt of the old
 // machine: whatever it shares with the program must be atomic.

@@ -11,7 +11,4 @@ namespace platform {
 bool writePng(const char* path, const uint8_t* indices, int width, int height,
               const DacColor* palette16);
 
-// 6-bit DAC level to an 8-bit channel.
-inline uint8_t dacTo8(uint8_t level) { return uint8_t((level & 63) * 255 / 63); }
-
 }  // namespace platform

@@ -176,10 +176,8 @@ bool SdlHost::open(const char* title) {
 void SdlHost::setPalette(const DacColor (&palette)[16]) {
     Host::setPalette(palette);
     for (int i = 0; i < 16; ++i) {
-        const uint32_t r = (palette[i].red & 63u) * 255u / 63u;
-        const uint32_t g = (palette[i].green & 63u) * 255u / 63u;
-        const uint32_t b = (palette[i].blue & 63u) * 255u / 63u;
-        colours_[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        colours_[i] = 0xFF000000u | uint32_t(dacTo8(palette[i].red)) << 16 |
+                      uint32_t(dacTo8(palette[i].green)) << 8 | dacTo8(palette[i].blue);
     }
     redraw_ = true;
 }
