@@ -310,17 +310,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-bool mapRoot(int number, const std::string& path, uint64_t capacity) {
-    std::string root = realPath(path);
-    if (root.empty() || !isDirectory(root)) return false;
-    Drive& d = detail::state().drives[number];
-    d = Drive{};
-    d.exists = true;
-    d.root = root;
-    d.capacity = capacity;
-    return true;
-}
-
 // TOVANEL_DRIVES: "A=/media/floppy;D=/srv/samples:720K".
 void parseDrives(const char* text) {
     for (const std::string& item : split(text, ';')) {
@@ -337,7 +326,7 @@ void parseDrives(const char* text) {
         if (colon != std::string::npos && (capacity = parseCapacity(path.substr(colon + 1))) != 0)
             path.erase(colon);
         if (path.empty()) continue;
-        mapRoot((letter[0] & ~0x20) - 'A', path, capacity);
+        detail::mapRoot((letter[0] & ~0x20) - 'A', path, capacity);
     }
 }
 
@@ -353,7 +342,7 @@ bool parseState(const char* text) {
         std::vector<std::string> fields = split(item.substr(2), ',');
         if (fields.size() != 3) continue;
         int number = item[0] - 'A';
-        if (!mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
+        if (!detail::mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
         std::string directory = realPath(join(detail::state().drives[number].root, unescape(fields[2])));
         if (!directory.empty() && inside(directory, detail::state().drives[number].root) && isDirectory(directory))
             setDirectory(number, directory);
@@ -365,6 +354,17 @@ bool parseState(const char* text) {
 void removeSearch(FindData& found);
 
 }  // namespace
+
+bool detail::mapRoot(int number, const std::string& path, uint64_t capacity) {
+    std::string root = realPath(path);
+    if (root.empty() || !isDirectory(root)) return false;
+    Drive& d = detail::state().drives[number];
+    d = Drive{};
+    d.exists = true;
+    d.root = root;
+    d.capacity = capacity;
+    return true;
+}
 
 std::string detail::hostDirectory(int number) {
     const Drive& d = detail::state().drives[number];
@@ -410,7 +410,7 @@ bool init() {
     bool fromState = state && *state && parseState(state);
     if (!fromState) {
         if (const char* table = std::getenv(ENV_DRIVES)) parseDrives(table);
-        if (!detail::state().drives[2].exists && !start.empty()) mapRoot(2, start, 0);
+        if (!detail::state().drives[2].exists && !start.empty()) detail::mapRoot(2, start, 0);
     }
 
     // A process started by hand (or a shell that changed directory) works

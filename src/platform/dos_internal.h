@@ -17,6 +17,9 @@ struct Drive {
 Drive& drive(int number);
 int current();
 void ensureInit();
+// Maps a drive onto a host directory (links resolved), replacing whatever it
+// was, at its root; false when the path names no directory.
+bool mapRoot(int number, const std::string& path, uint64_t capacity);
 // Host directory of a drive's current directory.
 std::string hostDirectory(int number);
 // The environment text of the whole DOS state, for a child process.

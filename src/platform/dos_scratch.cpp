@@ -1,9 +1,5 @@
 // DOS services: drives mapped while the program runs, for directories of its
 // own (the preview's scratch directory) that no drive table names.
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "platform/dos.h"
@@ -14,17 +10,7 @@ namespace dos {
 bool mapDrive(int drive, const std::string& hostRoot) {
     detail::ensureInit();
     if (drive < 0 || drive >= DRIVE_COUNT || hostRoot.empty()) return false;
-    char* real = ::realpath(hostRoot.c_str(), nullptr);
-    if (!real) return false;
-    std::string root = real;
-    std::free(real);
-    struct stat st;
-    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    detail::Drive& d = detail::drive(drive);
-    d = detail::Drive{};
-    d.exists = true;
-    d.root = root;
-    return true;
+    return detail::mapRoot(drive, hostRoot, 0);
 }
 
 void unmapDrive(int drive) {
