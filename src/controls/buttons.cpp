@@ -16,17 +16,6 @@ inline void line(int x1, int y1, int x2, int y2, uint8_t colour) {
     drawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour, PATTERN_SOLID);
 }
 
-// Holds the pointer until the button is let go or the pointer leaves the
-// control; every poll goes through the host, so this never spins.
-void trackUntilReleaseOrLeave(const Control& c) {
-    for (;;) {
-        int16_t mx = 0;
-        int16_t my = 0;
-        const uint8_t b = readMouse(&mx, &my);
-        if ((b & 0x07) == 0 || !c.contains(mx, my)) return;
-    }
-}
-
 uint16_t hotKeyOf(const char* label) {
     if (label == nullptr) return 0;
     const char* amp = std::strchr(label, '&');

@@ -33,15 +33,6 @@ struct ArrowPicture {
 };
 const ArrowPicture kArrow;
 
-void waitReleaseOrLeave(const Control& c) {
-    for (;;) {
-        int16_t mx = 0;
-        int16_t my = 0;
-        const uint8_t b = readMouse(&mx, &my);
-        if ((b & 0x07) == 0 || !c.contains(mx, my)) return;
-    }
-}
-
 void waitRelease() {
     for (;;) {
         int16_t mx = 0;
@@ -358,7 +349,7 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
             *selection = int16_t(n);
             text = chosenText();
             repaintWithCursor(0);
-            waitReleaseOrLeave(*this);
+            trackUntilReleaseOrLeave(*this);
         }
         return 1;
     }
@@ -379,7 +370,7 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
         caretShown = 1;
     }
     showPointer();
-    waitReleaseOrLeave(*this);
+    trackUntilReleaseOrLeave(*this);
     return 1;
 }
 

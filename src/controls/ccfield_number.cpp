@@ -41,15 +41,6 @@ const SpinPicture kSpin;
 
 bool maskHasSign(const char* mask) { return std::strchr(mask, kSignPlace) != nullptr; }
 
-void waitReleaseOrLeave(const Control& c) {
-    for (;;) {
-        int16_t mx = 0;
-        int16_t my = 0;
-        const uint8_t b = readMouse(&mx, &my);
-        if ((b & 0x07) == 0 || !c.contains(mx, my)) return;
-    }
-}
-
 }  // namespace
 
 // --------------------------------------------------------------- NumberField
@@ -374,6 +365,6 @@ uint8_t PictureField::handleMouse(int16_t, int16_t, uint8_t buttons) {
     drawPicture();
     invertPictureArea(*this);
     showPointer();
-    waitReleaseOrLeave(*this);
+    trackUntilReleaseOrLeave(*this);
     return 1;
 }

@@ -30,5 +30,10 @@ public:
     uint16_t hotKey = 0;
 };
 
+// Polls the mouse until no button is down or the pointer leaves c: how a
+// pressed control holds the pointer. Every poll goes through the host, so
+// this never spins.
+void trackUntilReleaseOrLeave(const Control& c);
+
 inline constexpr uint8_t KIND_BUTTON = 0x80;
 inline constexpr uint8_t KIND_BLINK = 0x40;
