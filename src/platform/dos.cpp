@@ -248,11 +248,12 @@ void setDirectory(int number, const std::string& hostPath) {
 // plain relative file names and child processes work where DOS has them.
 void followCurrent() {
     if (!validDrive(detail::state().current)) return;
-    if (::chdir(detail::hostDirectory(detail::state().current).c_str()) != 0) {
-        // The directory went away under us: fall back to the drive's root.
-        setDirectory(detail::state().current, detail::state().drives[detail::state().current].root);
-        if (::chdir(detail::state().drives[detail::state().current].root.c_str()) != 0) {
-        }
+    const int number = detail::state().current;
+    if (::chdir(detail::hostDirectory(number).c_str()) != 0) {
+        // The directory went away under us: fall back to the drive's root
+        // (if that has gone too, nothing here can help).
+        setDirectory(number, detail::state().drives[number].root);
+        (void)!::chdir(detail::state().drives[number].root.c_str());
     }
 }
 
@@ -427,7 +428,6 @@ bool init() {
         if (best >= 0) {
             detail::state().current = best;
             setDirectory(best, start);
-            placed = true;
         }
     }
     if (!validDrive(detail::state().current)) {
@@ -486,7 +486,7 @@ bool currentDirectory(int number, char* out, std::size_t size) {
         d.dosDirectory = dosForm(d.root, d.directory);
         d.dosDirectoryKnown = true;
     }
-    int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, detail::state().drives[number].dosDirectory.c_str());
+    int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, d.dosDirectory.c_str());
     if (n < 0 || std::size_t(n) >= size) {
         out[0] = 0;
         return false;
