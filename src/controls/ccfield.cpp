@@ -358,18 +358,7 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     if (index > len) index = len;
     if (index < 0) index = 0;
     if (index == cursor) return 1;
-    hidePointer();
-    if (focused && caretShown) {
-        drawCaret();
-        caretShown = 0;
-    }
-    cursor = uint8_t(index);
-    drawText();
-    if (focused) {
-        drawCaret();
-        caretShown = 1;
-    }
-    showPointer();
+    repaintWithCursor(uint8_t(index));
     trackUntilReleaseOrLeave(*this);
     return 1;
 }
