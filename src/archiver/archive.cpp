@@ -66,6 +66,13 @@ unsigned savedPercent(uint64_t size, uint64_t packed) {
     return unsigned(100 - (packed * 100 + size - 1) / size);
 }
 
+// Directory entries ("x/") hold no file and get no name. The listing and
+// the calls that take a name apply the same rule, so that the aliases agree.
+bool isFileEntry(const char* storedName) {
+    std::size_t length = std::strlen(storedName);
+    return length > 0 && storedName[length - 1] != '/';
+}
+
 }  // namespace
 
 std::vector<Entry> fileEntries(zip_t* archive) {
@@ -74,9 +81,7 @@ std::vector<Entry> fileEntries(zip_t* archive) {
     std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = lz::zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!name) continue;  // deleted in this session
-        std::size_t length = std::strlen(name);
-        if (length == 0 || name[length - 1] == '/') continue;  // directory entries hold no file
+        if (!name || !isFileEntry(name)) continue;  // null: deleted in this session
         Entry entry;
         entry.index = zip_uint64_t(i);
         entry.storedName = name;
@@ -124,7 +129,6 @@ bool locate(const char* arch, Location& where) {
         if (!dos::isShortName(shown.c_str()) && !dos::entryName((directory + name).c_str(), shown)) shown = name;
         where.hostPath = host;
         where.exists = true;
-        where.size = info.size;
         where.shownName = directory + shown;
         return true;
     }
@@ -194,11 +198,10 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
     std::fprintf(out, "PKZIP-compatible archiver for Tovanel, on libzip %s\n\n%s\n\n%s\n%s\n", LIBZIP_VERSION,
                  title.c_str(), kHeader, kRule);
 
-    // The names the other calls accept: the same rule over the same entries.
     std::vector<const DirectoryEntry*> files;
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : directory.entries)
-        if (!entry.name.empty() && entry.name.back() != '/') {
+        if (isFileEntry(entry.name.c_str())) {
             files.push_back(&entry);
             names.push_back(entry.name);
         }

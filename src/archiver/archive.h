@@ -35,7 +35,6 @@ struct Location {
     std::string hostPath;
     std::string shownName;  // the DOS path shown in messages and the listing
     bool exists = false;
-    uint64_t size = 0;
 };
 bool locate(const char* arch, Location& where);
 
