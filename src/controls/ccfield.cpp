@@ -293,7 +293,7 @@ uint16_t EditField::handleKey(uint16_t key) {
         } else if (key == stepDown && choices != nullptr) {
             openDropDown();
             taken = 1;
-        } else if (selection == nullptr && digitsOnly) {
+        } else if (selection == nullptr && digitsOnly && choices == nullptr) {
             const int delta = (key == KEY_UP || key == KEY_PAD_PLUS) ? 1 : -1;
             const int16_t v = int16_t(int16_t(std::atol(text)) + delta);
             char number[16];

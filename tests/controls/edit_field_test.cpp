@@ -178,6 +178,11 @@ TEST_F(EditFieldTest, DigitsOnlyTypingAndStepping) {
     std::strcpy(small, "-999");
     narrow.handleKey(KEY_DOWN);
     EXPECT_STREQ(small, "-100");
+    // Beside a drop-down the number does not step: Up is left to the window.
+    char listed[7] = "12";
+    EditField withChoices(2, 12, "", 6, listed, 6, 1, choices, &choiceCount, 0);
+    EXPECT_EQ(withChoices.handleKey(KEY_UP), 0);
+    EXPECT_STREQ(listed, "12");
 }
 
 TEST_F(EditFieldTest, ChoiceFormStepsAndJumpsByLetter) {
