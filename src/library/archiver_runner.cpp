@@ -18,6 +18,22 @@ const char* startDirectoryFile(const char* name) {
     return startFileBuffer;
 }
 
+bool qualifiedPath(const char* path, char* out, std::size_t size) {
+    int n;
+    if (path[0] != 0 && path[1] == ':') {
+        n = std::snprintf(out, size, "%s", path);
+    } else if (path[0] == '\\') {
+        n = std::snprintf(out, size, "%c:%s", 'A' + dos::currentDrive(), path);
+    } else {
+        char directory[PATH_TEXT_SIZE];
+        if (!dos::currentDirectory(directory, sizeof directory)) return false;
+        std::size_t length = std::strlen(directory);
+        const char* separator = (length > 0 && directory[length - 1] == '\\') ? "" : "\\";
+        n = std::snprintf(out, size, "%s%s%s", directory, separator, path);
+    }
+    return n > 0 && std::size_t(n) < size;
+}
+
 int16_t runArchiver(bool feedInput, const char* program, const char* const* arguments) {
     int savedInput = -1;
     int inputFile = -1;

@@ -2,11 +2,18 @@
 // Runs the external archiver programs with standard input from "stdin.fil"
 // and standard output captured in "stdout.fil", both in the start directory.
 
+#include <cstddef>
 #include <cstdint>
 
 // startDirectory + a backslash + name, in one shared buffer that each call
 // overwrites (no doubled backslash when the start directory is a root).
 const char* startDirectoryFile(const char* name);
+
+// The archive path made to mean the same on any current drive, for an
+// archiver that runs on another drive: a path without a drive gets the
+// current one, a relative path the current directory as well. false when the
+// result does not fit in size bytes.
+bool qualifiedPath(const char* path, char* out, std::size_t size);
 
 // Runs program ("PKZIP.EXE", "PKUNZIP.EXE") with the null-terminated list of
 // arguments, each one argument, in the current drive and directory. With

@@ -121,24 +121,6 @@ private:
     int previous_ = -1;
 };
 
-// The archiver runs on the scratch drive, so an archive path without a
-// drive, or a relative one, is made to mean what it meant where the user was.
-bool qualifiedPath(const char* path, int drive, char* out, std::size_t size) {
-    int n;
-    if (path[0] != 0 && path[1] == ':') {
-        n = std::snprintf(out, size, "%s", path);
-    } else if (path[0] == '\\') {
-        n = std::snprintf(out, size, "%c:%s", 'A' + drive, path);
-    } else {
-        char directory[PATH_TEXT_SIZE];
-        if (!dos::currentDirectory(drive, directory, sizeof directory)) return false;
-        std::size_t length = std::strlen(directory);
-        const char* separator = (length > 0 && directory[length - 1] == '\\') ? "" : "\\";
-        n = std::snprintf(out, size, "%s%s%s", directory, separator, path);
-    }
-    return n > 0 && std::size_t(n) < size;
-}
-
 }  // namespace
 
 void previewCommand(Window* window, uint16_t code) {
@@ -158,12 +140,12 @@ void previewCommand(Window& window, uint16_t) {
     char archive[LIBRARY_PATH_SIZE] = "";
     char qualified[2 * PATH_TEXT_SIZE];
     char extracted[16];
-    const int userDrive = dos::currentDrive();
     ScratchDrive scratch;
     // A path too long for its buffer would name another archive: the
-    // transfer is refused rather than run on a cut path.
+    // transfer is refused rather than run on a cut path. The archiver runs
+    // on the scratch drive, so the path is qualified before the switch.
     if (!library.archivePath(archive, group) ||
-        !qualifiedPath(archive, userDrive, qualified, sizeof qualified) ||
+        !qualifiedPath(archive, qualified, sizeof qualified) ||
         !scratch.enter() || !scratch.filePath(file->name, extracted, sizeof extracted)) {
         scratch.release();
         selectPointer(POINTER_ARROW);

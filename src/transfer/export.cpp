@@ -43,24 +43,6 @@ bool fileExists(char drive, const char* name) {
     return exists;
 }
 
-// The archive path made to mean the same on any current drive: the archiver
-// runs on the destination drive.
-bool qualified(const char* path, char* out, std::size_t size) {
-    int n;
-    if (path[0] != 0 && path[1] == ':') {
-        n = std::snprintf(out, size, "%s", path);
-    } else if (path[0] == '\\') {
-        n = std::snprintf(out, size, "%c:%s", 'A' + dos::currentDrive(), path);
-    } else {
-        char directory[PATH_TEXT_SIZE];
-        if (!dos::currentDirectory(directory, sizeof directory)) return false;
-        std::size_t length = std::strlen(directory);
-        n = std::snprintf(out, size, "%s%s%s", directory,
-                          length > 0 && directory[length - 1] == '\\' ? "" : "\\", path);
-    }
-    return n > 0 && std::size_t(n) < size;
-}
-
 void drawProgress(Window& window, const char* target) {
     hidePointer();
     fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 8), 12, 11);
@@ -166,8 +148,9 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
     ExportRun single;
     if (!run) run = &single;
     const bool wave = isWaveName(name);
+    // The archiver runs on the destination drive.
     char source[2 * PATH_TEXT_SIZE];
-    if (!qualified(archive, source, sizeof source)) {
+    if (!qualifiedPath(archive, source, sizeof source)) {
         showTransferFailed(-1);
         return false;
     }

@@ -385,6 +385,34 @@ TEST_F(Catalogue, StartDirectoryFileJoinsWithOneBackslash) {
     EXPECT_STREQ(startDirectoryFile("stdin.fil"), "C:\\SUB\\stdin.fil");
 }
 
+TEST_F(Catalogue, QualifiedPathMeansTheSameOnAnyDrive) {
+    struct Case {
+        const char* directory;  // current directory of C:, below the root
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "D:\\LIB\\BASS", "D:\\LIB\\BASS"},
+        {"", "\\LIB\\BASS", "C:\\LIB\\BASS"},
+        {"", "LIB\\BASS", "C:\\LIB\\BASS"},
+        {"SUB", "LIB\\BASS", "C:\\SUB\\LIB\\BASS"},
+        {"SUB", "\\LIB\\BASS", "C:\\LIB\\BASS"},
+    };
+    mkdir("SUB", 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(dos::changeDirectory(*c.directory ? c.directory : "\\"));
+        char out[64];
+        ASSERT_TRUE(qualifiedPath(c.path, out, sizeof out));
+        EXPECT_STREQ(out, c.expected);
+        dos::changeDirectory("\\");
+    }
+    // A result that would be cut names another archive: refused.
+    char small[8];
+    EXPECT_FALSE(qualifiedPath("LIB\\BASS", small, sizeof small));
+    EXPECT_FALSE(qualifiedPath("D:\\LIB\\BASS", small, sizeof small));
+}
+
 // A stand-in archiver on the search path that shows what it was given.
 class Runner : public Catalogue {
 protected:
