@@ -73,6 +73,16 @@ bool isFileEntry(const char* storedName) {
     return length > 0 && storedName[length - 1] != '/';
 }
 
+// The DOS names of an archive's file entries, in archive order. A name that
+// begins with '-' is given an alias: on an entry line it would put a '-' in
+// the name column, where the closing line has one, and the scan would end
+// the listing there.
+std::vector<std::string> entryDosNames(std::vector<std::string> storedNames) {
+    for (std::string& name : storedNames)
+        if (name[0] == '-') name.insert(0, "/");  // a name with a path is never kept as it is
+    return dos::shortNames(storedNames);
+}
+
 }  // namespace
 
 std::vector<Entry> fileEntries(zip_t* archive) {
@@ -88,7 +98,7 @@ std::vector<Entry> fileEntries(zip_t* archive) {
         entries.push_back(entry);
         names.push_back(name);
     }
-    std::vector<std::string> dosNames = dos::shortNames(names);
+    std::vector<std::string> dosNames = entryDosNames(names);
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = dosNames[i];
     return entries;
 }
@@ -205,7 +215,7 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
             files.push_back(&entry);
             names.push_back(entry.name);
         }
-    std::vector<std::string> dosNames = dos::shortNames(names);
+    std::vector<std::string> dosNames = entryDosNames(names);
 
     uint64_t totalSize = 0, totalPacked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {

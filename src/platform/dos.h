@@ -163,8 +163,8 @@ bool matchPattern(const char* pattern, const char* name);
 // DOS names for the host names of one directory (or the entries of one
 // archive), in the same order: a valid 8.3 name is kept as it is; the others
 // (and a later one that equals an earlier one apart from case) get an alias
-// "BASE~N.EXT" (up to six letters of the name, upper case, the first three of
-// its extension), numbered in the sorted order of the names that need one and
+// "BASE~N.EXT" (up to six letters of the name, upper case, a leading '-' left
+// out, the first three of its extension), numbered in the sorted order of the names that need one and
 // unique against every other name, so the same contents give the same aliases
 // every time. Text before a '/' (a path inside an archive) does not count
 // towards the alias; a name with one is never kept as it is.

@@ -55,9 +55,11 @@ std::string aliasStem(const std::string& name, std::string& extension) {
     std::size_t dot = last.find_last_of('.');
     std::string base = dot == std::string::npos ? last : last.substr(0, dot);
     std::string ext = dot == std::string::npos ? std::string() : last.substr(dot + 1);
+    // An alias never begins with '-': on a command line it would read as an
+    // option, and in an archive listing as the closing rule.
     std::string stem;
     for (char c : base)
-        if (nameChar(c) && stem.size() < 6) stem += upper(c);
+        if (nameChar(c) && stem.size() < 6 && !(c == '-' && stem.empty())) stem += upper(c);
     extension.clear();
     for (char c : ext)
         if (nameChar(c) && extension.size() < 3) extension += upper(c);

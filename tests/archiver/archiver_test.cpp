@@ -329,6 +329,26 @@ TEST_F(Archiver, WideSizesKeepTheNameInItsColumn) {
     EXPECT_NE(listing.out.find("4000000000"), std::string::npos);
 }
 
+// An entry line whose name begins with '-' would read as the closing line,
+// and the files from there on would be lost to the scan.
+TEST_F(Archiver, ANameBeginningWithADashIsListedAndTakenUnderAnAlias) {
+    writeBytes(a / "-KICK.W01", "kick");
+    writeBytes(a / "SNARE.W02", "snare");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:-KICK.W01"}).status, 0);
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:SNARE.W02"}).status, 0);
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:-KICK.W01"}).status, 0);  // replaced by its own name
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-c", "KICK~1.W01"}, "Dashing\n").status, 0);
+    Listed listed = scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out);
+    EXPECT_TRUE(listed.closed);
+    EXPECT_EQ(listed.files, (std::vector<Listed::File>{{4, "KICK~1.W01", "Dashing"}, {5, "SNARE.W02", ""}}));
+
+    EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\KICKS", "-e", "KICK~1.W01"}, c).status, 0);
+    EXPECT_EQ(readAll(c / "KICK~1.W01"), "kick");
+    EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-d", "KICK~1.W01"}).status, 0);
+    EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files,
+              (std::vector<Listed::File>{{5, "SNARE.W02", ""}}));
+}
+
 TEST_F(Archiver, ExtractionWritesOnlyAPlainNameIntoTheCurrentDirectory) {
     fs::create_directories(c / "LIB" / "OUT");
     zip_t* z = zip_open((c / "LIB" / "EVIL.ZIP").c_str(), ZIP_CREATE, nullptr);

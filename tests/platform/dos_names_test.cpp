@@ -58,6 +58,8 @@ TEST(DosNames, AliasesForNamesThatAreNot83) {
         {{"kick.w01", "KICK.W01"}, {"KICK~1.W01", "KICK.W01"}},
         // A path inside an archive: only its last part counts, never kept.
         {{"dir/kick.w01", "../evil.txt", "C:x.txt"}, {"KICK~1.W01", "EVIL~1.TXT", "CX~1.TXT"}},
+        // A valid name may begin with '-'; an alias never does.
+        {{"-kick long.w01", "-SNARE.W02"}, {"KICKLO~1.W01", "-SNARE.W02"}},
         // Nothing usable left of the name.
         {{"\xc3\xa9\xc3\xa9.\xc3\xa9"}, {"_~1"}},
     };
