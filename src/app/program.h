@@ -26,8 +26,3 @@ int tovanelMain();
 // static and stays). Runs at program end; a second start in the same process
 // (the tests) needs it in between.
 void releaseMenus();
-
-
-// The main window's two list controls (slots 1 and 2).
-inline constexpr uint8_t DIRECTORY_LIST = 1;
-inline constexpr uint8_t FILE_LIST = 2;

@@ -9,6 +9,7 @@
 #include "controls/text_panel.h"
 #include "library/archiver_runner.h"
 #include "library/library.h"
+#include "library/main_view.h"
 #include "library/program_state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -129,7 +130,7 @@ void previewCommand(Window* window, uint16_t code) {
 
 void previewCommand(Window& window, uint16_t) {
     // Previewing a whole group is not offered.
-    if (window.focus == 1) return;
+    if (window.focus == DIRECTORY_LIST) return;
     GroupNode* group = library.groupAt(directorySelection);
     if (!group) return;
     FileNode* file = library.fileAt(directorySelection, fileSelection);

@@ -10,9 +10,6 @@ class Window;
 
 namespace transfer {
 
-inline constexpr uint8_t DIRECTORY_LIST = 1;
-inline constexpr uint8_t FILE_LIST = 2;
-
 // A dialog loop's pause after each control event.
 void pauseAfterControl();
 // Repaints one of the main window's lists (all rows, or only the highlight).
