@@ -310,6 +310,14 @@ int writeEndRecord(const std::string& hostPath, const std::string& commentText, 
     return ok ? 0 : error;
 }
 
+bool askedForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "-?") == 0 || std::strcmp(argv[i], "/?") == 0)
+            return true;
+    return false;
+}
+
 void fail(const char* program, const std::string& text) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program, text.c_str());

@@ -63,6 +63,9 @@ int writeEndRecord(const std::string& hostPath, const std::string& comment, bool
 // The archive comment as stored, read with libzip.
 std::string archiveComment(zip_t* archive);
 
+// Whether any argument asks for the usage text ("--help", "-h", "-?", "/?").
+bool askedForHelp(int argc, char** argv);
+
 // Messages go to standard error as one line: "pkzip: <text>".
 void fail(const char* program, const std::string& text);
 std::string zipErrorText(int zipError, int systemError);

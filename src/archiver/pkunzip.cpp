@@ -176,12 +176,10 @@ int extract(const char* arch, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
-            std::strcmp(argv[i], "-?") == 0 || std::strcmp(argv[i], "/?") == 0) {
-            usage(stdout);
-            return kOk;
-        }
+    if (archiver::askedForHelp(argc, argv)) {
+        usage(stdout);
+        return kOk;
+    }
     if (argc < 3) {
         fail(kProgram, argc < 2 ? "no archive given (see --help)" : "no option given (see --help)");
         return kBadParameters;
