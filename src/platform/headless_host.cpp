@@ -214,14 +214,11 @@ void HeadlessHost::pump(Poll kind) {
         break;
     case Step::Kind::Move:
         if (kind != Poll::Mouse) return;
-        mouseX_ = s.x;
-        mouseY_ = s.y;
-        setMouse(mouseX_, mouseY_, mouseButtons_);
+        setMouse(s.x, s.y, mouseButtons());
         break;
     case Step::Kind::Buttons:
         if (kind != Poll::Mouse) return;
-        mouseButtons_ = uint8_t(s.value);
-        setMouse(mouseX_, mouseY_, mouseButtons_);
+        setMouse(mouseX(), mouseY(), uint8_t(s.value));
         break;
     case Step::Kind::Quit:
         applied(s);
@@ -314,7 +311,7 @@ std::size_t HeadlessHost::renderAudio(std::size_t n) {
 std::vector<uint8_t> HeadlessHost::composited() const {
     std::vector<uint8_t> out(kFrameBytes);
     if (pointerVisible())
-        compositePointer(frameBuffer(), out.data(), pointerShape(), mouseX_, mouseY_);
+        compositePointer(frameBuffer(), out.data(), pointerShape(), mouseX(), mouseY());
     else
         out.assign(frameBuffer(), frameBuffer() + kFrameBytes);
     return out;

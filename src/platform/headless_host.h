@@ -98,11 +98,6 @@ public:
     uint64_t pumps() const { return pumps_; }
     uint64_t idles() const { return idles_; }
 
-    // Where the script last put the mouse (the pointer is composited there).
-    int16_t mouseX() const { return mouseX_; }
-    int16_t mouseY() const { return mouseY_; }
-    uint8_t mouseButtons() const { return mouseButtons_; }
-
     // Virtual clock.
     uint64_t virtualMs() const { return nowMs_; }
     void advance(uint64_t ms);  // moves time on, rendering audio as it goes
@@ -155,10 +150,6 @@ private:
     uint64_t pumps_ = 0;
     uint64_t idles_ = 0;
     std::deque<std::string> recent_;
-
-    int16_t mouseX_ = 0;
-    int16_t mouseY_ = 0;
-    uint8_t mouseButtons_ = 0;
 
     uint64_t nowMs_ = 0;
 

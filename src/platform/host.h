@@ -91,6 +91,10 @@ public:
     // Mouse: buttons in bits 0..2 (left, right, middle); position in
     // frame-buffer pixels. Gathers input like keyAvailable().
     uint8_t pollMouse(int16_t& x, int16_t& y);
+    // The mouse as the polls last gathered it (the pointer is composited there).
+    int16_t mouseX() const { return mouseX_; }
+    int16_t mouseY() const { return mouseY_; }
+    uint8_t mouseButtons() const { return mouseButtons_; }
 
     // Clock: BIOS tick count (about 18.2 a second) and a millisecond delay.
     virtual uint32_t ticks();

@@ -209,7 +209,7 @@ void SdlHost::present() {
     const bool pointer = pointerVisible();
     const bool pointerMoved =
         pointer != shownPointer_ ||
-        (pointer && (mouseX_ != shownPointerX_ || mouseY_ != shownPointerY_));
+        (pointer && (mouseX() != shownPointerX_ || mouseY() != shownPointerY_));
     if (!redraw_ && !pointerMoved && std::memcmp(frame, shown_, kFrameBytes) == 0) return;
 
     void* pixels = nullptr;
@@ -217,11 +217,11 @@ void SdlHost::present() {
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     std::memcpy(shown_, frame, kFrameBytes);
     shownPointer_ = pointer;
-    shownPointerX_ = mouseX_;
-    shownPointerY_ = mouseY_;
+    shownPointerX_ = mouseX();
+    shownPointerY_ = mouseY();
     const uint8_t* picture = shown_;
     if (pointer) {
-        compositePointer(shown_, composed_, pointerShape(), mouseX_, mouseY_);
+        compositePointer(shown_, composed_, pointerShape(), shownPointerX_, shownPointerY_);
         picture = composed_;
     }
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -357,7 +357,7 @@ void SdlHost::handleEvent(const SDL_Event& event) {
             buttons_ = 0;
             unreported_ = 0;
             laterButtons_.clear();
-            setMouse(mouseX_, mouseY_, buttons_);
+            setMouse(mouseX(), mouseY(), buttons_);
             break;
         default:
             break;
@@ -488,8 +488,10 @@ bool SdlHost::applyButton(const Button& b) {
 void SdlHost::handleMouse(int windowX, int windowY) {
     int w = 0, h = 0;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
-    windowToFrame(pictureRect(w, h), windowX, windowY, mouseX_, mouseY_);
-    setMouse(mouseX_, mouseY_, buttons_);
+    int16_t frameX = 0;
+    int16_t frameY = 0;
+    windowToFrame(pictureRect(w, h), windowX, windowY, frameX, frameY);
+    setMouse(frameX, frameY, buttons_);
 }
 
 void SdlHost::updateShiftFlags() {

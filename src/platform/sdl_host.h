@@ -100,9 +100,7 @@ private:
     uint64_t lastPresentMs_ = 0;
     uint64_t presents_ = 0;
 
-    // Mouse as last reported to the program.
-    int16_t mouseX_ = 0;
-    int16_t mouseY_ = 0;
+    // Buttons down as the window system reported them.
     uint8_t buttons_ = 0;
     // Buttons whose last change no mouse poll has returned yet, and the
     // changes held back until one has.
