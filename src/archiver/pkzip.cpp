@@ -193,9 +193,9 @@ int add(const char* arch, const char* file) {
         fail(kProgram, std::string(file) + ": file not found, nothing to add");
         return kNothingToDo;
     }
-    if (std::FILE* probe = std::fopen(source.c_str(), "rb"))
-        std::fclose(probe);
-    else {
+    // Read now, so that a file we may not read is told apart from one that
+    // is not there, before the archive is touched.
+    if (platform::ReadFile probe; !probe.open(source)) {
         fail(kProgram, std::string(file) + ": cannot open (" + std::strerror(errno) + ")");
         return kCannotOpen;
     }
