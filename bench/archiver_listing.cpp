@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         zip_t* archive = zip_open((base / ("G" + std::to_string(g) + ".ZIP")).c_str(), ZIP_CREATE, nullptr);
         zip_set_archive_comment(archive, "A group of kicks", 16);
         for (int f = 0; f < files; ++f) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "KICK%02d.W%02d", f, f % 64);
             zip_int64_t index = zip_file_add(archive, name, zip_source_buffer(archive, data.data(), data.size(), 0), 0);
             zip_file_set_comment(archive, zip_uint64_t(index), "Deep and round", 14, 0);
