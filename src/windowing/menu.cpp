@@ -125,7 +125,6 @@ int8_t PullDown::track(Window* window, uint8_t number) {
     bool done = false;
     bool pressed = false;
     uint8_t b = 0;
-    const int32_t titleRight = x + 8 * (titleLength() + 1);
     while (!done) {
         int16_t mx = 0;
         int16_t my = 0;
@@ -136,7 +135,7 @@ int8_t PullDown::track(Window* window, uint8_t number) {
             done = true;  // releasing a button ends the menu
         }
         if (!done) {
-            if (my < y && x <= mx && mx <= titleRight) {
+            if (my < y && titleHit(mx)) {
                 // Holding or releasing over the title keeps the menu open.
                 pressed = false;
             } else if (mx >= x && mx < x + width && my >= y && my < y + height - 1) {
