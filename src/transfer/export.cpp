@@ -37,10 +37,7 @@ bool listed(const std::vector<std::string>& names, const char* name) {
 bool fileExists(char drive, const char* name) {
     char full[FOUND_SIZE];
     std::snprintf(full, sizeof full, "%c:%s", drive, name);
-    dos::FindData found;
-    bool exists = dos::findFirst(full, 0, found);
-    dos::findClose(found);
-    return exists;
+    return transfer::fileExists(full);
 }
 
 void drawProgress(Window& window, const char* target) {

@@ -104,10 +104,7 @@ bool createGroup(Library& lib, DirectoryNode* parent, const char* name) {
         if (node->kind() == NODE_GROUP && dos::sameName(node->name, name)) return false;
     char path[PATH_SIZE];
     if (!childPath(lib, parent, name, ".ZIP", path)) return false;
-    dos::FindData found;
-    bool onDisk = dos::findFirst(path, 0, found);
-    dos::findClose(found);
-    if (onDisk) return false;
+    if (fileExists(path)) return false;
     auto* node = new (std::nothrow) GroupNode(name, parent, 1);
     if (!node) return false;
     lib.appendNode(parent, node);

@@ -3,6 +3,7 @@
 
 #include "controls/ccfield.h"
 #include "library/library.h"
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
@@ -36,6 +37,13 @@ void showTransferFailed(int16_t status) {
     char text[32];
     std::snprintf(text, sizeof text, "TRANSFER FAILED : %u", unsigned(uint16_t(status)));
     messageBox(30, 6, 1, text, MB_OK);
+}
+
+bool fileExists(const char* dosPath) {
+    dos::FindData found;
+    const bool exists = dos::findFirst(dosPath, 0, found);
+    dos::findClose(found);
+    return exists;
 }
 
 bool append(char* buffer, std::size_t size, const char* text) {

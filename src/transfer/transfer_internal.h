@@ -18,6 +18,8 @@ void refreshList(Window& window, uint8_t slot, bool redrawRows);
 void redrawList(Window& window, uint8_t slot);
 // "TRANSFER FAILED : " and the status as an unsigned 16-bit number.
 void showTransferFailed(int16_t status);
+// True when an ordinary file matches the DOS path or pattern.
+bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left
 // as it was, when it does not fit.
 bool append(char* buffer, std::size_t size, const char* text);
