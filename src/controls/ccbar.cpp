@@ -111,11 +111,6 @@ const KnobPictures& knobPictures() {
     return pictures;
 }
 
-char* toolkitNewChars(std::size_t n) {
-    if (toolkitAllocationShouldFail()) return nullptr;
-    return new (std::nothrow) char[n];
-}
-
 // Appends text with every percent sign doubled; false when out would overflow.
 bool appendLiteral(const char* from, const char* to, char* out, int& len, int cap) {
     for (const char* p = from; p < to; ++p) {

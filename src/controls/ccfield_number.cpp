@@ -16,11 +16,6 @@ constexpr char kSignPlace = char(0xF1);
 
 inline bool isDigitKey(uint16_t key) { return key >= '0' && key <= '9'; }
 
-char* toolkitNewChars(std::size_t n) {
-    if (toolkitAllocationShouldFail()) return nullptr;
-    return new (std::nothrow) char[n];
-}
-
 // The spin arrows: a raised up button above a raised down button.
 struct SpinPicture {
     uint8_t bytes[2 + 8 * 15];

@@ -1,6 +1,7 @@
 #pragma once
 // The one diagnostic channel, DEBUG.LOG, and the fatal memory-failure report.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -26,4 +27,10 @@ template <typename T, typename... Args>
 T* toolkitNew(Args&&... args) {
     if (toolkitAllocationShouldFail()) return nullptr;
     return new (std::nothrow) T(static_cast<Args&&>(args)...);
+}
+
+// A toolkit text buffer of n characters, through the same rule.
+inline char* toolkitNewChars(std::size_t n) {
+    if (toolkitAllocationShouldFail()) return nullptr;
+    return new (std::nothrow) char[n];
 }
