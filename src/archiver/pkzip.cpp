@@ -1,7 +1,8 @@
 // pkzip: lists an archive, sets its comment or a file's comment, adds and
 // deletes files. Exit status 0, or the classic codes: 2/3 error in the
-// archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
-// 16 bad parameters, 18 could not open a file.
+// archive, 12 nothing to add or delete, 13 file not found, 16 bad
+// parameters, 18 could not open a file; a full disk gives 50, as pkunzip
+// does, the one status the program reads as a full disk.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,9 @@ enum Status {
     kNotArchive = 3,
     kNothingToDo = 12,
     kNotFound = 13,
-    kDiskFull = 14,
     kBadParameters = 16,
     kCannotOpen = 18,
+    kDiskFull = 50,
 };
 
 void usage(std::FILE* out) {
@@ -41,7 +42,7 @@ void usage(std::FILE* out) {
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy;D=/srv/samples\"); C: is\n"
         "the directory started in.\n"
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
-        "13 file not found, 14 disk full, 16 bad parameters, 18 cannot open a file.\n",
+        "13 file not found, 16 bad parameters, 18 cannot open a file, 50 disk full.\n",
         out);
 }
 
@@ -132,8 +133,10 @@ int list(const char* arch) {
     }
     archiver::writeListing(directory, where.shownName, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        fail(kProgram, "cannot write the listing");
-        return errno == ENOSPC ? kDiskFull : kCannotOpen;
+        // Taken before the message, whose writing may change errno.
+        bool full = errno == ENOSPC || errno == EDQUOT;
+        fail(kProgram, full ? "disk full, the listing is cut short" : "cannot write the listing");
+        return full ? kDiskFull : kCannotOpen;
     }
     return kOk;
 }
