@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/program.h"
-#include "controls/ccfield.h"
 #include "library/archiver_runner.h"
 #include "library/library.h"
 #include "library/program_state.h"
@@ -21,13 +20,9 @@
 
 namespace {
 
-ListField* listOf(Window* window, uint8_t index) {
-    return static_cast<ListField*>(window->controlAt(index));
-}
-
 void refreshBothLists(Window* window) {
-    listOf(window, DIRECTORY_LIST)->refresh(true);
-    listOf(window, FILE_LIST)->refresh(true);
+    refreshList(*window, DIRECTORY_LIST, true);
+    refreshList(*window, FILE_LIST, true);
 }
 
 bool directoryListFocused(const Window* window) { return window->focus == DIRECTORY_LIST; }
@@ -68,13 +63,13 @@ void tagCommand(Window* window, uint16_t code) {
     const bool tag = tagFlagFor(code);
     if (directoryListFocused(window)) {
         library.tagGroup(directorySelection, tag);
-        listOf(window, DIRECTORY_LIST)->refresh(false);
-        listOf(window, FILE_LIST)->refresh(true);
+        refreshList(*window, DIRECTORY_LIST, false);
+        refreshList(*window, FILE_LIST, true);
     } else {
         library.tagFile(directorySelection, fileSelection, tag);
-        listOf(window, FILE_LIST)->refresh(false);
+        refreshList(*window, FILE_LIST, false);
         // Untagging a file also clears its group's mark.
-        if (!tag) listOf(window, DIRECTORY_LIST)->refresh(true);
+        if (!tag) refreshList(*window, DIRECTORY_LIST, true);
     }
     library.drawTotals(*window);
 }
@@ -121,7 +116,7 @@ void editCommentCommand(Window* window, uint16_t) {
     }
     selectPointer(POINTER_ARROW);
     refreshFileList(*window, directorySelection);
-    listOf(window, FILE_LIST)->refresh(true);
+    refreshList(*window, FILE_LIST, true);
 }
 
 void logLibraryCommand(Window* window, uint16_t) {

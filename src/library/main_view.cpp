@@ -1,5 +1,6 @@
 #include "library/main_view.h"
 
+#include "controls/ccfield.h"
 #include "library/library.h"
 #include "screen/input.h"
 #include "screen/text.h"
@@ -13,4 +14,8 @@ void refreshFileList(Window& window, int16_t line) {
     if (const GroupNode* group = library.groupAt(line))
         drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
     showPointer();
+}
+
+void refreshList(Window& window, uint8_t slot, bool redrawRows) {
+    if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->refresh(redrawRows);
 }

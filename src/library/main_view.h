@@ -16,3 +16,6 @@ inline constexpr uint8_t FILE_LIST = 2;
 // file list (client row 0 from client column 30). The file list itself is not
 // redrawn here; callers redraw or refresh it afterwards.
 void refreshFileList(Window& window, int16_t line);
+// Repaints one of the main window's lists: all rows, or only the current
+// item's highlight.
+void refreshList(Window& window, uint8_t slot, bool redrawRows);

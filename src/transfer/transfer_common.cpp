@@ -16,10 +16,6 @@ namespace transfer {
 
 void pauseAfterControl() { platform::host().delayMs(10); }
 
-void refreshList(Window& window, uint8_t slot, bool redrawRows) {
-    if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->refresh(redrawRows);
-}
-
 void redrawList(Window& window, uint8_t slot) {
     auto* list = static_cast<ListField*>(window.controlAt(slot));
     if (!list) return;

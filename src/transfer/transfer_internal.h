@@ -12,8 +12,6 @@ namespace transfer {
 
 // A dialog loop's pause after each control event.
 void pauseAfterControl();
-// Repaints one of the main window's lists (all rows, or only the highlight).
-void refreshList(Window& window, uint8_t slot, bool redrawRows);
 // The list drawn afresh: its scroll range follows a new number of lines.
 void redrawList(Window& window, uint8_t slot);
 // "TRANSFER FAILED : " and the status as an unsigned 16-bit number.
