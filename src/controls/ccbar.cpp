@@ -162,6 +162,24 @@ bool buildScaleFormat(const char* scaleText, char* out, uint16_t* divisor) {
     return true;
 }
 
+bool heldArrowSteps(int16_t& state, uint32_t& nextStep, uint32_t t) {
+    switch (state) {
+        case 0:
+            nextStep = t + 5;
+            state = 1;
+            return true;
+        case 1:
+            if (t < nextStep) return false;
+            state = 2;
+            nextStep = t + 1;
+            return true;
+        default:
+            if (t < nextStep) return false;
+            nextStep = t + 1;
+            return true;
+    }
+}
+
 // ----------------------------------------------------------------- ScrollBar
 
 ScrollBar::ScrollBar(int16_t x, int16_t y, int16_t length, uint8_t orientation, int16_t* position,
@@ -254,21 +272,7 @@ uint8_t ScrollBar::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
         step = 1;
 
     if (step != 0) {
-        switch (repeatState) {
-            case 0:
-                nextStepTime = t + 5;
-                repeatState = 1;
-                break;
-            case 1:
-                if (t < nextStepTime) return 0;
-                repeatState = 2;
-                nextStepTime = t + 1;
-                break;
-            default:
-                if (t < nextStepTime) return 0;
-                nextStepTime = t + 1;
-                break;
-        }
+        if (!heldArrowSteps(repeatState, nextStepTime, t)) return 0;
         if (step < 0) {
             if (*position > 0) --*position;
         } else if (*position < *count - 1) {

@@ -51,6 +51,12 @@ public:
     int16_t valueY = 0;
 };
 
+// The auto-repeat of a held arrow (scroll bar arrows, spin arrows), for a
+// press seen at tick t: true when it steps now. state is 0 idle, 1 waiting
+// for the first repeat, 2 repeating; nextStep is the tick the next step is
+// due. The press steps at once, again 5 ticks later, then once a tick.
+bool heldArrowSteps(int16_t& state, uint32_t& nextStep, uint32_t t);
+
 // Builds the printf format of a scale text into out (16 bytes); sets divisor.
 // Returns false when the scale text does not fit the rules.
 bool buildScaleFormat(const char* scaleText, char* out, uint16_t* divisor);

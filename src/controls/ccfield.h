@@ -120,7 +120,7 @@ public:
     uint8_t focused = 0;
     uint16_t options;
     char* entryPosition = nullptr;
-    uint16_t spinState = 0;
+    int16_t spinState = 0;
     uint32_t lastSpinPoll = 0;
     uint32_t nextSpinStep = 0;
     uint8_t entryHadFocus = 0;  // the highlight comes back when the entry ends

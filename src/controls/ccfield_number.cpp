@@ -245,21 +245,7 @@ uint8_t NumberField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
         const uint32_t t = tickCount();
         if (t - lastSpinPoll > 1) spinState = 0;
         lastSpinPoll = t;
-        switch (spinState) {
-            case 0:
-                nextSpinStep = t + 5;
-                spinState = 1;
-                break;
-            case 1:
-                if (t < nextSpinStep) return 0;
-                spinState = 2;
-                nextSpinStep = t + 1;
-                break;
-            default:
-                if (t < nextSpinStep) return 0;
-                nextSpinStep = t + 1;
-                break;
-        }
+        if (!heldArrowSteps(spinState, nextSpinStep, t)) return 0;
         const int16_t before = *value;
         if (py < y + 7) {
             if (*value < maximum) ++*value;
