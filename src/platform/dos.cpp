@@ -51,7 +51,7 @@ using detail::Drive;
 
 namespace {
 
-bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && detail::state().drives[number].exists; }
+bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && detail::drive(number).exists; }
 
 std::string join(const std::string& directory, const std::string& name) {
     if (directory == "/") return "/" + name;
@@ -149,13 +149,13 @@ bool resolvePath(const char* dosPath, Resolved& out) {
     detail::ensureInit();
     if (!dosPath) return false;
     const char* p = dosPath;
-    int number = detail::state().current;
+    int number = detail::current();
     if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
         number = (p[0] & ~0x20) - 'A';
         p += 2;
     }
     if (!validDrive(number)) return false;
-    const Drive& d = detail::state().drives[number];
+    const Drive& d = detail::drive(number);
     std::string path = (*p == '\\' || *p == '/') ? d.root : detail::hostDirectory(number);
 
     std::vector<std::string> parts;
@@ -236,7 +236,7 @@ std::string dosForm(const std::string& root, const std::string& relative) {
 }
 
 void setDirectory(int number, const std::string& hostPath) {
-    Drive& d = detail::state().drives[number];
+    Drive& d = detail::drive(number);
     d.directory = relativeTo(hostPath, d.root);
     // Naming each level takes a directory listing per level; most processes
     // (an archiver listing one archive) never ask, so it waits until asked.
@@ -247,13 +247,13 @@ void setDirectory(int number, const std::string& hostPath) {
 // The process's working directory follows the current DOS directory, so
 // plain relative file names and child processes work where DOS has them.
 void followCurrent() {
-    if (!validDrive(detail::state().current)) return;
-    const int number = detail::state().current;
+    if (!validDrive(detail::current())) return;
+    const int number = detail::current();
     if (::chdir(detail::hostDirectory(number).c_str()) != 0) {
         // The directory went away under us: fall back to the drive's root
         // (if that has gone too, nothing here can help).
-        setDirectory(number, detail::state().drives[number].root);
-        (void)!::chdir(detail::state().drives[number].root.c_str());
+        setDirectory(number, detail::drive(number).root);
+        (void)!::chdir(detail::drive(number).root.c_str());
     }
 }
 
@@ -344,8 +344,8 @@ bool parseState(const char* text) {
         if (fields.size() != 3) continue;
         int number = item[0] - 'A';
         if (!detail::mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
-        std::string directory = realPath(join(detail::state().drives[number].root, unescape(fields[2])));
-        if (!directory.empty() && inside(directory, detail::state().drives[number].root) && isDirectory(directory))
+        std::string directory = realPath(join(detail::drive(number).root, unescape(fields[2])));
+        if (!directory.empty() && inside(directory, detail::drive(number).root) && isDirectory(directory))
             setDirectory(number, directory);
     }
     if (validDrive(wanted)) detail::state().current = wanted;
@@ -359,7 +359,7 @@ void removeSearch(FindData& found);
 bool detail::mapRoot(int number, const std::string& path, uint64_t capacity) {
     std::string root = realPath(path);
     if (root.empty() || !isDirectory(root)) return false;
-    Drive& d = detail::state().drives[number];
+    Drive& d = detail::drive(number);
     d = Drive{};
     d.exists = true;
     d.root = root;
@@ -368,31 +368,31 @@ bool detail::mapRoot(int number, const std::string& path, uint64_t capacity) {
 }
 
 std::string detail::hostDirectory(int number) {
-    const Drive& d = detail::state().drives[number];
+    const Drive& d = detail::drive(number);
     return d.directory.empty() ? d.root : join(d.root, d.directory);
 }
 
 std::string detail::encodeDrives() {
     std::string text;
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (!detail::state().drives[i].exists) continue;
+        if (!detail::drive(i).exists) continue;
         if (!text.empty()) text += ';';
         text += char('A' + i);
         text += '=';
-        text += detail::state().drives[i].root;
-        if (detail::state().drives[i].capacity) text += ":" + std::to_string(detail::state().drives[i].capacity / 1024) + "K";
+        text += detail::drive(i).root;
+        if (detail::drive(i).capacity) text += ":" + std::to_string(detail::drive(i).capacity / 1024) + "K";
     }
     return text;
 }
 
 std::string detail::encodeState() {
-    std::string text = "1;" + std::to_string(detail::state().current);
+    std::string text = "1;" + std::to_string(detail::current());
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (!detail::state().drives[i].exists) continue;
+        if (!detail::drive(i).exists) continue;
         text += ';';
         text += char('A' + i);
-        text += '=' + escape(detail::state().drives[i].root) + ',' + std::to_string(detail::state().drives[i].capacity) + ',' +
-                escape(detail::state().drives[i].directory);
+        text += '=' + escape(detail::drive(i).root) + ',' + std::to_string(detail::drive(i).capacity) + ',' +
+                escape(detail::drive(i).directory);
     }
     return text;
 }
@@ -411,30 +411,30 @@ bool init() {
     bool fromState = state && *state && parseState(state);
     if (!fromState) {
         if (const char* table = std::getenv(ENV_DRIVES)) parseDrives(table);
-        if (!detail::state().drives[2].exists && !start.empty()) detail::mapRoot(2, start, 0);
+        if (!detail::drive(2).exists && !start.empty()) detail::mapRoot(2, start, 0);
     }
 
     // A process started by hand (or a shell that changed directory) works
     // where it stands: the drive whose directory holds the working directory,
     // the deepest one when mappings nest.
-    bool placed = fromState && validDrive(detail::state().current) && detail::hostDirectory(detail::state().current) == start;
+    bool placed = fromState && validDrive(detail::current()) && detail::hostDirectory(detail::current()) == start;
     if (!placed && !start.empty()) {
         int best = -1;
         for (int i = 0; i < DRIVE_COUNT; ++i)
-            if (detail::state().drives[i].exists && inside(start, detail::state().drives[i].root) &&
-                (best < 0 || detail::state().drives[i].root.size() > detail::state().drives[best].root.size() ||
-                 (detail::state().drives[i].root.size() == detail::state().drives[best].root.size() && i == 2)))
+            if (detail::drive(i).exists && inside(start, detail::drive(i).root) &&
+                (best < 0 || detail::drive(i).root.size() > detail::drive(best).root.size() ||
+                 (detail::drive(i).root.size() == detail::drive(best).root.size() && i == 2)))
                 best = i;
         if (best >= 0) {
             detail::state().current = best;
             setDirectory(best, start);
         }
     }
-    if (!validDrive(detail::state().current)) {
+    if (!validDrive(detail::current())) {
         detail::state().current = -1;
-        for (int i = 0; i < DRIVE_COUNT && detail::state().current < 0; ++i)
-            if (detail::state().drives[i].exists) detail::state().current = i;
-        if (detail::state().current < 0) {
+        for (int i = 0; i < DRIVE_COUNT && detail::current() < 0; ++i)
+            if (detail::drive(i).exists) detail::state().current = i;
+        if (detail::current() < 0) {
             detail::state().current = 2;
             return false;
         }
@@ -445,7 +445,7 @@ bool init() {
 
 int currentDrive() {
     detail::ensureInit();
-    return detail::state().current;
+    return detail::current();
 }
 
 void selectDrive(int number) {
@@ -462,26 +462,26 @@ bool driveExists(int number) {
 
 std::string driveRoot(int number) {
     detail::ensureInit();
-    return validDrive(number) ? detail::state().drives[number].root : std::string();
+    return validDrive(number) ? detail::drive(number).root : std::string();
 }
 
 uint64_t driveCapacity(int number) {
     detail::ensureInit();
-    return validDrive(number) ? detail::state().drives[number].capacity : 0;
+    return validDrive(number) ? detail::drive(number).capacity : 0;
 }
 
 bool changeDirectory(const char* dosPath) {
     Resolved r;
     if (!dosPath || !*dosPath || !resolvePath(dosPath, r) || !r.exists || !isDirectory(r.path)) return false;
     setDirectory(r.drive, r.path);
-    if (r.drive == detail::state().current) followCurrent();
+    if (r.drive == detail::current()) followCurrent();
     return true;
 }
 
 bool currentDirectory(int number, char* out, std::size_t size) {
     detail::ensureInit();
     if (!validDrive(number) || !out || size == 0) return false;
-    Drive& d = detail::state().drives[number];
+    Drive& d = detail::drive(number);
     if (!d.dosDirectoryKnown) {
         d.dosDirectory = dosForm(d.root, d.directory);
         d.dosDirectoryKnown = true;
@@ -496,7 +496,7 @@ bool currentDirectory(int number, char* out, std::size_t size) {
 
 bool currentDirectory(char* out, std::size_t size) {
     detail::ensureInit();
-    return currentDirectory(detail::state().current, out, size);
+    return currentDirectory(detail::current(), out, size);
 }
 
 bool resolve(const char* dosPath, std::string& hostPath) {
@@ -510,7 +510,7 @@ bool entryName(const char* dosPath, std::string& name) {
     Resolved r;
     if (!resolvePath(dosPath, r) || !r.exists) return false;
     for (int i = 0; i < DRIVE_COUNT; ++i)
-        if (detail::state().drives[i].exists && r.entry == detail::state().drives[i].root) return false;  // a root has no name
+        if (detail::drive(i).exists && r.entry == detail::drive(i).root) return false;  // a root has no name
     std::size_t slash = r.entry.find_last_of('/');
     std::string directory = parentOf(r.entry), hostName = r.entry.substr(slash + 1);
     std::vector<std::string> names;
@@ -616,9 +616,9 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
 
     Resolved r;
     if (directoryPart.empty()) {
-        r.drive = detail::state().current;
-        r.path = validDrive(detail::state().current) ? detail::hostDirectory(detail::state().current) : std::string();
-        r.exists = validDrive(detail::state().current);
+        r.drive = detail::current();
+        r.path = validDrive(detail::current()) ? detail::hostDirectory(detail::current()) : std::string();
+        r.exists = validDrive(detail::current());
     } else if (!resolvePath(directoryPart.c_str(), r)) {
         return false;
     }
@@ -626,7 +626,7 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
 
     auto search = std::make_unique<Search>();
     search->directory = r.path;
-    search->root = detail::state().drives[r.drive].root;
+    search->root = detail::drive(r.drive).root;
     search->pattern = namePart;
     search->attributes = attributes;
     std::vector<std::string> names;
@@ -661,7 +661,7 @@ bool removeDirectory(const char* dosPath) {
     if (::lstat(r.entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     // As DOS: neither a root nor the current directory of any drive.
     for (int i = 0; i < DRIVE_COUNT; ++i)
-        if (detail::state().drives[i].exists && (r.entry == detail::state().drives[i].root || r.entry == detail::hostDirectory(i)))
+        if (detail::drive(i).exists && (r.entry == detail::drive(i).root || r.entry == detail::hostDirectory(i)))
             return false;
     return ::rmdir(r.entry.c_str()) == 0;
 }
@@ -746,7 +746,7 @@ uint32_t clusterSize(int number) {
 uint64_t freeBytes(int number) {
     detail::ensureInit();
     if (!validDrive(number)) return 0;
-    const Drive& d = detail::state().drives[number];
+    const Drive& d = detail::drive(number);
     uint64_t free = hostFree(d.root);
     if (d.capacity) {
         uint64_t cluster = clusterSize(number);
