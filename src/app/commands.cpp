@@ -77,8 +77,10 @@ void tagCommand(Window* window, uint16_t code) {
 void tagAllCommand(Window* window, uint16_t code) {
     const bool tag = tagFlagFor(code);
     if (directoryListFocused(window)) {
-        for (int16_t line = 1; line <= library.directoryLineCount; ++line)
-            if (library.groupAt(line)) library.tagGroup(line, tag);
+        library.forEachGroup([tag](GroupNode* group, int line) {
+            library.tagGroup(group, line, tag);
+            return false;
+        });
     } else {
         library.tagGroup(directorySelection, tag);
     }

@@ -237,9 +237,20 @@ void Library::writeFileMark(int fileLine, const FileNode* file, char mark) {
     if (text && std::strlen(text) > column) text[column] = mark;
 }
 
+void Library::forEachGroup(const std::function<bool(GroupNode*, int)>& visit) const {
+    int line = 1;
+    auto step = [&](LibraryNode* node, int) {
+        if (++line > directoryLineCount) return true;
+        return node->kind() == NODE_GROUP && visit(static_cast<GroupNode*>(node), line);
+    };
+    walkDirectoryList(firstNode, 0, step);
+}
+
 void Library::tagGroup(int line, bool tag) {
-    GroupNode* group = groupAt(line);
-    if (!group) return;
+    if (GroupNode* group = groupAt(line)) tagGroup(group, line, tag);
+}
+
+void Library::tagGroup(GroupNode* group, int line, bool tag) {
     group->tagged = tag;
     char mark = tag ? TAG_MARK : ' ';
     writeDirectoryMark(line, group, mark);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 class Window;
 
@@ -101,7 +102,14 @@ public:
     DirectoryNode* directoryAt(int line) const;
     FileNode* fileAt(int line, int fileLine) const;
 
+    // Every group of the directory list, lines 2 to directoryLineCount, with
+    // its line, in one walk of the tree (a lookup per line would walk it once
+    // for each). visit returns true to stop.
+    void forEachGroup(const std::function<bool(GroupNode* group, int line)>& visit) const;
+
     void tagGroup(int line, bool tag);
+    // The same for a group already found on its line.
+    void tagGroup(GroupNode* group, int line, bool tag);
     void tagFile(int line, int fileLine, bool tag);
 
     // Append to the text in buffer (size bytes in all). False, with the

@@ -273,10 +273,8 @@ void exportTaggedCommand(Window& window, uint16_t) {
         exportGroupFiles(library, "Export Tagged Files", drive, current, false, overwriteAll, &run);
         return;
     }
-    for (int line = 1; line <= library.directoryLineCount; ++line) {
-        GroupNode* group = library.groupAt(line);
-        if (group && !exportGroupFiles(library, "Export Tagged Files", drive, group, false,
-                                       overwriteAll, &run))
-            return;
-    }
+    library.forEachGroup([&](GroupNode* group, int) {
+        return !exportGroupFiles(library, "Export Tagged Files", drive, group, false, overwriteAll,
+                                 &run);
+    });
 }

@@ -206,17 +206,17 @@ void deleteTaggedCommand(Window* window, uint16_t code) {
 void deleteTaggedCommand(Window& window, uint16_t) {
     if (titledMessageBox("Delete Tagged Files", "Delete all tagged files. Are You Sure ?",
                          ICON_EXCLAMATION, MB_YESNO) == 1) {
-        bool stopped = false;
-        for (int line = 2; line <= library.directoryLineCount && !stopped; ++line) {
-            GroupNode* group = library.groupAt(line);
-            if (!group) continue;
-            for (LibraryNode* node = group->child; node && !stopped;) {
+        // Only files go: the walk over the directories and groups is not
+        // disturbed.
+        library.forEachGroup([](GroupNode* group, int) {
+            for (LibraryNode* node = group->child; node;) {
                 LibraryNode* next = node->next;
                 auto* file = static_cast<FileNode*>(node);
-                if (file->tagged && !removeFile(library, group, file)) stopped = true;
+                if (file->tagged && !removeFile(library, group, file)) return true;
                 node = next;
             }
-        }
+            return false;
+        });
     }
     refreshFileList(window, directorySelection);
     redrawList(window, FILE_LIST);

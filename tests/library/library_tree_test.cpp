@@ -323,6 +323,39 @@ TEST_F(LibraryTreeTest, Paths) {
     EXPECT_STREQ(full, "");
 }
 
+TEST_F(LibraryTreeTest, EveryGroupIsVisitedOnItsLine) {
+    buildSample();
+    std::vector<std::pair<GroupNode*, int>> seen;
+    auto record = [&seen](GroupNode* group, int line) {
+        seen.emplace_back(group, line);
+        return false;
+    };
+    lib->forEachGroup(record);
+    const std::vector<std::pair<GroupNode*, int>> all = {{kicks, 3}, {snares, 5}, {bass, 7}, {strings, 9}};
+    EXPECT_EQ(seen, all);
+
+    // The visit stops when asked to.
+    seen.clear();
+    lib->forEachGroup([&seen, this](GroupNode* group, int line) {
+        seen.emplace_back(group, line);
+        return group == snares;
+    });
+    EXPECT_EQ(seen, (std::vector<std::pair<GroupNode*, int>>{{kicks, 3}, {snares, 5}}));
+
+    // Only what the directory list shows: a group appended since the last
+    // build has no line yet.
+    lib->appendNode(nullptr, new GroupNode("NEW", nullptr, 1));
+    seen.clear();
+    lib->forEachGroup(record);
+    EXPECT_EQ(seen, all);
+    lib->buildDirectoryList();
+    seen.clear();
+    lib->forEachGroup(record);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen.back().second, 10);
+    EXPECT_EQ(seen.back().first, lib->groupAt(10));
+}
+
 TEST_F(LibraryTreeTest, TablesHoldMoreThan254Lines) {
     for (int i = 0; i < 400; ++i) {
         lib->appendNode(nullptr, new DirectoryNode(("D" + std::to_string(i)).c_str(), nullptr));
