@@ -75,9 +75,14 @@ int extract(const char* arch, const char* file) {
         fail(kProgram, std::string(file) + ": not in " + where.shownName + ", no file extracted");
         return kNoFile;
     }
-    // Only the entry's DOS name is written, never a path the archive holds:
-    // an 8.3 name has no separators, no drive and no "..".
-    const std::string target = entry->dosName;
+    // Only an 8.3 name is written, never a path the archive holds: it has no
+    // separators, no drive and no "..". That is the entry's DOS name, or its
+    // stored name when asked for by it and that is 8.3 itself: a name that
+    // begins with '-' is listed under an alias, but a file imported under
+    // it is known by it until the library is logged again.
+    const bool byStoredName = entry->storedName == file && !dos::sameName(entry->dosName.c_str(), file);
+    const std::string target =
+        byStoredName && dos::isShortName(entry->storedName.c_str()) ? entry->storedName : entry->dosName;
     if (!dos::isShortName(target.c_str())) {
         lz::zip_discard(archive);
         fail(kProgram, target + ": not a plain file name, not extracted");

@@ -344,6 +344,9 @@ TEST_F(Archiver, ANameBeginningWithADashIsListedAndTakenUnderAnAlias) {
 
     EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\KICKS", "-e", "KICK~1.W01"}, c).status, 0);
     EXPECT_EQ(readAll(c / "KICK~1.W01"), "kick");
+    // Asked for by the name it was added under, it is written under that.
+    EXPECT_EQ(pkunzip({"C:\\LIB\\DRUMS\\KICKS", "-e", "-KICK.W01"}, c).status, 0);
+    EXPECT_EQ(readAll(c / "-KICK.W01"), "kick");
     EXPECT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-d", "KICK~1.W01"}).status, 0);
     EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files,
               (std::vector<Listed::File>{{5, "SNARE.W02", ""}}));
