@@ -332,13 +332,9 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     if (buttons & (MOUSE_SHIFT | MOUSE_CTRL)) return 0;
     if (hasDropDown() && px > x + width - 11) {
         drawDropDownButton(true);
-        const int edge = x + width - 11;
-        for (;;) {
-            int16_t mx = 0;
-            int16_t my = 0;
-            const uint8_t b = readMouse(&mx, &my);
-            if ((b & 0x07) == 0 || !contains(mx, my) || mx <= edge) break;
-        }
+        // The press holds while the pointer stays on the button, the last 10
+        // pixel columns of the field.
+        trackUntilReleaseOrLeave(Control(int16_t(x + width - 10), y, 10, height, 0));
         drawDropDownButton(false);
         openDropDown();
         return 1;

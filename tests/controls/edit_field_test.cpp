@@ -330,6 +330,22 @@ TEST_F(DropDownTest, ButtonPressOpensTheListAndTextFormCopiesTheChoice) {
     EXPECT_EQ(shown(f).substr(0, 4), "Alph");
 }
 
+TEST_F(DropDownTest, DraggingLeftOffTheButtonEndsThePressAndOpensTheList) {
+    int16_t selection = 2;
+    EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
+    f.draw();
+    const int16_t bx = int16_t(f.x + f.width - 5);
+    holdAt(bx, int16_t(f.y + 5));
+    // Still inside the field and the button still down, but left of the button.
+    bool listShown = false;
+    host.moveTo(int16_t(f.x + f.width - 11), int16_t(f.y + 5))
+        .call([&] { listShown = support::screenText(10, 6, 5, 1) == "Alpha"; })
+        .key(KEY_ESC);
+    EXPECT_EQ(f.handleMouse(bx, int16_t(f.y + 5), 1), 1);
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(selection, 2);
+}
+
 TEST_F(DropDownTest, ButtonLooks) {
     int16_t selection = 1;
     EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
