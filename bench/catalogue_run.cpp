@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     const int files = argc > 2 ? std::atoi(argv[2]) : 20;
 
     char pattern[] = "/tmp/tovanel-catalogue-bench-XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    if (!mkdtemp(pattern)) return 1;
+    const std::string root = pattern;
     const std::string lib = root + "/LIB";
     mkdir(lib.c_str(), 0755);
     // Ten directories of groups, as a library is laid out.
