@@ -1,12 +1,14 @@
 #include "screen/input.h"
 
+#include <iterator>
+
 #include "platform/host.h"
 
 namespace {
 
 // Keys that keep their scan code so that they differ from the control
 // character with the same code. peekKey only knows the first nine.
-constexpr uint16_t kWholeCodes[12] = {
+constexpr uint16_t kWholeCodes[] = {
     0x0E08, 0x0E7F, 0x1C0D, 0x1C0A, 0x011B, 0xE02F, 0x372A, 0x4A2D, 0x4E2B, 0xE00D, 0xE00A, 0x0F09,
 };
 constexpr int kPeekedWholeCodes = 9;
@@ -49,7 +51,7 @@ const platform::PointerShape kBusy = {
 
 }  // namespace
 
-uint16_t convertKey(uint16_t raw) { return convert(raw, 12); }
+uint16_t convertKey(uint16_t raw) { return convert(raw, int(std::size(kWholeCodes))); }
 
 uint16_t convertPeekedKey(uint16_t raw) { return convert(raw, kPeekedWholeCodes); }
 
