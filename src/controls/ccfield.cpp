@@ -54,6 +54,14 @@ void drawFieldFrame(int16_t x, int16_t y, int16_t width, int16_t height, bool in
     }
 }
 
+void invertFieldText(int16_t x, int16_t y, int16_t textWidth) {
+    hidePointer();
+    setRasterOp(RASTER_XOR);
+    fillRect(int16_t(x + 2), int16_t(y + 1), int16_t(textWidth - 4), 10, 15);
+    setRasterOp(RASTER_REPLACE);
+    showPointer();
+}
+
 void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embossed) {
     if (label == nullptr || label[0] == '\0') return;
     const uint8_t attribute = embossed ? TEXT_EMBOSSED : 0;
@@ -131,9 +139,7 @@ void EditField::draw() {
             drawCaret();
             caretShown = 1;
         } else {
-            setRasterOp(RASTER_XOR);
-            fillRect(int16_t(x + 2), int16_t(y + 1), int16_t(area - 4), 10, 15);
-            setRasterOp(RASTER_REPLACE);
+            invertFieldText(x, y, area);
         }
     }
     showPointer();
@@ -176,11 +182,7 @@ uint16_t EditField::toggleFocus() {
             caretShown = 0;
         }
     } else {
-        hidePointer();
-        setRasterOp(RASTER_XOR);
-        fillRect(int16_t(x + 2), int16_t(y + 1), int16_t(textAreaWidth() - 4), 10, 15);
-        setRasterOp(RASTER_REPLACE);
-        showPointer();
+        invertFieldText(x, y, textAreaWidth());
     }
     focused ^= 1;
     return 1;

@@ -152,6 +152,10 @@ public:
 // inverse look, else a black outline one pixel outside.
 void drawFieldFrame(int16_t x, int16_t y, int16_t width, int16_t height, bool inverse);
 
+// The focus mark of a field without a caret: the text area of the given
+// width inverted in XOR, inside its margins. A second call takes it off.
+void invertFieldText(int16_t x, int16_t y, int16_t textWidth);
+
 // Draws a field label by the "^" rule: above the field at (column - 1, row - 1)
 // when it starts with '^', else ending one cell left of column.
 void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embossed);

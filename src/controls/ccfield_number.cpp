@@ -60,13 +60,7 @@ static int16_t textArea(const NumberField& f) {
     return int16_t((f.options & NF_SPIN) ? f.width - 9 : f.width);
 }
 
-void NumberField::invertTextArea() {
-    hidePointer();
-    setRasterOp(RASTER_XOR);
-    fillRect(int16_t(x + 2), int16_t(y + 1), int16_t(textArea(*this) - 4), 10, 15);
-    setRasterOp(RASTER_REPLACE);
-    showPointer();
-}
+void NumberField::invertTextArea() { invertFieldText(x, y, textArea(*this)); }
 
 void NumberField::drawValue() {
     const bool inverse = (options & NF_INVERSE) != 0;
