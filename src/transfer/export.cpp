@@ -40,14 +40,6 @@ bool fileExists(char drive, const char* name) {
     return transfer::fileExists(full);
 }
 
-void drawProgress(Window& window, const char* target) {
-    hidePointer();
-    fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 8), 12, 11);
-    drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), "Exporting", 0);
-    drawString(uint8_t(window.column + 11), uint8_t(window.row + 1), target, 0);
-    showPointer();
-}
-
 // What is to happen to one file on the disk now in the drive: its name
 // there, and the file already there that is to give way to it.
 struct Placement {
@@ -155,7 +147,7 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
     if (!place(name, wave, overwriteAll, drive, *run, p)) return true;
 
     Window progress(28, 17, 24, 3, title, WF_FRAMED | WF_MODAL, 60);
-    drawProgress(progress, p.target);
+    drawProgress(progress, "Exporting", p.target);
     const int remembered = dos::currentDrive();
     dos::selectDrive(drive - 'A');
     // Extracting anywhere but on the destination would write where the user
@@ -196,7 +188,7 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
                 // and it is asked about again.
                 run->written.clear();
                 if (!place(name, wave, overwriteAll, drive, *run, p)) done = true;
-                else drawProgress(progress, p.target);
+                else drawProgress(progress, "Exporting", p.target);
             }
         } else {
             showTransferFailed(status);

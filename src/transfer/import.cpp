@@ -166,10 +166,7 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
     int16_t status;
     {
         Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
-        hidePointer();
-        drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), "Importing", 0);
-        drawString(uint8_t(window.column + 11), uint8_t(window.row + 1), name, 0);
-        showPointer();
+        drawProgress(window, "Importing", name);
         const char* arguments[] = {archive, "-a", source, nullptr};
         selectPointer(POINTER_BUSY);
         status = runArchiver(false, "PKZIP.EXE", arguments);

@@ -29,6 +29,14 @@ void redrawList(Window& window, uint8_t slot) {
     showPointer();
 }
 
+void drawProgress(Window& window, const char* verb, const char* name) {
+    hidePointer();
+    fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 8), 12, 11);
+    drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), verb, 0);
+    drawString(uint8_t(window.column + 11), uint8_t(window.row + 1), name, 0);
+    showPointer();
+}
+
 void showTransferFailed(int16_t status) {
     char text[32];
     std::snprintf(text, sizeof text, "TRANSFER FAILED : %u", unsigned(uint16_t(status)));

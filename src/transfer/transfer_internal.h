@@ -14,6 +14,10 @@ namespace transfer {
 void pauseAfterControl();
 // The list drawn afresh: its scroll range follows a new number of lines.
 void redrawList(Window& window, uint8_t slot);
+// The line of a transfer's progress window: verb ("Importing", "Exporting")
+// at client cell (1, 1) and the file's name at (11, 1), over a cleared row
+// so that a shorter name can follow a longer one.
+void drawProgress(Window& window, const char* verb, const char* name);
 // "TRANSFER FAILED : " and the status as an unsigned 16-bit number.
 void showTransferFailed(int16_t status);
 // True when an ordinary file matches the DOS path or pattern.
