@@ -1,8 +1,7 @@
 // pkzip: lists an archive, sets its comment or a file's comment, adds and
 // deletes files. Exit status 0, or the classic codes: 2/3 error in the
-// archive, 12 nothing to add or delete, 13 file not found, 16 bad
-// parameters, 18 could not open a file; a full disk gives 50, as pkunzip
-// does, the one status the program reads as a full disk.
+// archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
+// 16 bad parameters, 18 could not open a file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +24,9 @@ enum Status {
     kNotArchive = 3,
     kNothingToDo = 12,
     kNotFound = 13,
+    kDiskFull = 14,
     kBadParameters = 16,
     kCannotOpen = 18,
-    kDiskFull = 50,
 };
 
 void usage(std::FILE* out) {
@@ -42,7 +41,7 @@ void usage(std::FILE* out) {
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy;D=/srv/samples\"); C: is\n"
         "the directory started in.\n"
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
-        "13 file not found, 16 bad parameters, 18 cannot open a file, 50 disk full.\n",
+        "13 file not found, 14 disk full, 16 bad parameters, 18 cannot open a file.\n",
         out);
 }
 
