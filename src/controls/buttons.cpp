@@ -16,6 +16,16 @@ inline void line(int x1, int y1, int x2, int y2, uint8_t colour) {
     drawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour, PATTERN_SOLID);
 }
 
+// The black outline of push and image buttons, two pixels outside the
+// rectangle, its corners left out.
+void drawButtonOutline(const Control& c) {
+    const int x = c.x, y = c.y, w = c.width, h = c.height;
+    line(x - 1, y - 2, x + w, y - 2, 0);
+    line(x - 1, y + h + 1, x + w, y + h + 1, 0);
+    line(x - 2, y - 1, x - 2, y + h, 0);
+    line(x + w + 1, y - 1, x + w + 1, y + h, 0);
+}
+
 uint16_t hotKeyOf(const char* label) {
     if (label == nullptr) return 0;
     const char* amp = std::strchr(label, '&');
@@ -81,10 +91,7 @@ void PushButton::drawLook(bool pressed) {
     hidePointer();
     fillRect(x, y, width, height, 11);
     if (label != nullptr) drawHotString(column, row, label, 0, pressed ? 1 : 0);
-    line(x - 1, y - 2, x + w, y - 2, 0);
-    line(x - 1, y + h + 1, x + w, y + h + 1, 0);
-    line(x - 2, y - 1, x - 2, y + h, 0);
-    line(x + w + 1, y - 1, x + w + 1, y + h, 0);
+    drawButtonOutline(*this);
     const uint8_t light = pressed ? 7 : 15;
     const uint8_t dark = pressed ? 11 : 7;
     line(x - 1, y - 1, x + w, y - 1, light);
@@ -273,10 +280,7 @@ void ImageButton::drawLook(bool pressed) {
     if (picture != nullptr)
         putPicture(int16_t(x + pictureX + p), int16_t(y + pictureY + p), picture,
                    enabled ? nullptr : kDisabled.map);
-    line(x - 1, y - 2, x + w, y - 2, 0);
-    line(x - 1, y + h + 1, x + w, y + h + 1, 0);
-    line(x - 2, y - 1, x - 2, y + h, 0);
-    line(x + w + 1, y - 1, x + w + 1, y + h, 0);
+    drawButtonOutline(*this);
     const uint8_t light = pressed ? 7 : 15;
     const uint8_t dark = pressed ? 11 : 7;
     line(x - 1, y - 1, x + w - 1, y - 1, light);
