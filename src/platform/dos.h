@@ -22,6 +22,10 @@
 namespace dos {
 
 inline constexpr int DRIVE_COUNT = 26;  // A: .. Z:; drive numbers 0 = A:
+// Room for any DOS path the services accept, the terminator included. Every
+// buffer that holds a path (library, archives, the runner, transfers) is this
+// long, so a path that works in one place works in all of them.
+inline constexpr std::size_t PATH_SIZE = 260;
 
 // Directory entry attributes, as DOS keeps them.
 inline constexpr uint8_t ATTR_READONLY = 0x01;
