@@ -1,7 +1,12 @@
 #pragma once
-// State shared by the DOS service files; not for use outside src/platform.
+// State and helpers shared by the DOS service files; not for use outside
+// src/platform. dos_drives.cpp keeps the drive table and the start-up state,
+// dos_paths.cpp resolves DOS paths on the host, dos_search.cpp searches
+// directories, dos_files.cpp does the file and directory operations and
+// dos_space.cpp works out free space.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dos::detail {
 
@@ -14,7 +19,10 @@ struct Drive {
     uint64_t capacity = 0;   // bytes; 0 = none
 };
 
+// The drive table (dos_drives.cpp). drive() takes numbers 0 to DRIVE_COUNT - 1
+// only; validDrive tells whether a number is one of those and mapped.
 Drive& drive(int number);
+bool validDrive(int number);
 int current();
 void ensureInit();
 // Maps a drive onto a host directory (links resolved), replacing whatever it
@@ -22,8 +30,32 @@ void ensureInit();
 bool mapRoot(int number, const std::string& path, uint64_t capacity);
 // Host directory of a drive's current directory.
 std::string hostDirectory(int number);
+// Makes a host directory on the drive its current directory.
+void setDirectory(int number, const std::string& hostPath);
+// Moves the process's working directory to the current DOS directory.
+void followCurrent();
 // The environment text of the whole DOS state, for a child process.
 std::string encodeState();
 std::string encodeDrives();
+
+// Host paths and directories (dos_paths.cpp).
+std::string join(const std::string& directory, const std::string& name);
+std::string parentOf(const std::string& path);
+bool inside(const std::string& path, const std::string& root);
+std::string realPath(const std::string& path);  // "" when it names nothing
+bool isDirectory(const std::string& path);
+// Host names of a directory in the order readdir gives them, "." and ".."
+// left out.
+bool listDirectory(const std::string& path, std::vector<std::string>& names);
+
+// A DOS path resolved on its drive (dos_paths.cpp).
+struct Resolved {
+    int drive = -1;
+    std::string path;   // host path, links followed
+    std::string entry;  // host path of the last entry itself (a link stays a link)
+    bool exists = false;
+};
+// false when the path cannot name anything on a drive (see dos::resolve).
+bool resolvePath(const char* dosPath, Resolved& out);
 
 }  // namespace dos::detail

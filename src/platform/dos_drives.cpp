@@ -1,0 +1,289 @@
+// DOS services: the drive table and the start-up state. Drives come from
+// TOVANEL_DRIVES (or, in a child, from the state its parent handed over);
+// each drive keeps its own current directory, and the process's working
+// directory follows the current drive's.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+namespace detail {
+namespace {
+
+// Built on first use, so that objects built before main may use the
+// services whatever the order of static initialisation.
+struct State {
+    Drive drives[DRIVE_COUNT];
+    int current = 2;
+    bool initialised = false;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+std::string relativeTo(const std::string& path, const std::string& root) {
+    if (path == root) return std::string();
+    return path.substr(root == "/" ? 1 : root.size() + 1);
+}
+
+// "720K", "1440K", "1M": a capacity in bytes, or 0 when the text is none.
+uint64_t parseCapacity(const std::string& text) {
+    if (text.size() < 2) return 0;
+    char unit = char(text.back() & ~0x20);
+    if (unit != 'K' && unit != 'M') return 0;
+    uint64_t value = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || value > (uint64_t(1) << 40)) return 0;
+        value = value * 10 + uint64_t(text[i] - '0');
+    }
+    return value * (unit == 'K' ? 1024 : 1024 * 1024);
+}
+
+std::string escape(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c >= 0x7F || c == '%' || c == ';' || c == ',' || c == '=') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit((unsigned char)text[i + 1]) &&
+            std::isxdigit((unsigned char)text[i + 2])) {
+            out += char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+// TOVANEL_DRIVES: "A=/media/floppy;D=/srv/samples:720K".
+void parseDrives(const char* text) {
+    for (const std::string& item : split(text, ';')) {
+        std::size_t equals = item.find('=');
+        if (equals == std::string::npos) continue;
+        std::string letter = item.substr(0, equals);
+        while (!letter.empty() && letter.back() == ' ') letter.pop_back();
+        while (!letter.empty() && letter.front() == ' ') letter.erase(0, 1);
+        if (letter.size() == 2 && letter[1] == ':') letter.pop_back();
+        if (letter.size() != 1 || !std::isalpha((unsigned char)letter[0])) continue;
+        std::string path = item.substr(equals + 1);
+        uint64_t capacity = 0;
+        std::size_t colon = path.find_last_of(':');
+        if (colon != std::string::npos && (capacity = parseCapacity(path.substr(colon + 1))) != 0)
+            path.erase(colon);
+        if (path.empty()) continue;
+        mapRoot((letter[0] & ~0x20) - 'A', path, capacity);
+    }
+}
+
+// TOVANEL_DOS_STATE, written by runProgram for its child:
+// "1;<current>;<letter>=<root>,<capacity>,<directory>;..." (escaped texts).
+bool parseState(const char* text) {
+    std::vector<std::string> items = split(text, ';');
+    if (items.size() < 2 || items[0] != "1") return false;
+    int wanted = std::atoi(items[1].c_str());
+    for (std::size_t i = 2; i < items.size(); ++i) {
+        const std::string& item = items[i];
+        if (item.size() < 2 || item[1] != '=' || item[0] < 'A' || item[0] > 'Z') continue;
+        std::vector<std::string> fields = split(item.substr(2), ',');
+        if (fields.size() != 3) continue;
+        int number = item[0] - 'A';
+        if (!mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
+        std::string directory = realPath(join(drive(number).root, unescape(fields[2])));
+        if (!directory.empty() && inside(directory, drive(number).root) && isDirectory(directory))
+            setDirectory(number, directory);
+    }
+    if (validDrive(wanted)) state().current = wanted;
+    return true;
+}
+
+}  // namespace
+
+Drive& drive(int number) { return state().drives[number]; }
+bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && state().drives[number].exists; }
+int current() { return state().current; }
+void ensureInit() {
+    if (!state().initialised) init();
+}
+
+void setDirectory(int number, const std::string& hostPath) {
+    Drive& d = drive(number);
+    d.directory = relativeTo(hostPath, d.root);
+    // Naming each level takes a directory listing per level; most processes
+    // (an archiver listing one archive) never ask, so it waits until asked.
+    d.dosDirectory.clear();
+    d.dosDirectoryKnown = d.directory.empty();
+}
+
+// The process's working directory follows the current DOS directory, so
+// plain relative file names and child processes work where DOS has them.
+void followCurrent() {
+    if (!validDrive(current())) return;
+    const int number = current();
+    if (::chdir(hostDirectory(number).c_str()) != 0) {
+        // The directory went away under us: fall back to the drive's root
+        // (if that has gone too, nothing here can help).
+        setDirectory(number, drive(number).root);
+        (void)!::chdir(drive(number).root.c_str());
+    }
+}
+
+bool mapRoot(int number, const std::string& path, uint64_t capacity) {
+    std::string root = realPath(path);
+    if (root.empty() || !isDirectory(root)) return false;
+    Drive& d = drive(number);
+    d = Drive{};
+    d.exists = true;
+    d.root = root;
+    d.capacity = capacity;
+    return true;
+}
+
+std::string hostDirectory(int number) {
+    const Drive& d = drive(number);
+    return d.directory.empty() ? d.root : join(d.root, d.directory);
+}
+
+std::string encodeDrives() {
+    std::string text;
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        if (!drive(i).exists) continue;
+        if (!text.empty()) text += ';';
+        text += char('A' + i);
+        text += '=';
+        text += drive(i).root;
+        if (drive(i).capacity) text += ":" + std::to_string(drive(i).capacity / 1024) + "K";
+    }
+    return text;
+}
+
+std::string encodeState() {
+    std::string text = "1;" + std::to_string(current());
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        if (!drive(i).exists) continue;
+        text += ';';
+        text += char('A' + i);
+        text += '=' + escape(drive(i).root) + ',' + std::to_string(drive(i).capacity) + ',' +
+                escape(drive(i).directory);
+    }
+    return text;
+}
+
+}  // namespace detail
+
+using detail::Drive;
+using detail::followCurrent;
+using detail::inside;
+using detail::parseDrives;
+using detail::parseState;
+using detail::realPath;
+using detail::setDirectory;
+using detail::validDrive;
+
+bool init() {
+    for (Drive& d : detail::state().drives) d = Drive{};
+    detail::state().current = 2;
+    detail::state().initialised = true;
+
+    std::string start;
+    if (char* here = ::getcwd(nullptr, 0)) {
+        start = realPath(here);
+        std::free(here);
+    }
+    const char* state = std::getenv(ENV_STATE);
+    bool fromState = state && *state && parseState(state);
+    if (!fromState) {
+        if (const char* table = std::getenv(ENV_DRIVES)) parseDrives(table);
+        if (!detail::drive(2).exists && !start.empty()) detail::mapRoot(2, start, 0);
+    }
+
+    // A process started by hand (or a shell that changed directory) works
+    // where it stands: the drive whose directory holds the working directory,
+    // the deepest one when mappings nest.
+    bool placed = fromState && validDrive(detail::current()) && detail::hostDirectory(detail::current()) == start;
+    if (!placed && !start.empty()) {
+        int best = -1;
+        for (int i = 0; i < DRIVE_COUNT; ++i)
+            if (detail::drive(i).exists && inside(start, detail::drive(i).root) &&
+                (best < 0 || detail::drive(i).root.size() > detail::drive(best).root.size() ||
+                 (detail::drive(i).root.size() == detail::drive(best).root.size() && i == 2)))
+                best = i;
+        if (best >= 0) {
+            detail::state().current = best;
+            setDirectory(best, start);
+        }
+    }
+    if (!validDrive(detail::current())) {
+        detail::state().current = -1;
+        for (int i = 0; i < DRIVE_COUNT && detail::current() < 0; ++i)
+            if (detail::drive(i).exists) detail::state().current = i;
+        if (detail::current() < 0) {
+            detail::state().current = 2;
+            return false;
+        }
+    }
+    followCurrent();
+    return true;
+}
+
+int currentDrive() {
+    detail::ensureInit();
+    return detail::current();
+}
+
+void selectDrive(int number) {
+    detail::ensureInit();
+    if (!validDrive(number)) return;
+    detail::state().current = number;
+    followCurrent();
+}
+
+bool driveExists(int number) {
+    detail::ensureInit();
+    return validDrive(number);
+}
+
+std::string driveRoot(int number) {
+    detail::ensureInit();
+    return validDrive(number) ? detail::drive(number).root : std::string();
+}
+
+uint64_t driveCapacity(int number) {
+    detail::ensureInit();
+    return validDrive(number) ? detail::drive(number).capacity : 0;
+}
+}  // namespace dos

@@ -1,0 +1,262 @@
+// DOS services: DOS paths resolved on the host, component by component and
+// never outside a drive's root, and the current directories they change.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+namespace detail {
+
+std::string join(const std::string& directory, const std::string& name) {
+    if (directory == "/") return "/" + name;
+    return directory + "/" + name;
+}
+
+std::string parentOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool inside(const std::string& path, const std::string& root) {
+    if (root == "/") return true;
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::string();
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return false;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+namespace {
+
+enum class Lookup { Found, Missing, Refused };
+
+// Finds the host entry a DOS name means in a directory: the exact host name
+// first (cheap, and always right), else the DOS name or alias, else the host
+// name ignoring case. A link is followed only when it stays on the drive.
+Lookup lookup(const std::string& directory, const std::string& name, const std::string& root,
+              std::string& entryPath, std::string& targetPath) {
+    std::string hostName;
+    struct stat st;
+    if (::lstat(join(directory, name).c_str(), &st) == 0) {
+        hostName = name;
+    } else {
+        std::vector<std::string> names;
+        if (!listDirectory(directory, names)) return Lookup::Missing;
+        std::vector<std::string> dosNames = shortNames(names);
+        for (std::size_t i = 0; i < names.size() && hostName.empty(); ++i)
+            if (sameName(dosNames[i].c_str(), name.c_str())) hostName = names[i];
+        for (std::size_t i = 0; i < names.size() && hostName.empty(); ++i)
+            if (sameName(names[i].c_str(), name.c_str())) hostName = names[i];
+        if (hostName.empty()) return Lookup::Missing;
+        if (::lstat(join(directory, hostName).c_str(), &st) != 0) return Lookup::Missing;
+    }
+    entryPath = join(directory, hostName);
+    targetPath = entryPath;
+    if (S_ISLNK(st.st_mode)) {
+        targetPath = realPath(entryPath);
+        // A dangling link or one that leads off the drive is never followed,
+        // and nothing may be created through it either.
+        if (targetPath.empty() || !inside(targetPath, root)) return Lookup::Refused;
+    }
+    return Lookup::Found;
+}
+
+// Characters a name to be created may not hold.
+bool creatableName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || std::strchr("*?<>|\":", c)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool resolvePath(const char* dosPath, Resolved& out) {
+    ensureInit();
+    if (!dosPath) return false;
+    const char* p = dosPath;
+    int number = current();
+    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
+        number = (p[0] & ~0x20) - 'A';
+        p += 2;
+    }
+    if (!validDrive(number)) return false;
+    const Drive& d = drive(number);
+    std::string path = (*p == '\\' || *p == '/') ? d.root : hostDirectory(number);
+
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* q = p;; ++q) {
+        if (*q == '\\' || *q == '/' || *q == 0) {
+            // DOS ignores trailing dots: "FOO." is FOO.
+            while (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            if (*q == 0) break;
+        } else {
+            part += *q;
+        }
+    }
+    out = Resolved{};
+    out.drive = number;
+    out.exists = true;
+    out.entry = path;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& name = parts[i];
+        bool last = i + 1 == parts.size();
+        if (name == ".") {
+            out.entry = path;
+            continue;
+        }
+        if (name == "..") {
+            if (path != d.root) path = parentOf(path);
+            out.entry = path;
+            continue;
+        }
+        if (name.find_first_of("*?") != std::string::npos) return false;
+        std::string entry, target;
+        Lookup found = lookup(path, name, d.root, entry, target);
+        if (found == Lookup::Refused) return false;
+        if (found == Lookup::Missing) {
+            if (!last || !creatableName(name)) return false;
+            out.exists = false;
+            entry = target = join(path, name);
+        } else if (!last && !isDirectory(target)) {
+            return false;
+        }
+        path = target;
+        out.entry = entry;
+    }
+    out.path = path;
+    return true;
+}
+
+}  // namespace detail
+
+using detail::Drive;
+using detail::followCurrent;
+using detail::isDirectory;
+using detail::join;
+using detail::listDirectory;
+using detail::parentOf;
+using detail::Resolved;
+using detail::resolvePath;
+using detail::setDirectory;
+using detail::validDrive;
+
+namespace {
+
+// The DOS form of a directory below a drive's root: each host name as the
+// directory search shows it.
+std::string dosForm(const std::string& root, const std::string& relative) {
+    std::string dosPath;
+    std::string directory = root;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        std::string name = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::vector<std::string> names;
+        std::string shown = name;
+        if (listDirectory(directory, names)) {
+            std::vector<std::string> dosNames = shortNames(names);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name) shown = dosNames[i];
+        }
+        if (!dosPath.empty()) dosPath += '\\';
+        dosPath += shown;
+        directory = join(directory, name);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return dosPath;
+}
+
+}  // namespace
+
+bool changeDirectory(const char* dosPath) {
+    Resolved r;
+    if (!dosPath || !*dosPath || !resolvePath(dosPath, r) || !r.exists || !isDirectory(r.path)) return false;
+    setDirectory(r.drive, r.path);
+    if (r.drive == detail::current()) followCurrent();
+    return true;
+}
+
+bool currentDirectory(int number, char* out, std::size_t size) {
+    detail::ensureInit();
+    if (!validDrive(number) || !out || size == 0) return false;
+    Drive& d = detail::drive(number);
+    if (!d.dosDirectoryKnown) {
+        d.dosDirectory = dosForm(d.root, d.directory);
+        d.dosDirectoryKnown = true;
+    }
+    int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, d.dosDirectory.c_str());
+    if (n < 0 || std::size_t(n) >= size) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool currentDirectory(char* out, std::size_t size) {
+    detail::ensureInit();
+    return currentDirectory(detail::current(), out, size);
+}
+
+bool resolve(const char* dosPath, std::string& hostPath) {
+    Resolved r;
+    if (!resolvePath(dosPath, r)) return false;
+    hostPath = r.path;
+    return true;
+}
+
+bool entryName(const char* dosPath, std::string& name) {
+    Resolved r;
+    if (!resolvePath(dosPath, r) || !r.exists) return false;
+    for (int i = 0; i < DRIVE_COUNT; ++i)
+        if (detail::drive(i).exists && r.entry == detail::drive(i).root) return false;  // a root has no name
+    std::size_t slash = r.entry.find_last_of('/');
+    std::string directory = parentOf(r.entry), hostName = r.entry.substr(slash + 1);
+    std::vector<std::string> names;
+    if (!listDirectory(directory, names)) return false;
+    std::vector<std::string> dosNames = shortNames(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == hostName) {
+            name = dosNames[i];
+            return true;
+        }
+    return false;
+}
+
+}  // namespace dos

@@ -1,0 +1,145 @@
+// DOS services: directory search (first, next) with DOS wildcards and
+// attributes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+
+namespace dos {
+
+using detail::inside;
+using detail::isDirectory;
+using detail::join;
+using detail::listDirectory;
+using detail::realPath;
+using detail::Resolved;
+using detail::resolvePath;
+using detail::validDrive;
+
+namespace {
+
+struct Search {
+    std::string directory;
+    std::string root;
+    std::string pattern;
+    uint8_t attributes = 0;
+    std::vector<std::string> hostNames;  // "." and ".." first when they are due
+    std::vector<std::string> dosNames;
+    std::size_t next = 0;
+};
+
+void removeSearch(FindData& found) {
+    delete static_cast<Search*>(found.search);
+    found.search = nullptr;
+}
+
+void packTime(time_t when, uint16_t& time, uint16_t& date) {
+    struct tm local;
+    if (!::localtime_r(&when, &local) || local.tm_year < 80) {
+        time = 0;
+        date = (1 << 5) | 1;  // 1980-01-01
+        return;
+    }
+    int year = std::min(local.tm_year - 80, 127);
+    date = uint16_t((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+bool nextMatch(FindData& found) {
+    Search* search = static_cast<Search*>(found.search);
+    if (!search) return false;
+    // A search for the volume label alone: there is none.
+    if (search->attributes == ATTR_VOLUME) {
+        removeSearch(found);
+        return false;
+    }
+    while (search->next < search->hostNames.size()) {
+        std::size_t i = search->next++;
+        const std::string& host = search->hostNames[i];
+        const std::string& name = search->dosNames[i];
+        if (!matchPattern(search->pattern.c_str(), name.c_str())) continue;
+        std::string path = join(search->directory, host);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            std::string target = realPath(path);
+            if (target.empty() || !inside(target, search->root) || ::stat(target.c_str(), &st) != 0) continue;
+        }
+        uint8_t attributes = 0;
+        if (S_ISDIR(st.st_mode)) {
+            attributes = ATTR_DIRECTORY;
+        } else if (S_ISREG(st.st_mode)) {
+            attributes = ATTR_ARCHIVE;
+        } else {
+            continue;  // devices, pipes and sockets are nothing DOS could hold
+        }
+        if (host[0] == '.' && host != "." && host != "..") attributes |= ATTR_HIDDEN;
+        if (!(st.st_mode & S_IWUSR)) attributes |= ATTR_READONLY;
+        const uint8_t special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
+        if (attributes & special & ~search->attributes) continue;
+
+        std::snprintf(found.name, sizeof found.name, "%s", name.c_str());
+        found.attributes = attributes;
+        found.size = S_ISDIR(st.st_mode) ? 0
+                     : uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu
+                                                         : uint32_t(st.st_size);
+        packTime(st.st_mtime, found.time, found.date);
+        return true;
+    }
+    removeSearch(found);
+    return false;
+}
+
+}  // namespace
+
+FindData::~FindData() { findClose(*this); }
+
+bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
+    findClose(found);
+    if (!pattern) return false;
+    detail::ensureInit();
+    std::string text = pattern;
+    std::size_t cut = text.find_last_of("\\/:");
+    std::string directoryPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
+    if (namePart.empty()) return false;
+
+    Resolved r;
+    if (directoryPart.empty()) {
+        r.drive = detail::current();
+        r.path = validDrive(detail::current()) ? detail::hostDirectory(detail::current()) : std::string();
+        r.exists = validDrive(detail::current());
+    } else if (!resolvePath(directoryPart.c_str(), r)) {
+        return false;
+    }
+    if (!r.exists || !isDirectory(r.path)) return false;
+
+    auto search = std::make_unique<Search>();
+    search->directory = r.path;
+    search->root = detail::drive(r.drive).root;
+    search->pattern = namePart;
+    search->attributes = attributes;
+    std::vector<std::string> names;
+    if (!listDirectory(r.path, names)) return false;
+    std::vector<std::string> dosNames = shortNames(names);
+    if ((attributes & ATTR_DIRECTORY) && r.path != search->root) {
+        search->hostNames = {".", ".."};
+        search->dosNames = {".", ".."};
+    }
+    search->hostNames.insert(search->hostNames.end(), names.begin(), names.end());
+    search->dosNames.insert(search->dosNames.end(), dosNames.begin(), dosNames.end());
+    found.search = search.release();
+    return nextMatch(found);
+}
+
+bool findNext(FindData& found) { return nextMatch(found); }
+
+void findClose(FindData& found) { removeSearch(found); }
+}  // namespace dos
