@@ -96,7 +96,10 @@ bool entryName(const char* dosPath, std::string& name);
 // adds directories, ATTR_HIDDEN and ATTR_SYSTEM add those entries; hidden ones
 // (host names beginning with '.') are never returned unless asked for. "." and
 // ".." come first in a subdirectory when directories are asked for, never at a
-// drive's root. Entries come in the order the host directory gives them.
+// drive's root. On a folder drive the entries come sorted by name, base name
+// first and then extension, ignoring case (the host's own order is a hash
+// order, which nobody could follow); on an image drive they will come in
+// the image's own directory order, as the sampler and DOS see it.
 // A FindData owns its search; findFirst/findNext free it when they return
 // false, findClose (or the destructor) frees it when the caller stops early.
 struct FindData {

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,16 @@ struct Search {
     std::vector<std::string> dosNames;
     std::size_t next = 0;
 };
+
+// The key DIR /ON sorts by: the base name, then the extension, ignoring
+// case. The separator sorts below every character a DOS name may hold, so
+// "KICK.W01" comes before "KICK-A.W01"; the names of one directory never
+// differ in case alone, so no two keys are equal.
+std::string sortKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = c == '.' ? '\x01' : char(std::toupper((unsigned char)c));
+    return key;
+}
 
 void removeSearch(FindData& found) {
     delete static_cast<Search*>(found.search);
@@ -133,8 +145,18 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
         search->hostNames = {".", ".."};
         search->dosNames = {".", ".."};
     }
-    search->hostNames.insert(search->hostNames.end(), names.begin(), names.end());
-    search->dosNames.insert(search->dosNames.end(), dosNames.begin(), dosNames.end());
+    // The host lists a folder in an order of its own (a hash order on most
+    // file systems), which would show as chaos; sorted names look as a disk
+    // filled in order would.
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::vector<std::string> keys(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) keys[i] = sortKey(dosNames[i]);
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+    for (std::size_t i : order) {
+        search->hostNames.push_back(std::move(names[i]));
+        search->dosNames.push_back(std::move(dosNames[i]));
+    }
     found.search = search.release();
     return nextMatch(found);
 }

@@ -1,6 +1,5 @@
 // Drives, current directories, path resolution, directory search, file
 // operations and free space, on a small tree of real host directories.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,25 +173,15 @@ TEST_F(DosDrives, ResolutionStaysOnTheDrive) {
     for (const Case& test : cases) EXPECT_EQ(resolved(test.dosPath), test.host) << test.dosPath;
 }
 
-TEST_F(DosDrives, SearchFollowsTheDirectoryOrderAndTheAttributeRules) {
-    // The host's own order, with the names DOS shows.
-    std::vector<std::string> hostOrder;
-    DIR* dir = ::opendir((c / "LIB" / "DRUMS").c_str());
-    ASSERT_NE(dir, nullptr);
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "KICK.W01" || name == "snare.w02" || name == "readme.txt" || name == "KICKS.ZIP")
-            hostOrder.push_back(name);
-        if (name == "long file name.w03") hostOrder.push_back("LONGFI~1.W03");
-    }
-    ::closedir(dir);
-    EXPECT_EQ(search("C:\\LIB\\DRUMS\\*.*", 0), hostOrder);  // no hidden file, no link out
+TEST_F(DosDrives, SearchFollowsTheAttributeRules) {
+    const std::vector<std::string> files = {"KICK.W01", "KICKS.ZIP", "LONGFI~1.W03", "readme.txt", "snare.w02"};
+    EXPECT_EQ(search("C:\\LIB\\DRUMS\\*.*", 0), files);  // no hidden file, no link out
 
     std::vector<std::string> withDirectories = search("C:\\LIB\\DRUMS\\*.*", dos::ATTR_DIRECTORY);
     ASSERT_GE(withDirectories.size(), 2u);
     EXPECT_EQ(withDirectories[0], ".");
     EXPECT_EQ(withDirectories[1], "..");
-    EXPECT_EQ(withDirectories.size(), hostOrder.size() + 2);
+    EXPECT_EQ(withDirectories.size(), files.size() + 2);
 
     std::vector<std::string> root = search("C:\\*.*", dos::ATTR_DIRECTORY);
     EXPECT_EQ(std::count(root.begin(), root.end(), "LIB"), 1);
@@ -204,9 +193,7 @@ TEST_F(DosDrives, SearchFollowsTheDirectoryOrderAndTheAttributeRules) {
     std::vector<std::string> hidden = search("C:\\LIB\\DRUMS\\*", dos::ATTR_HIDDEN);
     EXPECT_EQ(hidden, std::vector<std::string>{"HIDDEN~1"});
 
-    std::vector<std::string> waves = search("C:\\LIB\\DRUMS\\*.W??", 0);
-    std::sort(waves.begin(), waves.end());
-    EXPECT_EQ(waves, (std::vector<std::string>{"KICK.W01", "LONGFI~1.W03", "snare.w02"}));
+    EXPECT_EQ(search("C:\\LIB\\DRUMS\\*.W??", 0), (std::vector<std::string>{"KICK.W01", "LONGFI~1.W03", "snare.w02"}));
     EXPECT_EQ(search("C:\\LIB\\DRUMS\\KICKS.ZIP", 0), std::vector<std::string>{"KICKS.ZIP"});
     EXPECT_EQ(search("C:\\LIB\\DRUMS\\kicks.zip", 0), std::vector<std::string>{"KICKS.ZIP"});
     EXPECT_TRUE(search("C:\\LIB\\DRUMS\\*.XYZ", 0).empty());
@@ -230,6 +217,21 @@ TEST_F(DosDrives, SearchFollowsTheDirectoryOrderAndTheAttributeRules) {
     dos::findClose(found);
     EXPECT_EQ(found.search, nullptr);
     ASSERT_TRUE(dos::findFirst("C:*.*", 0, found));
+}
+
+// A folder lists in a hash order of its own; a search lists by name as DIR
+// /ON does, base name before extension and ignoring case, with "." and ".."
+// still first.
+TEST_F(DosDrives, SearchListsAFolderSortedByName) {
+    fs::create_directories(a / "SUB" / "alpha");
+    for (const char* name : {"Zeta", "KICK.W02", "b.w01", "a b.txt", "KICK-A.W01", "KICK.W1", "kick"})
+        writeFile(a / "SUB" / name, 1);
+    EXPECT_EQ(search("A:\\SUB\\*.*", 0),
+              (std::vector<std::string>{"AB~1.TXT", "b.w01", "kick", "KICK.W02", "KICK.W1", "KICK-A.W01", "Zeta"}));
+    EXPECT_EQ(search("A:\\SUB\\*.*", dos::ATTR_DIRECTORY),
+              (std::vector<std::string>{".", "..", "AB~1.TXT", "alpha", "b.w01", "kick", "KICK.W02", "KICK.W1",
+                                        "KICK-A.W01", "Zeta"}));
+    EXPECT_EQ(search("A:\\SUB\\K*.W*", 0), (std::vector<std::string>{"KICK.W02", "KICK.W1", "KICK-A.W01"}));
 }
 
 TEST_F(DosDrives, FileAndDirectoryOperations) {
