@@ -108,7 +108,7 @@ void editCommentCommand(Window* window, uint16_t) {
     if (!ok) return;
 
     selectPointer(POINTER_BUSY);
-    char archive[LIBRARY_PATH_SIZE + 160] = "";
+    char archive[dos::PATH_SIZE] = "";
     if (writeCommentInput(comment) && library.archivePath(archive, group)) {
         const char* groupArguments[] = {archive, "-z", nullptr};
         const char* fileArguments[] = {archive, "-c", file ? file->name : nullptr, nullptr};

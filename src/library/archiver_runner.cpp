@@ -7,14 +7,16 @@
 #include "platform/dos.h"
 
 namespace {
-// Room for the longest start directory and a file name, so nothing is cut.
-char startFileBuffer[PATH_TEXT_SIZE + 16];
+char startFileBuffer[dos::PATH_SIZE];
 }
 
 const char* startDirectoryFile(const char* name) {
     std::size_t length = std::strlen(startDirectory);
     const char* separator = (length > 0 && startDirectory[length - 1] == '\\') ? "" : "\\";
-    std::snprintf(startFileBuffer, sizeof startFileBuffer, "%s%s%s", startDirectory, separator, name);
+    const int n = std::snprintf(startFileBuffer, sizeof startFileBuffer, "%s%s%s", startDirectory,
+                                separator, name);
+    // A cut path would name another file: none is named at all.
+    if (n < 0 || std::size_t(n) >= sizeof startFileBuffer) startFileBuffer[0] = '\0';
     return startFileBuffer;
 }
 
@@ -25,7 +27,7 @@ bool qualifiedPath(const char* path, char* out, std::size_t size) {
     } else if (path[0] == '\\') {
         n = std::snprintf(out, size, "%c:%s", 'A' + dos::currentDrive(), path);
     } else {
-        char directory[PATH_TEXT_SIZE];
+        char directory[dos::PATH_SIZE];
         if (!dos::currentDirectory(directory, sizeof directory)) return false;
         std::size_t length = std::strlen(directory);
         const char* separator = (length > 0 && directory[length - 1] == '\\') ? "" : "\\";

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // startDirectory + a backslash + name, in one shared buffer that each call
-// overwrites (no doubled backslash when the start directory is a root).
+// overwrites (no doubled backslash when the start directory is a root); ""
+// when that is longer than a DOS path can be.
 const char* startDirectoryFile(const char* name);
 
 // The archive path made to mean the same on any current drive, for an

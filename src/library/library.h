@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/dos.h"
+
 class Window;
 
 inline constexpr uint16_t NODE_DIRECTORY = 0;
@@ -19,7 +21,7 @@ inline constexpr std::size_t NODE_COMMENT_SIZE = 29;  // 28 characters and the t
 inline constexpr int16_t SIZE_K_MAX = 32767;
 // The line counts are 16-bit: a table holds as many lines as they can count.
 inline constexpr int16_t LIBRARY_MAX_LINES = 32767;
-inline constexpr std::size_t LIBRARY_PATH_SIZE = 80;
+inline constexpr std::size_t LIBRARY_PATH_SIZE = dos::PATH_SIZE;
 
 inline constexpr char TREE_CORNER = char(0xC0);
 inline constexpr char TREE_STROKE = char(0xC4);

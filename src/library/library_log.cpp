@@ -26,8 +26,11 @@ bool enter(const char* path) {
 
 void Library::log(const char* newPath) {
     if (newPath) {
-        std::strncpy(path, newPath, sizeof path - 1);
-        path[sizeof path - 1] = '\0';
+        // A path cut to fit would name another directory: an empty one
+        // names none.
+        const std::size_t length = std::strlen(newPath);
+        if (length < sizeof path) std::memcpy(path, newPath, length + 1);
+        else path[0] = '\0';
     }
     reset();
     if (!enter(path)) {

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-inline constexpr int PATH_TEXT_SIZE = 80;
+#include "platform/dos.h"
+
+// Every path the program keeps or builds has room for any path the DOS
+// services accept.
+inline constexpr int PATH_TEXT_SIZE = int(dos::PATH_SIZE);
 
 // Drive and directory current at start ("C:\\" or "C:\\SUB"): where every
 // catalogue run returns to; home of "stdin.fil" and "stdout.fil".
@@ -22,7 +26,7 @@ void recordStartDirectory();
 // Reads "voka.ini" from the current directory: it must begin with
 // "LibraryPath=", and the path that follows, up to the first white space,
 // becomes libraryPath. A missing file, a file without the key, or a path of
-// more than 79 characters leaves libraryPath empty. A path that begins with a
+// more than PATH_TEXT_SIZE - 1 characters leaves libraryPath empty. A path that begins with a
 // lower-case drive letter is taken as that drive (upper-cased).
 void readConfiguration();
 // The same on an open file (tests).

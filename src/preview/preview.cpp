@@ -139,7 +139,7 @@ void previewCommand(Window& window, uint16_t) {
     selectPointer(POINTER_BUSY);
 
     char archive[LIBRARY_PATH_SIZE] = "";
-    char qualified[2 * PATH_TEXT_SIZE];
+    char qualified[dos::PATH_SIZE];
     char extracted[16];
     ScratchDrive scratch;
     // A path too long for its buffer would name another archive: the

@@ -138,9 +138,9 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
     if (!run) run = &single;
     const bool wave = isWaveName(name);
     // The archiver runs on the destination drive.
-    char source[2 * PATH_TEXT_SIZE];
+    char source[dos::PATH_SIZE];
     if (!qualifiedPath(archive, source, sizeof source)) {
-        showTransferFailed(-1);
+        showPathTooLong();
         return false;
     }
     Placement p;
@@ -204,7 +204,7 @@ bool exportGroupFiles(Library& lib, const char* title, char drive, GroupNode* gr
     char archive[LIBRARY_PATH_SIZE] = "";
     if (!group) return true;
     if (!lib.archivePath(archive, group)) {
-        showTransferFailed(-1);
+        showPathTooLong();
         return false;
     }
     for (LibraryNode* node = group->child; node; node = node->next) {
@@ -244,7 +244,7 @@ void exportCurrentCommand(Window& window, uint16_t) {
     if (drive < 'A') return;
     char archive[LIBRARY_PATH_SIZE] = "";
     if (!library.archivePath(archive, group)) {
-        showTransferFailed(-1);
+        showPathTooLong();
         return;
     }
     exportFile("Export File", archive, file->name, false, drive);

@@ -160,7 +160,7 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
     char archive[LIBRARY_PATH_SIZE] = "";
     // A name or path that does not fit would name another file.
     if (!group || !append(source, sizeof source, name) || !lib.archivePath(archive, group)) {
-        showTransferFailed(-1);
+        showPathTooLong();
         return false;
     }
     int16_t status;

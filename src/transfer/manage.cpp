@@ -21,7 +21,7 @@ using namespace transfer;
 
 namespace {
 
-constexpr std::size_t PATH_SIZE = 2 * LIBRARY_PATH_SIZE;
+constexpr std::size_t PATH_SIZE = dos::PATH_SIZE;
 
 // The library's path and the directory chain down to directory (none: the
 // library's root).

@@ -43,6 +43,8 @@ void showTransferFailed(int16_t status) {
     messageBox(30, 6, 1, text, MB_OK);
 }
 
+void showPathTooLong() { messageBox(30, 6, 1, "TRANSFER FAILED : path too long", MB_OK); }
+
 bool fileExists(const char* dosPath) {
     dos::FindData found;
     const bool exists = dos::findFirst(dosPath, 0, found);

@@ -20,6 +20,9 @@ void redrawList(Window& window, uint8_t slot);
 void drawProgress(Window& window, const char* verb, const char* name);
 // "TRANSFER FAILED : " and the status as an unsigned 16-bit number.
 void showTransferFailed(int16_t status);
+// "TRANSFER FAILED : path too long": a path the DOS services would refuse,
+// so nothing was run.
+void showPathTooLong();
 // True when an ordinary file matches the DOS path or pattern.
 bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left

@@ -359,13 +359,13 @@ TEST(Configuration, ReadsTheLibraryPathAsTheFileGivesIt) {
         readConfigurationFrom(c.text);
         EXPECT_STREQ(libraryPath, c.path) << c.text;
     }
-    // Cut to 79 characters it would name another directory: none is taken.
-    const std::string tooLong = "LibraryPath=C:\\" + std::string(78, 'A') + "\n";
+    // Cut to fit it would name another directory: none is taken.
+    const std::string tooLong = "LibraryPath=C:\\" + std::string(PATH_TEXT_SIZE - 3, 'A') + "\n";
     readConfigurationFrom(tooLong.c_str());
     EXPECT_STREQ(libraryPath, "");
-    const std::string longest = "LibraryPath=C:\\" + std::string(76, 'A') + "\n";
+    const std::string longest = "LibraryPath=C:\\" + std::string(PATH_TEXT_SIZE - 4, 'A') + "\n";
     readConfigurationFrom(longest.c_str());
-    EXPECT_EQ(std::strlen(libraryPath), 79u);
+    EXPECT_EQ(std::strlen(libraryPath), std::size_t(PATH_TEXT_SIZE - 1));
 }
 
 TEST_F(Catalogue, ConfigurationFileIsReadFromTheStartDirectory) {

@@ -212,12 +212,12 @@ TEST_F(Preview, TheScratchDriveTakesTheHighestFreeLetterAndLeavesTheUsersDrives)
 }
 
 TEST_F(Preview, AnArchivePathTooLongForItsBufferIsNotCutButRefused) {
-    // "C:" and eight levels of a backslash and eight letters: 74 characters,
-    // so the group's path, "\KICKS" and its terminator would need 81.
+    // "C:" and 28 levels of a backslash and eight letters: 254 characters,
+    // so the group's path, "\KICKS" and its terminator would need 261.
     std::string dosPath = "C:";
     fs::path deep = root_;
-    for (char c = 'A'; c < 'A' + 8; ++c) {
-        const std::string name(8, c);
+    for (int level = 0; level < 28; ++level) {
+        const std::string name(8, char('A' + level % 26));
         deep /= name;
         dosPath += "\\" + name;
     }
