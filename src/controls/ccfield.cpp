@@ -131,9 +131,12 @@ void EditField::draw() {
     fillRect(x, y, area, 13, (options & EF_INVERSE) ? 0 : 15);
     drawFieldLabel(label, column, row, (options & EF_EMBOSSED) != 0);
     if (selection != nullptr) text = chosenText();
+    // A drawn field starts at its beginning; the text shown is the text the
+    // caret stands in.
+    cursor = 0;
+    firstShown = 0;
     drawText();
     if (hasDropDown()) drawDropDownButton(false);
-    cursor = 0;
     if (focused) {
         if (selection == nullptr) {
             drawCaret();
@@ -149,14 +152,26 @@ void EditField::drawText() {
     const bool inverse = (options & EF_INVERSE) != 0;
     hidePointer();
     fillRect(x, y, int16_t(textAreaWidth() - 1), 11, inverse ? 0 : 15);
-    const int first = cursor > visible ? cursor - visible : 0;
-    if (int(std::strlen(text)) >= first)
-        drawStringN(column, row, text + first, visible, inverse ? 12 : 0, 0);
+    if (int(std::strlen(text)) >= firstShown)
+        drawStringN(column, row, text + firstShown, visible, inverse ? 12 : 0, 0);
     showPointer();
 }
 
+void EditField::followCursor() {
+    if (cursor < firstShown)
+        firstShown = cursor;
+    else if (cursor > firstShown + visible)
+        firstShown = uint8_t(cursor - visible);
+    // A text that got shorter pulls the shown part back, so that no column
+    // stays empty while characters are hidden on the left.
+    const int len = int(std::strlen(text));
+    const int last = len > visible ? len - visible : 0;
+    if (firstShown > last) firstShown = uint8_t(last);
+}
+
 void EditField::drawCaret() {
-    const int p = cursor < visible ? cursor : visible;
+    const int shown = cursor - firstShown;
+    const int p = shown < 0 ? 0 : (shown > visible ? visible : shown);
     const int cx = x + 2 + 8 * p;
     hidePointer();
     setRasterOp(RASTER_XOR);
@@ -215,6 +230,7 @@ void EditField::repaintWithCursor(uint8_t newCursor) {
     hidePointer();
     if (wasFocused) toggleFocus();
     cursor = newCursor;
+    followCursor();
     drawText();
     if (wasFocused) toggleFocus();
     showPointer();
@@ -352,7 +368,7 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
         return 1;
     }
     const int len = int(std::strlen(text));
-    int index = (px - x) / 8 + (cursor > visible ? cursor - visible : 0);
+    int index = (px - x) / 8 + firstShown;
     if (index > len) index = len;
     if (index < 0) index = 0;
     if (index == cursor) return 1;
@@ -442,6 +458,7 @@ void EditField::openDropDown() {
             std::memcpy(text, choice, n);
             text[n] = '\0';
             if (cursor > n) cursor = uint8_t(n);
+            followCursor();
         }
         drawText();
     }

@@ -71,6 +71,8 @@ public:
     char* chosenText() const;
     // Takes the focus mark off, moves the cursor, paints the text, puts it back.
     void repaintWithCursor(uint8_t newCursor);
+    // Moves the shown part of a long text so that the cursor stays in it.
+    void followCursor();
 
     uint8_t column;
     uint8_t row;
@@ -79,6 +81,9 @@ public:
     char* text;
     uint8_t maxLength;
     uint8_t cursor = 0;
+    // Index of the first character shown: a text longer than the field
+    // scrolls, and the shown part only moves when the caret would leave it.
+    uint8_t firstShown = 0;
     uint8_t digitsOnly;
     uint8_t focused = 0;
     uint8_t caretShown = 0;

@@ -97,6 +97,81 @@ TEST_F(EditFieldTest, LongTextScrollsWithTheCursor) {
     EXPECT_FALSE(caretAt(f, 28));
 }
 
+TEST_F(EditFieldTest, ScrolledTextStaysPutWhileTheCaretMovesInsideIt) {
+    char text[51] = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    EditField f(2, 5, "", 28, text, 50, 0, nullptr, nullptr, 0);
+    f.draw();
+    f.toggleFocus();
+    // What shows after each key, and the caret's column in the field.
+    struct Step {
+        uint16_t key;
+        const char* shown;
+        int caret;
+    };
+    const Step steps[] = {
+        {KEY_END, "cdefghijklmnopqrstuvwxyzABCD", 28},
+        {KEY_LEFT, "cdefghijklmnopqrstuvwxyzABCD", 27},   // the text keeps its place
+        {KEY_LEFT, "cdefghijklmnopqrstuvwxyzABCD", 26},
+        {'!', "cdefghijklmnopqrstuvwxyzAB!C", 27},       // inserted where the caret is
+        {KEY_HOME, "0123456789abcdefghijklmnopqr", 0},
+        {KEY_RIGHT, "0123456789abcdefghijklmnopqr", 1},
+        {KEY_DEL, "023456789abcdefghijklmnopqrs", 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << s.key);
+        EXPECT_EQ(f.handleKey(s.key), 1);
+        EXPECT_TRUE(caretAt(f, s.caret));
+        f.blink();
+        EXPECT_EQ(shown(f), s.shown);
+        f.blink();
+    }
+    // Walking right past the last column shows one character more each step.
+    for (int i = 0; i < 28; ++i) f.handleKey(KEY_RIGHT);
+    EXPECT_EQ(f.cursor, 29);
+    EXPECT_TRUE(caretAt(f, 28));
+    f.blink();
+    EXPECT_EQ(shown(f), "23456789abcdefghijklmnopqrst");
+    f.blink();
+
+    // A click lands on the character under the pointer of the shown part.
+    const int16_t onE = int16_t(8 * (2 + 12) + 2);  // left half of column 12: 'e'
+    holdAt(onE, int16_t(f.y + 5));
+    host.release();
+    EXPECT_EQ(f.handleMouse(onE, int16_t(f.y + 5), 1), 1);
+    EXPECT_EQ(f.cursor, 13);
+    EXPECT_EQ(text[f.cursor], 'e');
+    EXPECT_TRUE(caretAt(f, 12));
+    f.blink();
+    EXPECT_EQ(shown(f), "23456789abcdefghijklmnopqrst");
+    f.blink();
+
+    // Deleting at the end pulls the hidden start back into view.
+    f.handleKey(KEY_END);
+    for (int i = 0; i < 20; ++i) f.handleKey(KEY_BACKSPACE);
+    EXPECT_STREQ(text, "023456789abcdefghijk");
+    EXPECT_TRUE(caretAt(f, 20));
+    f.blink();
+    EXPECT_EQ(shown(f), "023456789abcdefghijk        ");
+}
+
+TEST_F(EditFieldTest, TypingAtTheEndOfALongFieldScrollsToTheEnd) {
+    char text[61] = "";
+    EditField f(2, 5, "", 28, text, 60, 0, nullptr, nullptr, 0);
+    f.draw();
+    f.toggleFocus();
+    const std::string typed = "A comment longer than the twenty-eight columns";
+    for (char c : typed) EXPECT_EQ(f.handleKey(uint16_t(c)), 1);
+    EXPECT_EQ(std::string(text), typed);
+    EXPECT_TRUE(caretAt(f, 28));
+    f.blink();
+    EXPECT_EQ(shown(f), typed.substr(typed.size() - 28));
+    // Drawn again (a window redraw), the field shows its start.
+    f.draw();
+    f.blink();
+    EXPECT_EQ(shown(f), typed.substr(0, 28));
+    EXPECT_EQ(f.cursor, 0);
+}
+
 TEST_F(EditFieldTest, CaretBlinksAndFocusTogglesIt) {
     char text[13] = "AB";
     EditField f(2, 5, "", 12, text, 12, 0, nullptr, nullptr, 0);
