@@ -274,7 +274,9 @@ uint16_t EditField::handleKey(uint16_t key) {
                 taken = 1;
                 break;
             default:
-                if (key >= 0x20 && key <= 0x7F) {
+                // Code page 437 has letters above 0x7F too (é, ü, ß): they
+                // are typed like any other character.
+                if (key >= 0x20 && key <= 0xFF) {
                     const char c = char(key);
                     if (digitsOnly && !(std::isdigit(static_cast<unsigned char>(c)) ||
                                         (c == '-' && cursor == 0)))

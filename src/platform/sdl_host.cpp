@@ -380,6 +380,7 @@ void SdlHost::handleKeyDown(const SDL_Event& event) {
     flushPendingAlt();
     // Unless the table decides the key below, text that follows it is typed.
     textScan_ = scanCodeOf(position);
+    textKey_ = position;
     swallowKey_ = 0;
 
     // Window keys, not the program's.
@@ -437,8 +438,10 @@ void SdlHost::handleKeyDown(const SDL_Event& event) {
 void SdlHost::handleKeyUp(const SDL_Event& event) {
     const unsigned position = unsigned(event.key.keysym.scancode);
     if (pendingAltKey_ != 0 && position == pendingAltKey_) flushPendingAlt();
-    // Text after the key is up is no longer its own (an input method's).
+    // Text after the key is up is no longer its own (an input method's):
+    // it comes without a scan code, as a character no key gave.
     if (position == swallowKey_) swallowKey_ = 0;
+    if (position == textKey_) textScan_ = 0;
     if ((position == usage::kLeftAlt || position == usage::kRightAlt) && altEntry_) {
         // As the BIOS: a code of 0 types nothing.
         if (altValue_ != 0) pushKey(uint16_t(altValue_ & 0xFF));
@@ -462,7 +465,10 @@ void SdlHost::handleText(const char* text) {
             }
         }
         const int ch = codePage437(c);
-        if (ch >= 0) pushKey(uint16_t((textScan_ << 8) | ch));
+        // 0xE0 behind a scan code is a grey cursor key: alpha comes without
+        // one, as Alt with 224 on the keypad gives it.
+        const uint8_t scan = ch == 0xE0 ? 0 : textScan_;
+        if (ch >= 0) pushKey(uint16_t((scan << 8) | ch));
     }
 }
 

@@ -114,6 +114,7 @@ private:
     // keypad...) is down, the text the window system sends for it as well is
     // dropped; text with no key of its own (an input method's) is typed.
     uint8_t textScan_ = 0;
+    unsigned textKey_ = 0;
     unsigned swallowKey_ = 0;
     // Right Alt is Alt on some layouts and AltGr on others: its Alt code is
     // held until the text shows which (text other than the key's own

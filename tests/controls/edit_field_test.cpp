@@ -80,6 +80,21 @@ TEST_F(EditFieldTest, TypingEditingAndTheFullBuffer) {
     EXPECT_STREQ(text, "ABCDEFGHIJKL");
 }
 
+TEST_F(EditFieldTest, LettersOfTheUpperHalfAreTyped) {
+    char text[13] = "";
+    EditField f(2, 5, "", 12, text, 12, 0, nullptr, nullptr, 0);
+    f.draw();
+    // é, ü, ß, Ä, alpha (as Alt with 224 on the keypad gives it), no-break space.
+    for (uint16_t key : {0x82, 0x81, 0xE1, 0x8E, 0xE0, 0xFF}) EXPECT_EQ(f.handleKey(key), 1) << key;
+    EXPECT_STREQ(text, "\x82\x81\xE1\x8E\xE0\xFF");
+    EXPECT_EQ(shown(f).substr(0, 5), "\x82\x81\xE1\x8E\xE0");
+    // A digits-only field still takes digits alone.
+    char number[7] = "";
+    EditField digits(2, 8, "", 6, number, 6, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(digits.handleKey(0x82), 0);
+    EXPECT_STREQ(number, "");
+}
+
 TEST_F(EditFieldTest, LongTextScrollsWithTheCursor) {
     char text[41] = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
     EditField f(2, 5, "", 28, text, 40, 0, nullptr, nullptr, 0);

@@ -156,6 +156,31 @@ TEST_F(SdlHostTest, TypedKeysTakeTheTextAndThePosition) {
     EXPECT_EQ(keys(), (Codes{0x1C0D, 0x006F, 0x006B}));
 }
 
+TEST_F(SdlHostTest, GermanLayoutLettersArriveInCodePage437) {
+    // Where a German board has them: ü on [, ä on ', ß on -, < left of Z.
+    press(SDL_SCANCODE_LEFTBRACKET, 0, "\xC3\xBC");
+    press(SDL_SCANCODE_APOSTROPHE, KMOD_LSHIFT, "\xC3\x84");
+    press(SDL_SCANCODE_MINUS, 0, "\xC3\x9F");
+    press(SDL_SCANCODE_NONUSBACKSLASH, 0, "<");
+    // AltGr with Q is @.
+    press(SDL_SCANCODE_Q, KMOD_RALT, "@");
+    EXPECT_EQ(keys(), (Codes{0x1A81, 0x288E, 0x0CE1, 0x563C, 0x1040}));
+
+    // Text whose key is already up (an input method's, or a letter the
+    // window system has no key position for) carries no scan code, and
+    // alpha never one: 0xE0 behind a scan code is a grey cursor key.
+    press(SDL_SCANCODE_X, 0, "x");
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xC3\xA9\xCE\xB1");  // é, alpha
+    SDL_PushEvent(&text);
+    key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xCE\xB1");
+    SDL_PushEvent(&text);
+    key(SDL_KEYUP, SDL_SCANCODE_A);
+    EXPECT_EQ(keys(), (Codes{0x2D78, 0x0082, 0x00E0, 0x00E0}));
+}
+
 TEST_F(SdlHostTest, CtrlAltAndAltGr) {
     press(SDL_SCANCODE_A, KMOD_LCTRL);
     press(SDL_SCANCODE_M, KMOD_RCTRL);
