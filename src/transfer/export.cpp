@@ -40,34 +40,52 @@ bool fileExists(char drive, const char* name) {
     return transfer::fileExists(full);
 }
 
+// The number of a wave name; 0 for other names.
+int waveNumber(const char* name) {
+    if (!isWaveName(name)) return 0;
+    const char* dot = std::strchr(name, '.');
+    return (dot[2] - '0') * 10 + (dot[3] - '0');
+}
+
 // What is to happen to one file on the disk now in the drive: its name
-// there, and the file already there that is to give way to it.
+// there, and the file already there that is to give way to it (empty when
+// none).
 struct Placement {
     char target[NAME_BUFFER_SIZE] = {};
-    char found[FOUND_SIZE] = {};
-    bool replace = false;
+    char found[NAME_BUFFER_SIZE] = {};
 };
 
-// false when the user keeps the file that is there (the file is skipped).
-bool place(const char* name, bool wave, bool overwriteAll, char drive, const ExportRun& run,
-           Placement& p) {
+enum class Place { WRITE, SKIP, NO_NUMBER };
+
+// Where the file goes on this disk. SKIP when the user keeps the file that
+// is there; NO_NUMBER when a wave needs a number and none is free.
+Place place(const char* name, bool wave, bool overwriteAll, char drive, const ExportRun& run,
+            Placement& p) {
+    p = Placement{};
     selectPointer(POINTER_BUSY);
-    if (wave) renumber(name, p.target, nextWaveNumber(drive));
-    else std::snprintf(p.target, sizeof p.target, "%s", name);
-    // A wave file this export has just written is another sample that shares
-    // the base name: the two sit side by side under their own numbers.
-    std::vector<std::string> skip;
-    if (wave)
-        for (const std::string& w : run.written)
-            if (!dos::sameName(w.c_str(), p.target)) skip.push_back(w);
-    // A file of the very name being extracted is the one the extraction would
-    // replace, so it is the one asked about.
-    p.replace = (wave && findExisting(drive, name, false, p.found, &skip)) ||
-                findExisting(drive, name, wave, p.found, wave ? &skip : nullptr);
+    // Waves this export has written are other samples that share the base
+    // name, never files that were there before: the two sit side by side.
+    const std::vector<std::string>* skip = wave ? &run.written : nullptr;
+    // A file of the very name being extracted is the one it replaces first.
+    char found[FOUND_SIZE] = {};
+    const bool exists = findExisting(drive, name, false, found, skip) ||
+                        (wave && findExisting(drive, name, true, found, skip));
+    if (exists) std::snprintf(p.found, sizeof p.found, "%s", found + 2);
+    int number = 0;
+    if (wave) {
+        // A wave that replaces one of its base name takes its slot, so that a
+        // disk exported to again keeps its numbers.
+        const int old = exists ? waveNumber(p.found) : 0;
+        number = old >= 1 && old <= WAVE_NUMBERS ? old : nextWaveNumber(drive);
+    }
     selectPointer(POINTER_ARROW);
-    if (!p.replace || overwriteAll) return true;
-    std::string question = std::string(p.target) + " File Exists. Overwrite ?";
-    return messageBox(45, 5, 0, question.c_str(), MB_YESNO) == 1;
+    if (wave && number == 0) return Place::NO_NUMBER;
+    if (wave) renumber(name, p.target, number);
+    else std::snprintf(p.target, sizeof p.target, "%s", name);
+    if (!exists || overwriteAll) return Place::WRITE;
+    // The question names the file that would go.
+    std::string question = std::string(p.found) + " File Exists. Overwrite ?";
+    return messageBox(45, 5, 0, question.c_str(), MB_YESNO) == 1 ? Place::WRITE : Place::SKIP;
 }
 
 // A free name in the current directory to hold a file for a moment.
@@ -79,24 +97,85 @@ bool spareName(char drive, char* out, std::size_t size) {
     return false;
 }
 
+// Extracts name from the archive (source) onto the disk in the drive, the
+// current drive, as p.target; the status of the extraction. The file that
+// gives way goes only when the new one is whole: it takes the name being
+// extracted first, so that the archiver replaces it as it replaces any file
+// of that name (and counts its room as free), and it gets its own name back
+// when the extraction fails.
+int16_t extractOnto(const char* source, const char* name, char drive, const Placement& p,
+                    ExportRun& run) {
+    selectPointer(POINTER_BUSY);
+    const bool renaming = !dos::sameName(name, p.target);
+    const bool replacing = p.found[0] != 0;
+    const bool foundIsName = replacing && dos::sameName(p.found, name);
+    // A file this export wrote under the name being extracted steps aside,
+    // so that the extraction does not replace it.
+    char aside[NAME_BUFFER_SIZE] = {};
+    bool movedAside = false;
+    if (!foundIsName && fileExists(drive, name)) {
+        movedAside = spareName(drive, aside, sizeof aside) && dos::renameFile(name, aside);
+        if (!movedAside) {
+            selectPointer(POINTER_ARROW);
+            return -1;
+        }
+    }
+    const bool intoPlace = replacing && !foundIsName && dos::renameFile(p.found, name);
+    const char* arguments[] = {source, "-e", name, nullptr};
+    const int16_t status = runArchiver(false, "PKUNZIP.EXE", arguments);
+    if (status == 0) {
+        // A file that could not take the name goes now that the new one is
+        // whole.
+        if (replacing && !foundIsName && !intoPlace) dos::deleteFile(p.found);
+        // A name already taken leaves the file under its own name.
+        const bool renamed = renaming && dos::renameFile(name, p.target);
+        run.written.push_back(renamed || !renaming ? p.target : name);
+    } else if (intoPlace) {
+        dos::renameFile(name, p.found);
+    }
+    if (movedAside) dos::renameFile(aside, name);
+    selectPointer(POINTER_ARROW);
+    return status;
+}
+
+// A file that no disk in this drive takes: the disk in it holds nothing at
+// all, or the file is larger than the drive's whole capacity.
+bool tooLargeForTheDisk(char drive, int16_t sizeK) {
+    const uint64_t capacity = dos::driveCapacity(drive - 'A');
+    if (capacity && sizeK > 0 && uint64_t(sizeK) * 1024 > capacity) return true;
+    const char pattern[] = {drive, ':', '\\', '*', '.', '*', 0};
+    dos::FindData found;
+    const bool any =
+        dos::findFirst(pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    dos::findClose(found);
+    return !any;
+}
+
+void showTooLarge(const char* name) {
+    std::string text = std::string("FILE TOO LARGE FOR THE DISK : ") + name;
+    messageBox(48, 5, 0, text.c_str(), MB_OK);
+}
+
+// Ok: the user has put the next disk in the drive.
+bool askNextDisk() {
+    return messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) == 1;
+}
+
 }  // namespace
 
 bool isWaveName(const char* name) {
     const char* dot = std::strchr(name, '.');
-    return dot && dot[1] == 'W' && isDigit(dot[2]) && isDigit(dot[3]);
+    // Case does not tell names apart on a disk: kick.w01 is a wave as well.
+    return dot && (dot[1] == 'W' || dot[1] == 'w') && isDigit(dot[2]) && isDigit(dot[3]);
 }
 
 int nextWaveNumber(char drive) {
     bool used[WAVE_NUMBERS + 1] = {};
-    const char pattern[] = {drive, ':', '\\', '*', '.', 'W', '?', '?', 0};
+    // The directory the files are written to: the drive's current one.
+    const char pattern[] = {drive, ':', '*', '.', 'W', '?', '?', 0};
     dos::FindData found;
     for (bool more = dos::findFirst(pattern, 0, found); more; more = dos::findNext(found)) {
-        // Case does not tell files apart on the disk, so a lower-case name
-        // holds its number as well.
-        const char* dot = std::strchr(found.name, '.');
-        if (!dot || std::toupper(uint8_t(dot[1])) != 'W' || !isDigit(dot[2]) || !isDigit(dot[3]))
-            continue;
-        int number = (dot[2] - '0') * 10 + (dot[3] - '0');
+        const int number = waveNumber(found.name);
         if (number >= 1 && number <= WAVE_NUMBERS) used[number] = true;
     }
     for (int number = 1; number <= WAVE_NUMBERS; ++number)
@@ -133,7 +212,7 @@ bool findExisting(char drive, const char* name, bool anyExtension, char* out,
 }
 
 bool exportFile(const char* title, const char* archive, const char* name, bool overwriteAll,
-                char drive, ExportRun* run) {
+                char drive, ExportRun* run, int16_t sizeK) {
     ExportRun single;
     if (!run) run = &single;
     const bool wave = isWaveName(name);
@@ -144,10 +223,11 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
         return false;
     }
     Placement p;
-    if (!place(name, wave, overwriteAll, drive, *run, p)) return true;
+    Place placed = place(name, wave, overwriteAll, drive, *run, p);
+    if (placed == Place::SKIP) return true;
 
     Window progress(28, 17, 24, 3, title, WF_FRAMED | WF_MODAL, 60);
-    drawProgress(progress, "Exporting", p.target);
+    drawProgress(progress, "Exporting", placed == Place::WRITE ? p.target : name);
     const int remembered = dos::currentDrive();
     dos::selectDrive(drive - 'A');
     // Extracting anywhere but on the destination would write where the user
@@ -158,42 +238,31 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
         return false;
     }
     bool failed = false;
-    for (bool done = false; !done && !failed;) {
-        selectPointer(POINTER_BUSY);
-        if (p.replace) dos::deleteFile(p.found);
-        const bool renaming = wave && !dos::sameName(name, p.target);
-        // A file written earlier in this export under the name being
-        // extracted steps aside, so that the extraction does not replace it.
-        char aside[NAME_BUFFER_SIZE] = {};
-        const bool movedAside = renaming && fileExists(drive, name) &&
-                                spareName(drive, aside, sizeof aside) &&
-                                dos::renameFile(name, aside);
-        const char* arguments[] = {source, "-e", name, nullptr};
-        const int16_t status = runArchiver(false, "PKUNZIP.EXE", arguments);
-        if (status == 0) {
-            // A name already taken leaves the file under its own name.
-            const bool renamed = renaming && dos::renameFile(name, p.target);
-            run->written.push_back(renamed || !renaming ? p.target : name);
-        }
-        if (movedAside) dos::renameFile(aside, name);
-        selectPointer(POINTER_ARROW);
-
-        if (status == 0) {
-            done = true;
-        } else if (status == 50) {
-            if (messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) != 1) {
-                failed = true;
-            } else {
-                // Another disk: its own numbers and its own files decide,
-                // and it is asked about again.
-                run->written.clear();
-                if (!place(name, wave, overwriteAll, drive, *run, p)) done = true;
-                else drawProgress(progress, "Exporting", p.target);
-            }
-        } else {
+    for (;;) {
+        // A disk on which no number is free is full for a wave.
+        const int16_t status =
+            placed == Place::WRITE ? extractOnto(source, name, drive, p, *run) : int16_t(50);
+        if (status == 0) break;
+        if (status != 50) {
             showTransferFailed(status);
             failed = true;
+            break;
         }
+        // Another disk would not take it either: the export goes on without it.
+        if (placed == Place::WRITE && tooLargeForTheDisk(drive, sizeK)) {
+            showTooLarge(name);
+            break;
+        }
+        if (!askNextDisk()) {
+            failed = true;
+            break;
+        }
+        // Another disk: its own numbers and its own files decide, and it is
+        // asked about again.
+        run->written.clear();
+        placed = place(name, wave, overwriteAll, drive, *run, p);
+        if (placed == Place::SKIP) break;
+        drawProgress(progress, "Exporting", placed == Place::WRITE ? p.target : name);
     }
     dos::selectDrive(remembered);
     return !failed;
@@ -210,7 +279,8 @@ bool exportGroupFiles(Library& lib, const char* title, char drive, GroupNode* gr
     for (LibraryNode* node = group->child; node; node = node->next) {
         auto* file = static_cast<FileNode*>(node);
         if (!allFiles && !file->tagged) continue;
-        if (!exportFile(title, archive, file->name, overwriteAll, drive, run)) return false;
+        if (!exportFile(title, archive, file->name, overwriteAll, drive, run, file->sizeK))
+            return false;
     }
     return true;
 }
@@ -247,7 +317,7 @@ void exportCurrentCommand(Window& window, uint16_t) {
         showPathTooLong();
         return;
     }
-    exportFile("Export File", archive, file->name, false, drive);
+    exportFile("Export File", archive, file->name, false, drive, nullptr, file->sizeK);
 }
 
 void exportTaggedCommand(Window* window, uint16_t code) {

@@ -43,10 +43,11 @@ bool importFile(Library& library, GroupNode* group, char drive, const char* name
 
 // Export.
 
-// True when the name has, after its first '.', an upper-case W and two digits.
+// True when the name has, after its first '.', a W (of either case) and two
+// digits.
 bool isWaveName(const char* name);
 // The smallest number from 1 to WAVE_NUMBERS that no wave file in the drive's
-// root directory uses, 0 when all are used.
+// current directory (where exports write) uses, 0 when all are used.
 int nextWaveNumber(char drive);
 // Copies name to out (NAME_BUFFER_SIZE bytes) with number written as two
 // digits over the two characters after ".W".
@@ -65,10 +66,15 @@ struct ExportRun {
     std::vector<std::string> written;
 };
 
-// Extracts one file of archive into the drive's current directory. true when
-// exported or skipped on the user's word, false when the export must stop.
+// Extracts one file of archive into the drive's current directory. A wave
+// takes the number of the file of its base name that it replaces, else the
+// lowest free one; a disk without a free number, like a full one, asks for
+// the next disk. A file that gives way goes only once the new one is whole.
+// true when exported, skipped on the user's word, or too large for any disk
+// of the drive (said, for a file of sizeK kilobytes, 0 when not known);
+// false when the export must stop.
 bool exportFile(const char* title, const char* archive, const char* name, bool overwriteAll,
-                char drive, ExportRun* run = nullptr);
+                char drive, ExportRun* run = nullptr, int16_t sizeK = 0);
 // Exports the group's files (all, or the tagged ones); false at the first
 // failure.
 bool exportGroupFiles(Library& library, const char* title, char drive, GroupNode* group,

@@ -17,7 +17,7 @@ TEST(WaveNames, RecognisedAndRenumbered) {
         const char* renumbered;
     } cases[] = {
         {"KICK.W01", true, 3, "KICK.W03"},   {"KICK.W01", true, 10, "KICK.W10"},   {"SNARE.W64", true, 0, "SNARE.W00"},
-        {"A.W99", true, 12, "A.W12"},        {"KICK.w01", false, 5, "KICK.w01"},
+        {"A.W99", true, 12, "A.W12"},        {"kick.w01", true, 5, "kick.w05"},
         {"KICK.WAV", false, 5, "KICK.WAV"},  {"README.DOC", false, 1, "README.DOC"},
         {"NODOT", false, 1, "NODOT"},        {"KICK.W1", false, 2, "KICK.W1"},
         {"X.Y.W01", false, 4, "X.Y.W01"},
@@ -56,12 +56,16 @@ protected:
     }
 };
 
-TEST_F(Export, NextWaveNumberIgnoresNumbersOutsideOneTo64) {
+TEST_F(Export, NextWaveNumberCountsOneTo64InTheCurrentDirectory) {
     EXPECT_EQ(nextWaveNumber('A'), 1);
-    onFloppy({"SNARE.W01", "SNARE.W02", "HAT.W65", "HAT.W99", "HAT.W00", "NOTES.TXT"});
+    onFloppy({"SNARE.W01", "snare.w02", "HAT.W65", "HAT.W99", "HAT.W00", "NOTES.TXT"});
     fs::create_directory(floppy() / "SUB");
-    writeText(floppy() / "SUB" / "DEEP.W03", "");  // only the root counts
+    writeText(floppy() / "SUB" / "DEEP.W01", "");
     EXPECT_EQ(nextWaveNumber('A'), 3);
+    // Where the files go is where the numbers are counted.
+    ASSERT_TRUE(dos::changeDirectory("A:\\SUB"));
+    EXPECT_EQ(nextWaveNumber('A'), 2);
+    ASSERT_TRUE(dos::changeDirectory("A:\\"));
     for (int n = 3; n <= 64; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "S.W%02d", n);
@@ -95,28 +99,110 @@ TEST_F(Export, WaveFileTakesTheLowestFreeNumber) {
     EXPECT_EQ(dos::currentDrive(), 2);  // C: is current again
 }
 
-TEST_F(Export, AllNumbersUsedWritesNumberZero) {
+TEST_F(Export, LowerCaseWaveNamesAreRenumberedToo) {
+    drums({"kick.w01"});
+    onFloppy({"SNARE.W01"});
+    ASSERT_TRUE(exportOne("kick.w01"));
+    EXPECT_EQ(folderNames(floppy()), (Names{"SNARE.W01", "kick.w02"}));
+    EXPECT_EQ(readText(floppy() / "kick.w02"), "sample kick.w01");
+}
+
+TEST_F(Export, WavesGoToTheDestinationsCurrentDirectoryNumberedThere) {
+    drums({"KICK.W01", "HAT.W01"});
+    onFloppy({"ROOT.W01"});
+    fs::create_directory(floppy() / "SUB");
+    writeText(floppy() / "SUB" / "SNARE.W02", "theirs");
+    ASSERT_TRUE(dos::changeDirectory("A:\\SUB"));
+    directorySelection = lineOf("DRUMS");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER).type("y");
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_EQ(folderNames(floppy() / "SUB"), (Names{"HAT.W03", "KICK.W01", "SNARE.W02"}));
+    EXPECT_EQ(folderNames(floppy()), (Names{"ROOT.W01"}));
+}
+
+TEST_F(Export, NoFreeNumberIsAFullDisk) {
     drums({"KICK.W01"});
+    Names all;
     for (int n = 1; n <= 64; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "S.W%02d", n);
-        onFloppy({name});
+        all.push_back(name);
     }
-    ASSERT_TRUE(exportOne("KICK.W01"));
-    EXPECT_EQ(readText(floppy() / "KICK.W00"), "sample KICK.W01");
+    onFloppy(all);
+    // Cancel: nothing is written, least of all a number the sampler cannot load.
+    ASSERT_TRUE(exportOne("KICK.W01", [&] {
+        expectShown("DISK FULL! Please Insert Next Disk").key(platform::altKeyCode('c'));
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), all);
+    // Ok with a disk that has room for numbers.
+    ASSERT_TRUE(exportOne("KICK.W01", [&] {
+        script().call([&] {
+            EXPECT_TRUE(support::screenShows("DISK FULL! Please Insert Next Disk"));
+            for (const std::string& n : all) fs::remove(floppy() / n);
+            onFloppy({"HAT.W01"});
+        }).key(RAW_ENTER);
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"HAT.W01", "KICK.W02"}));
 }
 
-TEST_F(Export, SameBaseNameAsksWithTheNewNameAndYesReplaces) {
-    drums({"KICK.W01"});
-    onFloppy({"KICK.TXT"});
-    // No: nothing changes.
-    ASSERT_TRUE(exportOne("KICK.W01", [&] { expectShown("KICK.W01 File Exists. Overwrite ?").type("n"); }));
-    EXPECT_TRUE(script().scriptDone());
-    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.TXT"}));
-    // Yes: the file of the same base name gives way.
-    ASSERT_TRUE(exportOne("KICK.W01", [&] { expectShown("KICK.W01 File Exists. Overwrite ?").type("y"); }));
-    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.W01"}));
-    EXPECT_EQ(readText(floppy() / "KICK.W01"), "sample KICK.W01");
+TEST_F(Export, ReplacingAFileOfTheBaseNameTakesItsNumberAndNamesIt) {
+    const struct {
+        Names disk;
+        const char* exported;
+        const char* question;
+        Names after;
+        const char* written;  // the new file's name there
+    } cases[] = {
+        // Exported again onto its own disk, it stays in its slot.
+        {{"KICK01.W03", "SNARE.W01", "HAT.W02"}, "KICK01.W01", "KICK01.W03 File Exists. Overwrite ?",
+         {"HAT.W02", "KICK01.W03", "SNARE.W01"}, "KICK01.W03"},
+        {{"kick01.w03"}, "KICK01.W01", "kick01.w03 File Exists. Overwrite ?", {"KICK01.W03"}, "KICK01.W03"},
+        // A slot the sampler has not: the lowest free one instead.
+        {{"KICK.W99", "SNARE.W01"}, "KICK.W01", "KICK.W99 File Exists. Overwrite ?", {"KICK.W02", "SNARE.W01"},
+         "KICK.W02"},
+        {{"KICK.TXT"}, "KICK.W01", "KICK.TXT File Exists. Overwrite ?", {"KICK.W01"}, "KICK.W01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exported + std::string(" onto ") + c.disk[0]);
+        fs::remove(lib() / "DRUMS.ZIP");
+        for (const std::string& n : folderNames(floppy())) fs::remove(floppy() / n);
+        drums({c.exported});
+        onFloppy(c.disk);
+        // No: nothing changes.
+        ASSERT_TRUE(exportOne(c.exported, [&] { expectShown(c.question).type("n"); }));
+        EXPECT_TRUE(script().scriptDone());
+        Names before = c.disk;
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(folderNames(floppy()), before);
+        // Yes, twice: the file of the base name gives way, and the second
+        // time it is the one written the first time.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(exportOne(c.exported, [&] { expectShown(i == 0 ? c.question : std::string(c.written) + " File Exists. Overwrite ?").type("y"); }));
+            EXPECT_TRUE(script().scriptDone());
+            EXPECT_EQ(folderNames(floppy()), c.after);
+            EXPECT_EQ(readText(floppy() / c.written), std::string("sample ") + c.exported);
+        }
+    }
+}
+
+TEST_F(Export, FailedExtractionLeavesTheFileOnTheDisk) {
+    drums({"KICK.W01", "README.DOC"});
+    fs::remove(lib() / "DRUMS.ZIP");
+    onFloppy({"KICK.TXT", "README.DOC"});
+    for (const char* file : {"KICK.W01", "README.DOC"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(exportOne(file, [&] {
+            script().type("y");
+            expectShown("TRANSFER FAILED : 9").key(RAW_ENTER);
+        }));
+        EXPECT_TRUE(script().scriptDone());
+    }
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.TXT", "README.DOC"}));
+    EXPECT_EQ(readText(floppy() / "KICK.TXT"), "old KICK.TXT");
+    EXPECT_EQ(readText(floppy() / "README.DOC"), "old README.DOC");
 }
 
 TEST_F(Export, OtherFilesKeepTheirNameAndMatchOnlyIt) {
@@ -263,10 +349,71 @@ TEST_F(FullDisk, NextDiskIsAskedAboutOnItsOwn) {
         writeText(floppy() / "HAT.W01", "theirs");
         writeText(floppy() / "KICK.TXT", "theirs too");
     }).key(RAW_ENTER);
-    expectShown("KICK.W02 File Exists. Overwrite ?").type("n");
+    expectShown("KICK.TXT File Exists. Overwrite ?").type("n");
     ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(folderNames(floppy()), (Names{"HAT.W01", "KICK.TXT"}));
+}
+
+TEST_F(FullDisk, OldFileStaysWhenTheNewOneDoesNotFit) {
+    // Each new file takes 3 of the 4 clusters; the old one 2, and FILL.DAT
+    // the other 2.
+    for (const char* old : {"README.DOC", "KICK.TXT"}) {
+        SCOPED_TRACE(old);
+        for (const std::string& n : folderNames(floppy())) fs::remove(floppy() / n);
+        fs::remove(lib() / "DRUMS.ZIP");
+        makeGroup("DRUMS", {{"README.DOC", std::string(9000, 'r')}, {"KICK.W01", std::string(9000, 'k')}});
+        logLibrary();
+        writeText(floppy() / old, std::string(5000, 'o'));
+        writeText(floppy() / "FILL.DAT", std::string(8192, 'f'));
+        const char* file = std::string(old) == "README.DOC" ? "README.DOC" : "KICK.W01";
+        ASSERT_TRUE(exportOne(file, [&] {
+            expectShown(std::string(old) + " File Exists. Overwrite ?").type("y");
+            expectShown("DISK FULL! Please Insert Next Disk").key(platform::altKeyCode('c'));
+        }));
+        EXPECT_TRUE(script().scriptDone());
+        EXPECT_EQ(folderNames(floppy()), (Names{"FILL.DAT", old}));
+        EXPECT_EQ(readText(floppy() / old), std::string(5000, 'o'));
+    }
+}
+
+TEST_F(FullDisk, TheRoomOfTheFileThatGivesWayCounts) {
+    makeGroup("DRUMS", {{"KICK.W01", std::string(9000, 'k')}});
+    logLibrary();
+    writeText(floppy() / "KICK.TXT", std::string(9000, 'o'));
+    writeText(floppy() / "FILL.DAT", std::string(4096, 'f'));
+    ASSERT_TRUE(exportOne("KICK.W01", [&] { expectShown("KICK.TXT File Exists. Overwrite ?").type("y"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"FILL.DAT", "KICK.W01"}));
+    EXPECT_EQ(readText(floppy() / "KICK.W01"), std::string(9000, 'k'));
+}
+
+TEST_F(FullDisk, FileNoDiskTakesIsSaidAndTheExportGoesOn) {
+    // 16,900 bytes take five clusters: not even an empty disk has room.
+    // 20,000 bytes are more than the whole disk, whatever is on it.
+    makeGroup("DRUMS", {{"BIG.W01", std::string(16900, 'b')},
+                        {"HUGE.DOC", std::string(20000, 'h')},
+                        {"NEXT.W01", "n"}});
+    logLibrary();
+    directorySelection = lineOf("DRUMS");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER).type("y");
+    expectShown("FILE TOO LARGE FOR THE DISK : BIG.W01").key(RAW_ENTER);
+    expectShown("FILE TOO LARGE FOR THE DISK : HUGE.DOC").key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"NEXT.W01"}));
+
+    // On a disk that holds something, the larger-than-the-disk file is not
+    // asked for on the next one either.
+    writeText(floppy() / "OLD.DAT", "o");
+    select("DRUMS", "HUGE.DOC");
+    Window& files = mainWindow(true);
+    script().key(RAW_ENTER);
+    expectShown("FILE TOO LARGE FOR THE DISK : HUGE.DOC").key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(files, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"NEXT.W01", "OLD.DAT"}));
 }
 
 }  // namespace
