@@ -1,0 +1,120 @@
+#include "wave/convert.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "wave/audio_file.h"
+
+namespace {
+
+// Frames past the loop's end read as well, so that the resampler's filter
+// sees what follows the end, as it would in the whole file; cut afterwards.
+constexpr uint64_t RESAMPLE_MARGIN = 8192;
+// The same noise every time: the same file converts to the same wave.
+constexpr uint32_t DITHER_SEED = 0x2545F491;
+
+bool sameRate(double inRate, double outRate) { return std::fabs(inRate - outRate) < 1.0; }
+
+// A small, fast generator for the dither noise.
+struct NoiseSource {
+    uint32_t state;
+    float next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return float(state >> 8) * (1.0f / 16777216.0f);
+    }
+};
+
+}  // namespace
+
+uint64_t movePosition(uint64_t position, double inRate, double outRate) {
+    if (sameRate(inRate, outRate) || inRate <= 0) return position;
+    return uint64_t(std::llround(double(position) * outRate / inRate));
+}
+
+bool resample(const std::vector<float>& in, double inRate, double outRate, std::vector<float>& out) {
+    const uint64_t length = movePosition(in.size(), inRate, outRate);
+    if (sameRate(inRate, outRate) || in.empty()) {
+        out = in;
+        return true;
+    }
+    out.assign(std::size_t(length), 0.0f);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    std::size_t done = 0;
+    const soxr_error_t error = soxr_oneshot(inRate, outRate, 1, in.data(), in.size(), nullptr,
+                                            out.data(), out.size(), &done, &io, &quality, nullptr);
+    if (error) {
+        out.clear();
+        return false;
+    }
+    // Whatever the filter's end left short is silence.
+    std::fill(out.begin() + long(std::min(done, out.size())), out.end(), 0.0f);
+    return true;
+}
+
+void reduceTo12Bits(const std::vector<float>& in, bool dither, uint32_t seed,
+                    std::vector<int16_t>& out) {
+    out.resize(in.size());
+    NoiseSource noise{seed ? seed : DITHER_SEED};
+    const float scale = float(-WAVE_SAMPLE_MIN);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        float value = in[i] * scale;
+        // Two uniform values make a triangular one of one step either way.
+        if (dither) value += noise.next() - noise.next();
+        const float rounded = std::floor(value + 0.5f);
+        out[i] = int16_t(std::clamp(rounded, float(WAVE_SAMPLE_MIN), float(WAVE_SAMPLE_MAX)));
+    }
+}
+
+ConvertResult convertAudio(std::FILE* file, const ConvertOptions& options, Tx16wWave& wave,
+                           uint32_t& length) {
+    length = 0;
+    // A wave already: libsndfile knows the magic but not the format.
+    uint8_t magic[7] = {};
+    if (file && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(magic, 1, sizeof magic, file) == sizeof magic &&
+        hasWaveMagic(magic))
+        return CONVERT_NOT_AUDIO;
+    AudioFile audio;
+    switch (audio.open(file)) {
+    case AUDIO_OPENED: break;
+    case AUDIO_NOT_AUDIO: return CONVERT_NOT_AUDIO;
+    default: return CONVERT_UNDECODABLE;
+    }
+    if (audio.frames() == 0) return CONVERT_EMPTY;
+
+    const uint8_t code = waveRateExact(options.rateCode) > 0 ? options.rateCode : WAVE_RATE_33K;
+    const double inRate = audio.rate();
+    const double outRate = waveRateExact(code);
+
+    // Everything after the loop is never played: it is left out.
+    const uint64_t needed = audio.looped() ? audio.loopEnd() : audio.frames();
+    const uint64_t outLength = movePosition(needed, inRate, outRate);
+    const uint64_t attack = audio.looped() ? movePosition(audio.loopStart(), inRate, outRate) : 0;
+    length = uint32_t(std::min<uint64_t>(outLength, UINT32_MAX));
+    if (outLength > WAVE_MAX_SAMPLES) return CONVERT_TOO_LONG;
+    if (audio.looped()) {
+        const uint64_t loop = outLength - std::min(attack, outLength);
+        if (loop < WAVE_MIN_LOOP) return CONVERT_LOOP_TOO_SHORT;
+        if (attack > WAVE_MAX_LENGTH || loop > WAVE_MAX_LENGTH) return CONVERT_LOOP_TOO_FAR;
+    }
+
+    const uint64_t readCount = sameRate(inRate, outRate)
+                                   ? needed
+                                   : std::min(audio.frames(), needed + RESAMPLE_MARGIN);
+    std::vector<float> mono;
+    if (!audio.readMono(readCount, mono)) return CONVERT_UNDECODABLE;
+    std::vector<float> resampled;
+    if (!resample(mono, inRate, outRate, resampled)) return CONVERT_UNDECODABLE;
+    mono = {};
+    resampled.resize(std::size_t(outLength), 0.0f);
+
+    wave.rateCode = code;
+    wave.looped = audio.looped();
+    wave.attackLength = uint32_t(attack);
+    reduceTo12Bits(resampled, options.dither, DITHER_SEED, wave.samples);
+    return CONVERT_DONE;
+}

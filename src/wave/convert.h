@@ -1,0 +1,50 @@
+#pragma once
+// An audio file made into a TX16W wave: mixed to mono, resampled to the
+// sampler's rate, reduced to 12 bits, its first loop carried over as the
+// wave's loop.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "wave/tx16w.h"
+
+struct ConvertOptions {
+    uint8_t rateCode = WAVE_RATE_33K;
+    bool dither = true;  // TPDF dither; off rounds to the nearest step
+};
+
+enum ConvertResult : uint8_t {
+    CONVERT_DONE = 0,
+    CONVERT_NOT_AUDIO,       // a TX16W wave, or no audio file at all: import it as it is
+    CONVERT_UNDECODABLE,     // an audio file that cannot be read
+    CONVERT_EMPTY,           // an audio file without a single sample
+    CONVERT_TOO_LONG,        // more than WAVE_MAX_SAMPLES at the chosen rate
+    CONVERT_LOOP_TOO_SHORT,  // a loop of fewer than WAVE_MIN_LOOP samples at that rate
+    CONVERT_LOOP_TOO_FAR,    // a loop start or length beyond a 17-bit length
+};
+
+// Converts the audio file open as file (rewound first; it stays open).
+// length receives the wave's length in samples at the chosen rate as far as
+// it is known (for CONVERT_TOO_LONG, the length that is too long).
+ConvertResult convertAudio(std::FILE* file, const ConvertOptions& options, Tx16wWave& wave,
+                           uint32_t& length);
+
+// The parts, each a step of the conversion.
+
+// Resamples mono audio with libsoxr at its very-high-quality setting; the
+// result has round(input length x outRate / inRate) samples. Rates within
+// 1 Hz of each other count as the same rate (a file at 33333 Hz is at the
+// sampler's 33333.3 Hz): the samples are then taken as they are.
+bool resample(const std::vector<float>& in, double inRate, double outRate, std::vector<float>& out);
+
+// A position moved from one rate to another, rounded to the nearest sample
+// (the same rule as resample, so a loop end stays at the end).
+uint64_t movePosition(uint64_t position, double inRate, double outRate);
+
+// Full scale 1.0 to signed 12 bits, clamped: with TPDF dither of one step
+// peak (the same noise for the same seed), or rounded to the nearest step.
+// Never truncated.
+void reduceTo12Bits(const std::vector<float>& in, bool dither, uint32_t seed,
+                    std::vector<int16_t>& out);

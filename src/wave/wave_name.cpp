@@ -1,0 +1,52 @@
+#include "wave/wave_name.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool nameChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isupper(u) || std::isdigit(u) || (u < 0x80 && std::strchr("_-~!#$%&'()@^{}", c) && c);
+}
+
+// The slot number of a name with the extension W and two digits, else 0.
+int slotOf(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || name.size() != dot + 4) return 0;
+    if (std::toupper(static_cast<unsigned char>(name[dot + 1])) != 'W') return 0;
+    const char tens = name[dot + 2], units = name[dot + 3];
+    if (!std::isdigit(static_cast<unsigned char>(tens)) || !std::isdigit(static_cast<unsigned char>(units)))
+        return 0;
+    return (tens - '0') * 10 + (units - '0');
+}
+
+}  // namespace
+
+std::string waveBaseName(const char* name) {
+    std::string base;
+    for (const char* c = name; *c && *c != '.' && base.size() < 8; ++c) {
+        const char upper = char(std::toupper(static_cast<unsigned char>(*c)));
+        base.push_back(nameChar(upper) ? upper : '_');
+    }
+    return base.empty() ? "WAVE" : base;
+}
+
+bool waveNameFor(const char* audioName, const std::vector<std::string>& groupNames, char* out) {
+    bool used[WAVE_NUMBER_COUNT + 1] = {};
+    for (const std::string& name : groupNames) {
+        const int slot = slotOf(name);
+        if (slot >= 1 && slot <= WAVE_NUMBER_COUNT) used[slot] = true;
+    }
+    for (int number = 1; number <= WAVE_NUMBER_COUNT; ++number) {
+        if (used[number]) continue;
+        std::snprintf(out, WAVE_NAME_SIZE, "%s.W%02d", waveBaseName(audioName).c_str(), number);
+        return true;
+    }
+    return false;
+}
+
+void wavNameFor(const char* waveName, char* out) {
+    std::snprintf(out, WAVE_NAME_SIZE, "%s.WAV", waveBaseName(waveName).c_str());
+}

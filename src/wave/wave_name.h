@@ -1,0 +1,23 @@
+#pragma once
+// Names of waves made from audio files, and of WAV files made from waves.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t WAVE_NAME_SIZE = 13;  // "NAME1234.W01" and its 0
+inline constexpr int WAVE_NUMBER_COUNT = 64;
+
+// The DOS base name (up to 8 characters) for a file name: the part before its
+// first '.', upper case, characters DOS does not take in names as '_';
+// "WAVE" when nothing is left.
+std::string waveBaseName(const char* name);
+
+// The wave name for an audio file joining a group: its base name, the
+// extension W and the lowest number from 01 to 64 that no file of the group
+// uses (whatever its base name, as the sampler's slots are numbered). false
+// when all 64 are taken.
+bool waveNameFor(const char* audioName, const std::vector<std::string>& groupNames, char* out);
+
+// "NAME.WAV" for a wave file's name (out holds WAVE_NAME_SIZE bytes).
+void wavNameFor(const char* waveName, char* out);

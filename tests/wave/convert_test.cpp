@@ -1,0 +1,346 @@
+// Audio files made into waves: recognition by contents, mixing, resampling,
+// 12-bit reduction, the loop carried over, the limits, and the round trip
+// back to WAV.
+#include "wave/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#include "audio_fixtures.h"
+#include "wave/audio_file.h"
+#include "wave/tx16w.h"
+
+namespace {
+
+using namespace audiotest;
+
+class Convert : public ScratchTest {
+protected:
+    ConvertResult convert(const std::vector<uint8_t>& bytes, Tx16wWave& wave, uint32_t& length,
+                          ConvertOptions options = {}) {
+        const fs::path path = dir / "in.bin";
+        writeBytes(path, bytes);
+        return convertFile(path, wave, length, options);
+    }
+    ConvertResult convertFile(const fs::path& path, Tx16wWave& wave, uint32_t& length,
+                              ConvertOptions options = {}) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return CONVERT_UNDECODABLE;
+        ConvertResult result = convertAudio(file, options, wave, length);
+        std::fclose(file);
+        return result;
+    }
+};
+
+ConvertOptions exact(uint8_t code = WAVE_RATE_33K) { return {code, false}; }
+
+TEST_F(Convert, AudioFilesAreKnownByTheirContentsAndOthersAreNot) {
+    if (!haveSox()) GTEST_SKIP() << "sox is needed";
+    // Audio files under names that say nothing of what they are.
+    const char* formats[] = {"wav", "aiff", "flac", "ogg", "au"};
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        const fs::path path = dir / "SAMPLE.W01";
+        ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 -t " + std::string(format) + " " + quoted(path) +
+                        " synth 0.2 sine 440 vol 0.5"));
+        Tx16wWave wave;
+        uint32_t length = 0;
+        ASSERT_EQ(convertFile(path, wave, length), CONVERT_DONE);
+        EXPECT_NEAR(double(wave.samples.size()), 0.2 * 100000 / 3, 2);
+        EXPECT_FALSE(wave.looped);
+    }
+
+    std::vector<uint8_t> tx16w;
+    Tx16wWave some;
+    some.samples.assign(500, 100);
+    ASSERT_EQ(encodeTx16w(some, tx16w), WAVE_ENCODED);
+    std::vector<uint8_t> noise(5000);
+    std::mt19937 random(7);
+    for (uint8_t& b : noise) b = uint8_t(random());
+    const std::string text = "LibraryPath=C:\\LIBRARY\n";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        ConvertResult result;
+    } others[] = {
+        {"a TX16W wave", tx16w, CONVERT_NOT_AUDIO},
+        {"a text file", std::vector<uint8_t>(text.begin(), text.end()), CONVERT_NOT_AUDIO},
+        {"random bytes", noise, CONVERT_NOT_AUDIO},
+        {"an empty file", {}, CONVERT_NOT_AUDIO},
+        {"a WAV cut inside its header", [] {
+             std::vector<uint8_t> w = wavBytes(44100, 1, sine(1000, 440, 44100, 0.5));
+             w.resize(30);
+             return w;
+         }(), CONVERT_UNDECODABLE},
+        {"a WAV of an unknown encoding", [] {
+             std::vector<uint8_t> w = wavBytes(44100, 1, sine(1000, 440, 44100, 0.5));
+             w[20] = 0x99;  // format tag
+             return w;
+         }(), CONVERT_UNDECODABLE},
+        {"a WAV without samples", wavBytes(44100, 1, {}), CONVERT_EMPTY},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.what);
+        Tx16wWave wave;
+        uint32_t length = 0;
+        EXPECT_EQ(convert(c.bytes, wave, length), c.result);
+    }
+}
+
+TEST(Mix, ChannelsAreAveragedSoNothingClips) {
+    const float stereo[] = {0.9f, 0.9f, 0.8f, -0.8f, -1.0f, -1.0f, 1.0f, 0.0f};
+    float mono[4];
+    mixToMono(stereo, 4, 2, mono);
+    EXPECT_FLOAT_EQ(mono[0], 0.9f);
+    EXPECT_FLOAT_EQ(mono[1], 0.0f);
+    EXPECT_FLOAT_EQ(mono[2], -1.0f);
+    EXPECT_FLOAT_EQ(mono[3], 0.5f);
+    const float three[] = {0.3f, 0.6f, 0.9f};
+    mixToMono(three, 1, 3, mono);
+    EXPECT_FLOAT_EQ(mono[0], 0.6f);
+}
+
+TEST_F(Convert, StereoAtFullScaleBecomesMonoAtFullScale) {
+    // Both channels at nearly full scale: a sum would clip, the average does not.
+    std::vector<int16_t> samples = sine(4000, 500, 33333, 0.99, 2);
+    Tx16wWave wave;
+    uint32_t length = 0;
+    ASSERT_EQ(convert(wavBytes(33333, 2, samples), wave, length, exact()), CONVERT_DONE);
+    ASSERT_EQ(wave.samples.size(), 4000u);
+    for (std::size_t i = 0; i < 4000; ++i)
+        ASSERT_NEAR(wave.samples[i], samples[2 * i] / 16.0, 0.5) << "sample " << i;
+    EXPECT_GT(*std::max_element(wave.samples.begin(), wave.samples.end()), 2000);
+}
+
+TEST(Reduce, RoundsOrDithersButNeverTruncates) {
+    // 0.7 and -0.7 of a step above whole steps: rounding goes to the nearer
+    // step; truncation would take 0.7 to 0 and -0.7 to 0 or -1.
+    const float step = 1.0f / 2048;
+    std::vector<float> in = {10.7f * step, -10.7f * step, 0.3f * step, -0.3f * step, 2.0f, -2.0f};
+    std::vector<int16_t> out;
+    reduceTo12Bits(in, false, 1, out);
+    EXPECT_EQ(out, (std::vector<int16_t>{11, -11, 0, 0, 2047, -2048}));
+
+    // Dither: every value within one step, and the mean keeps the fraction
+    // that rounding drops.
+    std::vector<float> level(200000, 0.3f * step);
+    reduceTo12Bits(level, true, 1, out);
+    double sum = 0;
+    for (int16_t v : out) {
+        ASSERT_GE(v, -1);
+        ASSERT_LE(v, 1);
+        sum += v;
+    }
+    EXPECT_NEAR(sum / double(out.size()), 0.3, 0.01);
+    // Triangular noise of one step either way puts 0.3 on 0 with a
+    // probability of 0.66, on 1 with 0.32, on -1 with 0.02 (uniform noise
+    // would give 0.70 and 0.30, none on -1).
+    auto share = [&](int16_t v) { return double(std::count(out.begin(), out.end(), v)) / double(out.size()); };
+    EXPECT_NEAR(share(0), 0.66, 0.01);
+    EXPECT_NEAR(share(1), 0.32, 0.01);
+    EXPECT_NEAR(share(-1), 0.02, 0.005);
+    // The same seed, the same noise.
+    std::vector<int16_t> again;
+    reduceTo12Bits(level, true, 1, again);
+    EXPECT_EQ(again, out);
+}
+
+TEST(Resample, VeryHighQualityToTheSamplersRates) {
+    const struct {
+        double inRate, outRate, frequency;
+    } cases[] = {
+        {44100, 100000.0 / 3, 5000}, {48000, 100000.0 / 6, 3000}, {22050, 50000, 7000},
+        {96000, 50000, 15000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << ", " << c.frequency << " Hz");
+        const std::size_t count = std::size_t(c.inRate / 2);
+        std::vector<float> in(count);
+        for (std::size_t i = 0; i < count; ++i)
+            in[i] = float(0.8 * std::sin(2 * M_PI * c.frequency * double(i) / c.inRate));
+        std::vector<float> out;
+        ASSERT_TRUE(resample(in, c.inRate, c.outRate, out));
+        EXPECT_EQ(out.size(), std::size_t(std::llround(double(count) * c.outRate / c.inRate)));
+        // Away from the ends the result is the same sine at the new rate,
+        // far closer than a 12-bit step (linear interpolation is off by
+        // hundreds of steps at these frequencies).
+        double worst = 0;
+        for (std::size_t i = 2000; i + 2000 < out.size(); ++i) {
+            const double ideal = 0.8 * std::sin(2 * M_PI * c.frequency * double(i) / c.outRate);
+            worst = std::max(worst, std::fabs(double(out[i]) - ideal));
+        }
+        EXPECT_LT(worst * 2048, 0.05);
+    }
+
+    // What the new rate cannot hold is filtered out, not folded back: 12 kHz
+    // at 44.1 kHz has no place at 16.7 kHz.
+    std::vector<float> high(44100);
+    for (std::size_t i = 0; i < high.size(); ++i) high[i] = float(0.8 * std::sin(2 * M_PI * 12000 * double(i) / 44100));
+    std::vector<float> out;
+    ASSERT_TRUE(resample(high, 44100, 100000.0 / 6, out));
+    double energy = 0;
+    for (std::size_t i = 2000; i + 2000 < out.size(); ++i) energy += double(out[i]) * out[i];
+    EXPECT_LT(std::sqrt(energy / double(out.size() - 4000)) * 2048, 0.5);
+
+    // A file at the sampler's rate (as a WAV holds it, in whole hertz) is
+    // taken as it is.
+    std::vector<float> same = {0.1f, -0.2f, 0.3f};
+    ASSERT_TRUE(resample(same, 33333, 100000.0 / 3, out));
+    EXPECT_EQ(out, same);
+    EXPECT_EQ(movePosition(12345, 16667, 100000.0 / 6), 12345u);
+    EXPECT_EQ(movePosition(44100, 44100, 100000.0 / 3), 33333u);
+}
+
+TEST_F(Convert, TheFirstLoopOfTheSamplerChunkBecomesTheWavesLoop) {
+    const std::vector<int16_t> samples = sine(20000, 441, 44100, 0.7);
+    const struct {
+        const char* what;
+        uint32_t fileRate;
+        std::vector<Loop> loops;
+        uint8_t code;
+        uint32_t attack, count;
+    } cases[] = {
+        // The sampler chunk's end is its last sample: 1000..2999 is 2000 long.
+        {"at the wave's rate", 33333, {{1000, 2999}}, WAVE_RATE_33K, 1000, 3000},
+        {"the first of two", 33333, {{500, 10499}, {100, 199}}, WAVE_RATE_33K, 500, 10500},
+        {"moved to 33 kHz", 44100, {{4410, 8819}}, WAVE_RATE_33K, 3333, 6667},
+        {"moved to 50 kHz", 44100, {{4410, 8819}}, WAVE_RATE_50K, 5000, 10000},
+        {"moved to 16 kHz", 44100, {{0, 19999}}, WAVE_RATE_16K, 0, 7559},
+        {"an end past the samples stops at the last", 33333, {{19000, 30000}}, WAVE_RATE_33K, 19000, 20000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tx16wWave wave;
+        uint32_t length = 0;
+        ASSERT_EQ(convert(wavBytes(c.fileRate, 1, samples, c.loops), wave, length, exact(c.code)), CONVERT_DONE);
+        EXPECT_TRUE(wave.looped);
+        EXPECT_EQ(wave.rateCode, c.code);
+        EXPECT_EQ(wave.attackLength, c.attack);
+        EXPECT_EQ(wave.samples.size(), c.count);  // nothing after the loop
+        EXPECT_EQ(length, c.count);
+        std::vector<uint8_t> file;
+        ASSERT_EQ(encodeTx16w(wave, file), WAVE_ENCODED);
+        EXPECT_EQ(file[22], WAVE_FORMAT_LOOPED);
+    }
+    Tx16wWave once;
+    uint32_t length = 0;
+    ASSERT_EQ(convert(wavBytes(44100, 1, samples), once, length), CONVERT_DONE);
+    EXPECT_FALSE(once.looped);
+    EXPECT_EQ(once.samples.size(), 15117u);  // 20000 x 33333.3 / 44100
+    std::vector<uint8_t> file;
+    ASSERT_EQ(encodeTx16w(once, file), WAVE_ENCODED);
+    EXPECT_EQ(file[22], WAVE_FORMAT_ONCE);
+}
+
+TEST_F(Convert, LimitsAtTheChosenRate) {
+    const struct {
+        const char* what;
+        uint32_t rate;
+        uint32_t frames;
+        std::vector<Loop> loops;
+        uint8_t code;
+        ConvertResult result;
+        uint32_t length;
+    } cases[] = {
+        {"longest at 33 kHz", 33333, WAVE_MAX_SAMPLES, {}, WAVE_RATE_33K, CONVERT_DONE, WAVE_MAX_SAMPLES},
+        {"one more", 33333, WAVE_MAX_SAMPLES + 1, {}, WAVE_RATE_33K, CONVERT_TOO_LONG, WAVE_MAX_SAMPLES + 1},
+        {"8 s at 44.1 kHz is too long at 33 kHz", 44100, 352800, {}, WAVE_RATE_33K, CONVERT_TOO_LONG, 266667},
+        {"and fits at 16 kHz", 44100, 352800, {}, WAVE_RATE_16K, CONVERT_DONE, 133333},
+        {"what follows the loop does not count", 33333, 400000, {{1000, 99999}}, WAVE_RATE_33K, CONVERT_DONE,
+         100000},
+        {"a loop of 64", 33333, 5000, {{100, 163}}, WAVE_RATE_33K, CONVERT_DONE, 164},
+        {"a loop of 63", 33333, 5000, {{100, 162}}, WAVE_RATE_33K, CONVERT_LOOP_TOO_SHORT, 163},
+        {"a loop of 80 at 44.1 kHz is 60 at 33 kHz", 44100, 5000, {{1000, 1079}}, WAVE_RATE_33K,
+         CONVERT_LOOP_TOO_SHORT, 816},
+        {"a loop starting too late for 17 bits", 33333, 200000, {{140000, 149999}}, WAVE_RATE_33K,
+         CONVERT_LOOP_TOO_FAR, 150000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int16_t> samples(c.frames, 1000);
+        Tx16wWave wave;
+        uint32_t length = 0;
+        EXPECT_EQ(convert(wavBytes(c.rate, 1, samples, c.loops), wave, length, exact(c.code)), c.result);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+// WAV at a TX16W rate with a loop, made into a wave and written back as WAV:
+// the same loop exactly, every sample within one 12-bit step.
+TEST_F(Convert, RoundTripKeepsTheLoopAndTheSamples) {
+    const struct {
+        uint32_t rate;
+        uint8_t code;
+    } rates[] = {{33333, WAVE_RATE_33K}, {50000, WAVE_RATE_50K}, {16666, WAVE_RATE_16K}, {16667, WAVE_RATE_16K}};
+    std::mt19937 random(3);
+    std::vector<int16_t> samples(30001);
+    for (int16_t& s : samples) s = int16_t(int(random() % 65536) - 32768);
+    const Loop loop{12345, 27000};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.rate);
+        Tx16wWave wave;
+        uint32_t length = 0;
+        ASSERT_EQ(convert(wavBytes(r.rate, 1, samples, {loop}), wave, length, exact(r.code)), CONVERT_DONE);
+        std::vector<uint8_t> tx;
+        ASSERT_EQ(encodeTx16w(wave, tx), WAVE_ENCODED);
+        Tx16wWave back;
+        ASSERT_TRUE(decodeTx16w(tx.data(), tx.size(), back));
+        std::vector<uint8_t> wav;
+        ASSERT_TRUE(encodeWav(back, wav));
+
+        // The loop as an editor reads the sampler chunk...
+        const std::vector<Loop> loops = smplLoops(wav);
+        ASSERT_EQ(loops.size(), 1u);
+        EXPECT_EQ(loops[0].start, loop.start);
+        EXPECT_EQ(loops[0].lastSample, loop.lastSample);
+        // ...and as libsndfile gives it.
+        const fs::path path = dir / "back.wav";
+        writeBytes(path, wav);
+        SF_INFO info{};
+        SNDFILE* sndfile = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(sndfile, nullptr);
+        SF_INSTRUMENT instrument{};
+        ASSERT_EQ(sf_command(sndfile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+        EXPECT_EQ(instrument.loop_count, 1);
+        EXPECT_EQ(instrument.loops[0].mode, SF_LOOP_FORWARD);
+        EXPECT_EQ(instrument.loops[0].start, loop.start);
+        EXPECT_EQ(instrument.loops[0].end, loop.lastSample + 1);
+        EXPECT_EQ(info.samplerate, r.rate == 16667 ? 16666 : int(r.rate));
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        std::vector<short> pcm(std::size_t(info.frames));
+        ASSERT_EQ(sf_readf_short(sndfile, pcm.data(), info.frames), info.frames);
+        sf_close(sndfile);
+        ASSERT_EQ(pcm.size(), std::size_t(loop.lastSample + 1));
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            // Twelve bits shifted up exactly...
+            ASSERT_EQ(pcm[i] % 16, 0) << "sample " << i;
+            ASSERT_EQ(pcm[i] / 16, back.samples[i]) << "sample " << i;
+            // ...and the source within one step of them (rounding: half a
+            // step, or less at the top where 2047 is the highest step).
+            ASSERT_LE(std::abs(int(pcm[i]) - int(samples[i])), 16) << "sample " << i;
+        }
+    }
+}
+
+TEST(WavWriter, AWaveThatPlaysOnceHasNoLoop) {
+    Tx16wWave wave;
+    wave.rateCode = WAVE_RATE_50K;
+    wave.samples = {-2048, -1, 0, 1, 2047};
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(encodeWav(wave, wav));
+    EXPECT_TRUE(smplLoops(wav).empty());
+    // 44-byte canonical header, then the samples shifted by four bits.
+    ASSERT_EQ(wav.size(), 44u + 10u);
+    const int16_t expected[] = {-32768, -16, 0, 16, 32752};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8), expected[i]);
+    EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 50000);
+}
+
+}  // namespace
