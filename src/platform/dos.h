@@ -24,7 +24,8 @@ namespace dos {
 inline constexpr int DRIVE_COUNT = 26;  // A: .. Z:; drive numbers 0 = A:
 // Room for any DOS path the services accept, the terminator included. Every
 // buffer that holds a path (library, archives, the runner, transfers) is this
-// long, so a path that works in one place works in all of them.
+// long, so a path that works in one place works in all of them. A path of
+// PATH_SIZE characters or more is refused with "path too long".
 inline constexpr std::size_t PATH_SIZE = 260;
 
 // Directory entry attributes, as DOS keeps them.
@@ -57,6 +58,24 @@ inline constexpr const char* ENV_STATE = "TOVANEL_DOS_STATE";
 // called again (tests do) to start afresh. false when no drive at all exists.
 // Every other function calls it on first use when nobody has.
 bool init();
+
+// Why the DOS service that failed last did so, as a short text to show with
+// the failure: "drive A: is not there", "read-only", "path too long", "no
+// such file or directory", "disk full", "already exists", ... A failing
+// service sets it and one that succeeds leaves it alone, so a caller that
+// may fail for reasons of its own clears it first. "" when none is set.
+const char* lastError();
+void clearError();
+
+// The entries of TOVANEL_DRIVES that init could not map, in the table's
+// order, each as written with its reason: "no such folder", "not a folder",
+// "bad capacity", "bad drive letter", "no folder given". Empty in a child of
+// runProgram, which takes its drives from its parent.
+struct DriveTableError {
+    std::string entry;
+    std::string reason;
+};
+const std::vector<DriveTableError>& driveTableErrors();
 
 // Current drive, 0 = A:.
 int currentDrive();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,23 +91,35 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-// TOVANEL_DRIVES: "A=/media/floppy;D=/srv/samples:720K".
+// TOVANEL_DRIVES: "A=/media/floppy;D=/srv/samples:720K". An entry that
+// cannot be mapped is kept with its reason, for the program to show.
 void parseDrives(const char* text) {
     for (const std::string& item : split(text, ';')) {
+        if (item.find_first_not_of(' ') == std::string::npos) continue;  // ";;" or a trailing ';'
         std::size_t equals = item.find('=');
-        if (equals == std::string::npos) continue;
         std::string letter = item.substr(0, equals);
         while (!letter.empty() && letter.back() == ' ') letter.pop_back();
         while (!letter.empty() && letter.front() == ' ') letter.erase(0, 1);
         if (letter.size() == 2 && letter[1] == ':') letter.pop_back();
-        if (letter.size() != 1 || !std::isalpha((unsigned char)letter[0])) continue;
+        if (equals == std::string::npos || letter.size() != 1 || !std::isalpha((unsigned char)letter[0])) {
+            addTableError(item, "bad drive letter");
+            continue;
+        }
         std::string path = item.substr(equals + 1);
         uint64_t capacity = 0;
         std::size_t colon = path.find_last_of(':');
         if (colon != std::string::npos && (capacity = parseCapacity(path.substr(colon + 1))) != 0)
             path.erase(colon);
-        if (path.empty()) continue;
-        mapRoot((letter[0] & ~0x20) - 'A', path, capacity);
+        if (path.empty()) {
+            addTableError(item, "no folder given");
+            continue;
+        }
+        if (mapRoot((letter[0] & ~0x20) - 'A', path, capacity)) continue;
+        // "/media/floppy:72OK" names no folder; what went wrong is the
+        // capacity that looks like one but does not read.
+        std::string tail = colon == std::string::npos ? std::string() : path.substr(colon + 1);
+        bool badCapacity = !capacity && !tail.empty() && tail[0] >= '0' && tail[0] <= '9';
+        addTableError(item, badCapacity ? "bad capacity" : lastError());
     }
 }
 
@@ -163,8 +176,10 @@ void followCurrent() {
 }
 
 bool mapRoot(int number, const std::string& path, uint64_t capacity) {
+    if (number < 0 || number >= DRIVE_COUNT) return failDrive(number);
     std::string root = realPath(path);
-    if (root.empty() || !isDirectory(root)) return false;
+    if (root.empty()) return errno == ENOENT ? fail("no such folder") : failHost(-1, errno, false);
+    if (!isDirectory(root)) return fail("not a folder");
     Drive& d = drive(number);
     d = Drive{};
     d.exists = true;
@@ -216,6 +231,7 @@ using detail::validDrive;
 
 bool init() {
     for (Drive& d : detail::state().drives) d = Drive{};
+    detail::clearTableErrors();
     detail::state().current = 2;
     detail::state().initialised = true;
 
@@ -253,7 +269,7 @@ bool init() {
             if (detail::drive(i).exists) detail::state().current = i;
         if (detail::current() < 0) {
             detail::state().current = 2;
-            return false;
+            return detail::fail("no drive at all");
         }
     }
     followCurrent();
@@ -267,7 +283,10 @@ int currentDrive() {
 
 void selectDrive(int number) {
     detail::ensureInit();
-    if (!validDrive(number)) return;
+    if (!validDrive(number)) {
+        detail::failDrive(number);
+        return;
+    }
     detail::state().current = number;
     followCurrent();
 }

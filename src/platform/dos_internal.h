@@ -3,7 +3,8 @@
 // src/platform. dos_drives.cpp keeps the drive table and the start-up state,
 // dos_paths.cpp resolves DOS paths on the host, dos_search.cpp searches
 // directories, dos_files.cpp does the file and directory operations and
-// dos_space.cpp works out free space.
+// dos_space.cpp works out free space; dos_errors.cpp keeps the reasons for
+// failures.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,5 +58,17 @@ struct Resolved {
 };
 // false when the path cannot name anything on a drive (see dos::resolve).
 bool resolvePath(const char* dosPath, Resolved& out);
+
+// Failure reasons (dos_errors.cpp), for lastError. Each returns false, so a
+// service can fail with "return fail(...)".
+bool fail(const char* reason);
+// "drive A: is not there" ("no such drive" outside A: to Z:).
+bool failDrive(int number);
+// The reason for a host call's errno on a drive; writing tells a refused
+// change ("read-only") from a refused read ("access denied").
+bool failHost(int number, int error, bool writing);
+// Entries of TOVANEL_DRIVES that could not be mapped, for driveTableErrors.
+void clearTableErrors();
+void addTableError(const std::string& entry, const char* reason);
 
 }  // namespace dos::detail

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,14 @@ Lookup lookup(const std::string& directory, const std::string& name, const std::
         targetPath = realPath(entryPath);
         // A dangling link or one that leads off the drive is never followed,
         // and nothing may be created through it either.
-        if (targetPath.empty() || !inside(targetPath, root)) return Lookup::Refused;
+        if (targetPath.empty()) {
+            fail("broken link");
+            return Lookup::Refused;
+        }
+        if (!inside(targetPath, root)) {
+            fail("link leads off the drive");
+            return Lookup::Refused;
+        }
     }
     return Lookup::Found;
 }
@@ -105,14 +113,15 @@ bool creatableName(const std::string& name) {
 
 bool resolvePath(const char* dosPath, Resolved& out) {
     ensureInit();
-    if (!dosPath) return false;
+    if (!dosPath) return fail("no such file or directory");
+    if (std::strlen(dosPath) >= PATH_SIZE) return fail("path too long");
     const char* p = dosPath;
     int number = current();
     if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
         number = (p[0] & ~0x20) - 'A';
         p += 2;
     }
-    if (!validDrive(number)) return false;
+    if (!validDrive(number) || !isDirectory(drive(number).root)) return failDrive(number);
     const Drive& d = drive(number);
     std::string path = (*p == '\\' || *p == '/') ? d.root : hostDirectory(number);
 
@@ -145,16 +154,17 @@ bool resolvePath(const char* dosPath, Resolved& out) {
             out.entry = path;
             continue;
         }
-        if (name.find_first_of("*?") != std::string::npos) return false;
+        if (name.find_first_of("*?") != std::string::npos) return fail("invalid name");
         std::string entry, target;
         Lookup found = lookup(path, name, d.root, entry, target);
         if (found == Lookup::Refused) return false;
         if (found == Lookup::Missing) {
-            if (!last || !creatableName(name)) return false;
+            if (!last) return fail("no such file or directory");
+            if (!creatableName(name)) return fail("invalid name");
             out.exists = false;
             entry = target = join(path, name);
         } else if (!last && !isDirectory(target)) {
-            return false;
+            return fail("not a directory");
         }
         path = target;
         out.entry = entry;
@@ -207,7 +217,10 @@ std::string dosForm(const std::string& root, const std::string& relative) {
 
 bool changeDirectory(const char* dosPath) {
     Resolved r;
-    if (!dosPath || !*dosPath || !resolvePath(dosPath, r) || !r.exists || !isDirectory(r.path)) return false;
+    if (!dosPath || !*dosPath) return detail::fail("no such file or directory");
+    if (!resolvePath(dosPath, r)) return false;
+    if (!r.exists) return detail::fail("no such file or directory");
+    if (!isDirectory(r.path)) return detail::fail("not a directory");
     setDirectory(r.drive, r.path);
     if (r.drive == detail::current()) followCurrent();
     return true;
@@ -215,7 +228,11 @@ bool changeDirectory(const char* dosPath) {
 
 bool currentDirectory(int number, char* out, std::size_t size) {
     detail::ensureInit();
-    if (!validDrive(number) || !out || size == 0) return false;
+    if (!validDrive(number)) {
+        if (out && size) out[0] = 0;
+        return detail::failDrive(number);
+    }
+    if (!out || size == 0) return detail::fail("path too long");
     Drive& d = detail::drive(number);
     if (!d.dosDirectoryKnown) {
         d.dosDirectory = dosForm(d.root, d.directory);
@@ -224,7 +241,7 @@ bool currentDirectory(int number, char* out, std::size_t size) {
     int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, d.dosDirectory.c_str());
     if (n < 0 || std::size_t(n) >= size) {
         out[0] = 0;
-        return false;
+        return detail::fail("path too long");
     }
     return true;
 }
@@ -243,20 +260,22 @@ bool resolve(const char* dosPath, std::string& hostPath) {
 
 bool entryName(const char* dosPath, std::string& name) {
     Resolved r;
-    if (!resolvePath(dosPath, r) || !r.exists) return false;
+    if (!resolvePath(dosPath, r)) return false;
+    if (!r.exists) return detail::fail("no such file or directory");
     for (int i = 0; i < DRIVE_COUNT; ++i)
-        if (detail::drive(i).exists && r.entry == detail::drive(i).root) return false;  // a root has no name
+        if (detail::drive(i).exists && r.entry == detail::drive(i).root)
+            return detail::fail("a drive's root has no name");
     std::size_t slash = r.entry.find_last_of('/');
     std::string directory = parentOf(r.entry), hostName = r.entry.substr(slash + 1);
     std::vector<std::string> names;
-    if (!listDirectory(directory, names)) return false;
+    if (!listDirectory(directory, names)) return detail::failHost(r.drive, errno, false);
     std::vector<std::string> dosNames = shortNames(names);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == hostName) {
             name = dosNames[i];
             return true;
         }
-    return false;
+    return detail::fail("no such file or directory");
 }
 
 }  // namespace dos

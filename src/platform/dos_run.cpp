@@ -54,7 +54,9 @@ std::string ownDirectory() {
 int duplicateHandle(int handle) {
     // Close-on-exec, so a kept duplicate of standard output never keeps a
     // pipe open in a child.
-    return ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+    int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) detail::failHost(-1, errno, false);
+    return copy;
 }
 
 bool forceDuplicate(int from, int to) {
@@ -65,11 +67,12 @@ bool forceDuplicate(int from, int to) {
     do {
         result = ::dup2(from, to);
     } while (result < 0 && errno == EINTR);
-    if (result >= 0 && to == HANDLE_STDIN) {
+    if (result < 0) return detail::failHost(-1, errno, false);
+    if (to == HANDLE_STDIN) {
         // The C library's view of standard input starts afresh on the new file.
         std::clearerr(stdin);
     }
-    return result >= 0;
+    return true;
 }
 
 void closeHandle(int handle) {
@@ -114,7 +117,10 @@ int runProgram(const char* program, const char* const* args) {
         arguments.push_back(path);
     } else {
         path = findProgram(program);
-        if (path.empty()) return -1;
+        if (path.empty()) {
+            detail::fail("program not found");
+            return -1;
+        }
         arguments.push_back(hostProgramName(program));
         for (const char* const* a = args; a && *a; ++a) arguments.emplace_back(*a);
     }
@@ -139,14 +145,23 @@ int runProgram(const char* program, const char* const* args) {
 
     // The working directory follows the current DOS directory already; make
     // sure once more, since the child must start there.
-    if (::chdir(detail::hostDirectory(detail::current()).c_str()) != 0) return -1;
+    if (::chdir(detail::hostDirectory(detail::current()).c_str()) != 0) {
+        detail::failHost(detail::current(), errno, false);
+        return -1;
+    }
     std::fflush(nullptr);
 
     pid_t pid;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data())) {
+        detail::failHost(-1, error, false);
+        return -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            detail::failHost(-1, errno, false);
+            return -1;
+        }
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);

@@ -9,7 +9,8 @@ namespace dos {
 
 bool mapDrive(int drive, const std::string& hostRoot) {
     detail::ensureInit();
-    if (drive < 0 || drive >= DRIVE_COUNT || hostRoot.empty()) return false;
+    if (drive < 0 || drive >= DRIVE_COUNT) return detail::failDrive(drive);
+    if (hostRoot.empty()) return detail::fail("no folder given");
     return detail::mapRoot(drive, hostRoot, 0);
 }
 

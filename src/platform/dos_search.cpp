@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <numeric>
@@ -115,23 +117,26 @@ FindData::~FindData() { findClose(*this); }
 
 bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
     findClose(found);
-    if (!pattern) return false;
     detail::ensureInit();
+    if (!pattern || !*pattern) return detail::fail("invalid name");
+    if (std::strlen(pattern) >= PATH_SIZE) return detail::fail("path too long");
     std::string text = pattern;
     std::size_t cut = text.find_last_of("\\/:");
     std::string directoryPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
     std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
-    if (namePart.empty()) return false;
+    if (namePart.empty()) return detail::fail("invalid name");
 
     Resolved r;
     if (directoryPart.empty()) {
         r.drive = detail::current();
         r.path = validDrive(detail::current()) ? detail::hostDirectory(detail::current()) : std::string();
         r.exists = validDrive(detail::current());
+        if (!r.exists) return detail::failDrive(r.drive);
     } else if (!resolvePath(directoryPart.c_str(), r)) {
         return false;
     }
-    if (!r.exists || !isDirectory(r.path)) return false;
+    if (!r.exists) return detail::fail("no such file or directory");
+    if (!isDirectory(r.path)) return detail::fail("not a directory");
 
     auto search = std::make_unique<Search>();
     search->directory = r.path;
@@ -139,7 +144,7 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
     search->pattern = namePart;
     search->attributes = attributes;
     std::vector<std::string> names;
-    if (!listDirectory(r.path, names)) return false;
+    if (!listDirectory(r.path, names)) return detail::failHost(r.drive, errno, false);
     std::vector<std::string> dosNames = shortNames(names);
     if ((attributes & ATTR_DIRECTORY) && r.path != search->root) {
         search->hostNames = {".", ".."};
@@ -158,7 +163,7 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
         search->dosNames.push_back(std::move(dosNames[i]));
     }
     found.search = search.release();
-    return nextMatch(found);
+    return nextMatch(found) || detail::fail("no matching files");
 }
 
 bool findNext(FindData& found) { return nextMatch(found); }

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@ using detail::validDrive;
 
 namespace {
 
-uint64_t hostFree(const std::string& root) {
+uint64_t hostFree(int number, const std::string& root) {
     struct statvfs vfs;
-    if (::statvfs(root.c_str(), &vfs) != 0) return 0;
+    if (::statvfs(root.c_str(), &vfs) != 0) {
+        detail::failHost(number, errno, false);
+        return 0;
+    }
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
 }
 
@@ -52,9 +56,12 @@ uint32_t clusterSize(int number) {
 
 uint64_t freeBytes(int number) {
     detail::ensureInit();
-    if (!validDrive(number)) return 0;
+    if (!validDrive(number)) {
+        detail::failDrive(number);
+        return 0;
+    }
     const Drive& d = detail::drive(number);
-    uint64_t free = hostFree(d.root);
+    uint64_t free = hostFree(number, d.root);
     if (d.capacity) {
         uint64_t cluster = clusterSize(number);
         uint64_t used = usedClusters(d.root, cluster, 0) * cluster;
@@ -66,7 +73,7 @@ uint64_t freeBytes(int number) {
 
 bool freeSpace(int number, uint32_t& clusters, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector) {
     detail::ensureInit();
-    if (!validDrive(number)) return false;
+    if (!validDrive(number)) return detail::failDrive(number);
     uint32_t cluster = clusterSize(number);
     bytesPerSector = 512;
     sectorsPerCluster = cluster / 512;
