@@ -101,6 +101,55 @@ TEST_F(DosDrives, DrivesComeFromTheTableAndUnmappedOnesDoNotExist) {
     EXPECT_EQ(workingDirectory(), a.string());
 }
 
+// A: and Z: are the first and last drives; the numbers beside them are no
+// drives at all, and every service refuses them.
+TEST_F(DosDrives, DriveNumbersOutsideAToZAreRefusedEverywhere) {
+    ASSERT_TRUE(dos::mapDrive(25, d.string()));
+    ASSERT_TRUE(dos::changeDirectory("A:\\"));
+    struct Case {
+        int drive;
+        bool exists;
+        const char* directory;  // what currentDirectory gives, "" when it fails
+        const char* reason;     // why a failing service says it failed
+    } cases[] = {
+        {-1, false, "", "no such drive"},
+        {0, true, "A:\\", ""},
+        {1, false, "", "drive B: is not there"},
+        {25, true, "Z:\\", ""},
+        {26, false, "", "no such drive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drive);
+        dos::clearError();
+        EXPECT_EQ(dos::driveExists(c.drive), c.exists);
+        EXPECT_EQ(dos::driveRoot(c.drive).empty(), !c.exists);
+        char text[80] = "stale";
+        EXPECT_EQ(dos::currentDirectory(c.drive, text, sizeof text), c.exists);
+        EXPECT_STREQ(text, c.directory);
+        uint32_t clusters = 0, sectors = 0, bytes = 0;
+        EXPECT_EQ(dos::freeSpace(c.drive, clusters, sectors, bytes), c.exists);
+        EXPECT_EQ(dos::freeBytes(c.drive) > 0, c.exists);
+        dos::selectDrive(c.drive);
+        EXPECT_EQ(dos::currentDrive(), c.exists ? c.drive : 2);
+        EXPECT_STREQ(dos::lastError(), c.reason);
+        dos::selectDrive(2);
+    }
+    EXPECT_EQ(dos::driveCapacity(-1), 0u);
+    EXPECT_EQ(dos::driveCapacity(26), 0u);
+    EXPECT_FALSE(dos::mapDrive(-1, a.string()));
+    EXPECT_FALSE(dos::mapDrive(26, a.string()));
+    dos::unmapDrive(-1);
+    dos::unmapDrive(26);
+    EXPECT_EQ(dos::currentDrive(), 2);  // nothing beside the table was written
+    EXPECT_TRUE(dos::driveExists(0));
+    EXPECT_TRUE(dos::driveExists(25));
+    // Characters beside 'A' and 'Z' are no drive letters.
+    EXPECT_EQ(resolved("Z:\\"), d.string());
+    EXPECT_EQ(resolved("z:\\"), d.string());
+    EXPECT_EQ(resolved("@:\\X"), "<fails>");
+    EXPECT_EQ(resolved("[:\\X"), "<fails>");
+}
+
 TEST_F(DosDrives, CIsTheStartDirectoryUnlessMappedAndTheStartPlaceIsCurrent) {
     ::setenv(dos::ENV_DRIVES, ("A=" + a.string()).c_str(), 1);
     ASSERT_EQ(::chdir((c / "LIB").c_str()), 0);
