@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "archiver/writable_source.h"
 #include "platform/dos.h"
 #include "platform/host_files.h"
 
@@ -149,6 +150,17 @@ bool locate(const char* arch, Location& where) {
     return true;
 }
 
+std::string hostDirectory(const std::string& hostPath) {
+    std::size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+void removeLeftovers(const std::string& directory) {
+    platform::removeLeftovers(directory, ARCHIVE_TEMPORARY);
+    platform::removeLeftovers(directory, EXTRACT_TEMPORARY);
+}
+
 zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError) {
     zipError = ZIP_ER_OK;
     if (where.exists) {
@@ -164,9 +176,23 @@ zip_t* open(const Location& where, int flags, int& zipError, std::string& loadEr
         zipError = ERROR_NO_LIBZIP;
         return nullptr;
     }
-    int error = 0;
-    zip_t* archive = lz::zip_open(where.hostPath.c_str(), flags, &error);
-    if (!archive) zipError = error ? error : ZIP_ER_INTERNAL;
+    if (flags & ZIP_RDONLY) {
+        int error = 0;
+        zip_t* archive = lz::zip_open(where.hostPath.c_str(), flags, &error);
+        if (!archive) zipError = error ? error : ZIP_ER_INTERNAL;
+        return archive;
+    }
+    zip_error_t error;
+    lz::zip_error_init(&error);
+    zip_source_t* source = writableSource(where.hostPath, &error);
+    zip_t* archive = source ? lz::zip_open_from_source(source, flags, &error) : nullptr;
+    if (!archive) {
+        zipError = lz::zip_error_code_zip(&error);
+        errno = lz::zip_error_code_system(&error);
+        if (zipError == ZIP_ER_OK) zipError = ZIP_ER_INTERNAL;
+        if (source) lz::zip_source_free(source);
+    }
+    lz::zip_error_fini(&error);
     return archive;
 }
 
@@ -177,6 +203,12 @@ std::string firstLine(const char* text, std::size_t length) {
         line += text[i];
     }
     return line;
+}
+
+std::string replaceFirstLine(const std::string& comment, const std::string& line) {
+    // A NUL ends what the listing shows of the line, but not the line.
+    std::size_t end = comment.find_first_of("\r\n");
+    return end == std::string::npos ? line : line + comment.substr(end);
 }
 
 bool readCommentLine(std::string& line) {
@@ -190,12 +222,6 @@ bool readCommentLine(std::string& line) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
-}
-
-std::string archiveComment(zip_t* archive) {
-    int length = 0;
-    const char* text = lz::zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
-    return text && length > 0 ? std::string(text, std::size_t(length)) : std::string();
 }
 
 void writeListing(const Directory& directory, const std::string& shownName, std::FILE* out) {
@@ -247,37 +273,24 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
     std::fprintf(out, "%s\n%s%7zu\n", closing.c_str(), fitColumns(totals).c_str(), files.size());
 }
 
-int writeEndRecord(const std::string& hostPath, const std::string& commentText, bool noEntries) {
+int writeEndRecord(const std::string& hostPath, uint64_t keep, const std::string& commentText) {
     std::string comment = commentText.substr(0, 65535);
     platform::ReadFile source;
-    uint64_t keep = 0;  // bytes of the old archive kept, up to the comment length field
     platform::FileInfo info;
-    if (!platform::fileInfo(hostPath, info)) return errno;
-    if (!noEntries) {
-        if (!source.open(hostPath)) return errno;
-        // The end record: its signature, and a comment length that reaches
-        // exactly to the end of the file.
-        uint64_t size = info.size;
-        uint64_t tailSize = std::min<uint64_t>(size, 22 + 65535);
-        std::vector<unsigned char> tail(tailSize);
-        if (source.readAt(tail.data(), std::size_t(tailSize), size - tailSize) != int64_t(tailSize)) return EIO;
-        bool found = false;
-        for (uint64_t at = tailSize >= 22 ? tailSize - 22 + 1 : 0; at-- > 0;) {
-            if (tail[at] == 'P' && tail[at + 1] == 'K' && tail[at + 2] == 5 && tail[at + 3] == 6 &&
-                at + 22 + (tail[at + 20] | (tail[at + 21] << 8)) == tailSize) {
-                keep = size - tailSize + at + 20;
-                found = true;
-                break;
-            }
-        }
-        if (!found) return EINVAL;
+    unsigned mode = platform::newFileMode();
+    if (platform::fileInfo(hostPath, info)) {
+        mode = info.mode;
+        if (keep > info.size) return EINVAL;
+    } else if (errno != ENOENT || keep > 0) {
+        return errno;
     }
+    if (keep > 0 && !source.open(hostPath)) return errno;
 
     platform::ReplacementFile target;
-    if (!target.create(hostPath + ".")) return errno;
+    if (!target.create(hostDirectory(hostPath), ARCHIVE_TEMPORARY)) return errno;
     bool ok = true;
-    if (noEntries) {
-        unsigned char record[20] = {'P', 'K', 5, 6};  // no disks, no entries, no directory
+    if (keep == 0) {
+        unsigned char record[END_RECORD_COMMENT] = {'P', 'K', 5, 6};  // no disks, no entries, no directory
         ok = target.write(record, sizeof record);
     } else {
         std::vector<char> buffer(1 << 16);
@@ -295,7 +308,7 @@ int writeEndRecord(const std::string& hostPath, const std::string& commentText, 
     }
     unsigned char length[2] = {uint8_t(comment.size() & 0xFF), uint8_t(comment.size() >> 8)};
     ok = ok && target.write(length, 2) && target.write(comment.data(), comment.size()) && target.sync() &&
-         target.setMode(info.mode);
+         target.setMode(mode);
     int error = ok ? 0 : (errno ? errno : EIO);
     source.close();
     if (!target.close() && ok) {

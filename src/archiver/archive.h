@@ -39,9 +39,20 @@ struct Location {
 bool locate(const char* arch, Location& where);
 
 // Opening with libzip (loaded here): the archive, or null and the libzip
-// error code, or ERROR_NO_LIBZIP with the reason in loadError.
+// error code, or ERROR_NO_LIBZIP with the reason in loadError. An archive
+// opened for a change is written to a file of our own on closing, without
+// a name until it replaces the archive (see writable_source.h).
 inline constexpr int ERROR_NO_LIBZIP = -1;
 zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError);
+
+// Files the programs write are made beside their targets under these
+// prefixes when they cannot be made without a name.
+inline constexpr const char* ARCHIVE_TEMPORARY = ".pkzip-";
+inline constexpr const char* EXTRACT_TEMPORARY = ".pkunzip-";
+// The host directory a host path lies in.
+std::string hostDirectory(const std::string& hostPath);
+// Removes what a killed run of either program left in a host directory.
+void removeLeftovers(const std::string& directory);
 
 // The listing, in the classic layout (see archive.cpp), from the central
 // directory read without libzip.
@@ -50,18 +61,22 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
 // Comments as the raw bytes stored, cut at the first line end (listings are
 // read line by line).
 std::string firstLine(const char* text, std::size_t length);
+// The comment with its first line replaced by line, the lines after it
+// kept: the program shows and edits the first line only.
+std::string replaceFirstLine(const std::string& comment, const std::string& line);
 // First line of standard input, line end removed; false at once on end of
 // input with nothing read.
 bool readCommentLine(std::string& line);
 
-// Rewrites an archive's end record with a new comment, through a temporary
-// file and rename, without libzip (which refuses comments that are not
-// UTF-8, and deletes archives left without entries). With noEntries the
-// archive becomes an empty one holding only its end record. Returns 0, or
-// errno of the failing write.
-int writeEndRecord(const std::string& hostPath, const std::string& comment, bool noEntries);
-// The archive comment as stored, read with libzip.
-std::string archiveComment(zip_t* archive);
+// Rewrites an archive as the first keep bytes of the one there, up to the
+// comment length of its end record (Directory::endOffset + 20), and the
+// comment; keep 0 makes an archive without entries holding only its end
+// record, also where there is none yet. Through a file of our own and
+// rename, without libzip (which refuses comments that are not UTF-8, and
+// deletes archives left without entries). Returns 0, or errno of the
+// failing write.
+inline constexpr uint64_t END_RECORD_COMMENT = 20;  // where the comment length stands in an end record
+int writeEndRecord(const std::string& hostPath, uint64_t keep, const std::string& comment);
 
 // Whether any argument asks for the usage text ("--help", "-h", "-?", "/?").
 bool askedForHelp(int argc, char** argv);

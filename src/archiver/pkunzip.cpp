@@ -110,6 +110,10 @@ int extract(const char* arch, const char* file) {
         fail(kProgram, target + ": a directory of that name is in the way");
         return kCannotWrite;
     }
+    // What a killed run left would take room on the drive.
+    const std::string directoryHere = archiver::hostDirectory(hostTarget);
+    archiver::removeLeftovers(directoryHere);
+    archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
 
     // Room on the drive, in its clusters; a floppy-sized drive counts its
     // capacity. A file that does not fit is not started at all.
@@ -130,10 +134,11 @@ int extract(const char* arch, const char* file) {
         return code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP ? kNotArchive
                                                                                                     : kBadArchive;
     }
-    // Written under a hidden temporary name and renamed when whole, so that
-    // no partial file is ever left under the real name.
+    // Written where it goes, without a name until it is whole (or under a
+    // hidden one that the next run removes), so that no partial file is
+    // ever left under the real name.
     platform::ReplacementFile output;
-    if (!output.create(".pkunzip-")) {
+    if (!output.create(directoryHere, archiver::EXTRACT_TEMPORARY)) {
         int error = errno;
         lz::zip_fclose(input);
         lz::zip_discard(archive);

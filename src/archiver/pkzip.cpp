@@ -1,7 +1,8 @@
 // pkzip: lists an archive, sets its comment or a file's comment, adds and
 // deletes files. Exit status 0, or the classic codes: 2/3 error in the
 // archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
-// 16 bad parameters, 18 could not open a file.
+// 16 bad parameters (a comment missing on standard input among them), 18
+// could not open a file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,14 +35,17 @@ void usage(std::FILE* out) {
         "Usage: pkzip ARCHIVE OPTION [FILE]\n"
         "ARCHIVE is a DOS path; \".ZIP\" is added when it has no extension.\n"
         "  -vcb        list the archive with its comments\n"
-        "  -z          set the archive comment to the first line of standard input\n"
-        "  -c FILE     set FILE's comment to the first line of standard input\n"
+        "  -z          set the first line of the archive comment to the first line of\n"
+        "              standard input, keeping the lines after it; a missing archive\n"
+        "              is created holding only the comment\n"
+        "  -c FILE     set the first line of FILE's comment the same way\n"
         "  -a X:FILE   add FILE (replacing a file of the same name); creates the archive\n"
         "  -d FILE     delete FILE\n"
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy;D=/srv/samples\"); C: is\n"
         "the directory started in.\n"
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
-        "13 file not found, 14 disk full, 16 bad parameters, 18 cannot open a file.\n",
+        "13 file not found, 14 disk full, 16 bad parameters or no comment on standard\n"
+        "input, 18 cannot open a file. A failure changes nothing.\n",
         out);
 }
 
@@ -89,14 +93,36 @@ int commit(zip_t* archive, const std::string& name) {
     return status;
 }
 
-int commitEndRecord(const archiver::Location& where, const std::string& comment, bool noEntries) {
-    int error = archiver::writeEndRecord(where.hostPath, comment, noEntries);
+int commitEndRecord(const archiver::Location& where, uint64_t keep, const std::string& comment) {
+    int error = archiver::writeEndRecord(where.hostPath, keep, comment);
     if (error == 0) return kOk;
     if (error == EINVAL) {
         fail(kProgram, where.shownName + ": error in the archive (no end record)");
         return kBadArchive;
     }
     return writeFailure(ZIP_ER_WRITE, error, where.shownName);
+}
+
+// The central directory as the listing reads it; 0 or the failure's status.
+int readListed(const archiver::Location& where, archiver::Directory& directory) {
+    switch (archiver::readDirectory(where.hostPath, directory)) {
+        case archiver::DirectoryStatus::Ok: return kOk;
+        case archiver::DirectoryStatus::CannotOpen:
+            fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
+            return kCannotOpen;
+        case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
+        case archiver::DirectoryStatus::Damaged: break;
+    }
+    fail(kProgram, where.shownName + ": error in the archive (its central directory is damaged)");
+    return kBadArchive;
+}
+
+// A comment is a line on standard input; none at all is no request to
+// clear it, which an empty line is.
+bool readComment(std::string& line) {
+    if (archiver::readCommentLine(line)) return true;
+    fail(kProgram, "no comment on standard input, nothing changed");
+    return false;
 }
 
 // Opens an existing archive for a change; null with status set otherwise.
@@ -110,6 +136,7 @@ zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int&
     std::string loadError;
     zip_t* archive = archiver::open(where, flags, zipError, loadError);
     if (!archive) status = openFailure(zipError, where.shownName, loadError);
+    else archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
     return archive;
 }
 
@@ -120,16 +147,7 @@ int list(const char* arch) {
         return kNotFound;
     }
     archiver::Directory directory;
-    switch (archiver::readDirectory(where.hostPath, directory)) {
-        case archiver::DirectoryStatus::Ok: break;
-        case archiver::DirectoryStatus::CannotOpen:
-            fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
-            return kCannotOpen;
-        case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
-        case archiver::DirectoryStatus::Damaged:
-            fail(kProgram, where.shownName + ": error in the archive (its central directory is damaged)");
-            return kBadArchive;
-    }
+    if (int status = readListed(where, directory); status != kOk) return status;
     archiver::writeListing(directory, where.shownName, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         // Taken before the message, whose writing may change errno.
@@ -140,25 +158,26 @@ int list(const char* arch) {
     return kOk;
 }
 
+// The comment lives in the end record only: it is written by hand, at the
+// end record the listing takes, so that what changes is what the listing
+// shows. libzip would rewrite the whole archive, refuse comments that are
+// not UTF-8 (ours are code page 437) and delete archives without entries.
 int archiveComment(const char* arch) {
     archiver::Location where;
-    int status = kOk;
-    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
-    if (!archive) return status;
-    std::string comment;
-    archiver::readCommentLine(comment);
-    // libzip would delete an archive without entries on closing it, and it
-    // refuses comments that are not UTF-8 (ours are code page 437): both
-    // are written by hand, in the same temporary-file-and-rename way.
-    if (lz::zip_get_num_entries(archive, 0) == 0) {
-        lz::zip_discard(archive);
-        return commitEndRecord(where, comment, true);
+    if (!archiver::locate(arch, where)) {
+        fail(kProgram, std::string(arch) + ": cannot create the archive (no such directory)");
+        return kCannotOpen;
     }
-    if (lz::zip_set_archive_comment(archive, comment.data(), zip_uint16_t(comment.size())) != 0) {
-        lz::zip_discard(archive);
-        return commitEndRecord(where, comment, false);
+    archiver::Directory directory;
+    if (where.exists) {
+        if (int status = readListed(where, directory); status != kOk) return status;
+        archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
     }
-    return commit(archive, where.shownName);
+    std::string line;
+    if (!readComment(line)) return kBadParameters;
+    std::string comment = archiver::replaceFirstLine(directory.comment, line);
+    // A group that has no archive yet gets one that holds only its comment.
+    return commitEndRecord(where, where.exists ? directory.endOffset + archiver::END_RECORD_COMMENT : 0, comment);
 }
 
 int fileComment(const char* arch, const char* file) {
@@ -173,8 +192,14 @@ int fileComment(const char* arch, const char* file) {
         fail(kProgram, std::string(file) + ": not in " + where.shownName);
         return kNotFound;
     }
-    std::string comment;
-    archiver::readCommentLine(comment);
+    std::string line;
+    if (!readComment(line)) {
+        lz::zip_discard(archive);
+        return kBadParameters;
+    }
+    zip_uint32_t length = 0;
+    const char* old = lz::zip_file_get_comment(archive, entry->index, &length, ZIP_FL_ENC_RAW);
+    std::string comment = archiver::replaceFirstLine(old ? std::string(old, length) : std::string(), line).substr(0, 65535);
     // Code page 437 as the program typed it: stored as it is, not marked
     // as UTF-8.
     if (lz::zip_file_set_comment(archive, entry->index, comment.data(), zip_uint16_t(comment.size()),
@@ -212,6 +237,7 @@ int add(const char* arch, const char* file) {
     zip_t* archive =
         archiver::open(where, where.exists ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, zipError, loadError);
     if (!archive) return openFailure(zipError, where.shownName, loadError);
+    archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
 
     zip_source_t* data = lz::zip_source_file(archive, source.c_str(), 0, 0);
     if (!data) {
@@ -251,11 +277,12 @@ int remove(const char* arch, const char* file) {
         return kNothingToDo;
     }
     if (lz::zip_get_num_entries(archive, 0) == 1) {
-        // The last one: the archive stays, empty, with its comment (libzip
-        // would remove the file).
-        std::string comment = archiver::archiveComment(archive);
+        // The last one: the archive stays, empty, with its comment as the
+        // listing shows it (libzip would remove the file).
         lz::zip_discard(archive);
-        return commitEndRecord(where, comment, true);
+        archiver::Directory directory;
+        if (int listed = readListed(where, directory); listed != kOk) return listed;
+        return commitEndRecord(where, 0, directory.comment);
     }
     if (lz::zip_delete(archive, entry->index) != 0) {
         fail(kProgram, std::string(file) + ": cannot delete (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");

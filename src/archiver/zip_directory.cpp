@@ -69,16 +69,18 @@ DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_
         const char* name = reinterpret_cast<const char*>(p + kEntrySize);
         entry.name.assign(name, std::find(name, name + nameLength, '\0'));
         entry.comment.assign(name + nameLength + extraLength, commentLength);
+        entry.flags = get16(p + 8);
         entry.method = get16(p + 10);
         entry.time = get16(p + 12);
         entry.date = get16(p + 14);
         entry.crc = get32(p + 16);
         entry.packed = get32(p + 20);
         entry.size = get32(p + 24);
+        entry.localOffset = get32(p + 42);
         uint32_t attributes = get32(p + 38);
         entry.readOnly = (p[5] == 3) ? !((attributes >> 16) & 0200) : (attributes & 1) != 0;
-        // Sizes too large for 32 bits stand in the ZIP64 extra field, in
-        // this order, only for those that are 0xFFFFFFFF here.
+        // Sizes and offsets too large for 32 bits stand in the ZIP64 extra
+        // field, in this order, only for those that are 0xFFFFFFFF here.
         const unsigned char* extra = p + kEntrySize + nameLength;
         for (uint64_t e = 0; e + 4 <= extraLength;) {
             uint16_t id = get16(extra + e), length = get16(extra + e + 2);
@@ -91,7 +93,12 @@ DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_
                     field += 8;
                     left = uint16_t(left - 8);
                 }
-                if (entry.packed == 0xFFFFFFFF && left >= 8) entry.packed = get64(field);
+                if (entry.packed == 0xFFFFFFFF && left >= 8) {
+                    entry.packed = get64(field);
+                    field += 8;
+                    left = uint16_t(left - 8);
+                }
+                if (entry.localOffset == 0xFFFFFFFF && left >= 8) entry.localOffset = get64(field);
             }
             e += 4 + length;
         }
@@ -99,6 +106,7 @@ DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_
         at += kEntrySize + nameLength + extraLength + commentLength;
     }
     directory.comment.assign(reinterpret_cast<const char*>(end + kEndSize), get16(end + 20));
+    directory.endOffset = endOffset;
     return DirectoryStatus::Ok;
 }
 

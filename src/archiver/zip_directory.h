@@ -16,16 +16,22 @@ struct DirectoryEntry {
     uint16_t method = 0;
     uint16_t time = 0;  // DOS packed time and date
     uint16_t date = 0;
+    uint16_t flags = 0;        // general purpose bits
+    uint64_t localOffset = 0;  // where its local header starts
     bool readOnly = false;
 };
 
 struct Directory {
     std::string comment;
     std::vector<DirectoryEntry> entries;  // directory entries ("x/") included
+    uint64_t endOffset = 0;               // where the end record taken starts
 };
 
 enum class DirectoryStatus { Ok, CannotOpen, NotZip, Damaged };
 
+// The end record taken is the last one whose directory reads, first among
+// those whose comment reaches exactly to the end of the file. Whatever
+// changes the end record goes by the same one, so that the change is seen.
 DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory);
 
 }  // namespace archiver

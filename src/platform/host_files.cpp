@@ -1,13 +1,18 @@
 // Host files and shared libraries on POSIX.
 #include "platform/host_files.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -71,13 +76,34 @@ void ReadFile::close() {
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
-bool ReplacementFile::create(const std::string& prefix) {
+bool ReplacementFile::create(const std::string& directory, const std::string& prefix) {
     discard();
-    std::string path = prefix + "XXXXXX";
-    fd_ = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    path_ = path;
-    return true;
+    directory_ = directory.empty() ? std::string(".") : directory;
+    prefix_ = prefix;
+    fd_ = ::open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_EX);  // nobody else can reach a file without a name
+        return true;
+    }
+    // Kernels and file systems without unnamed files say so in one of these.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = directory_ + "/" + prefix_ + "XXXXXX";
+        fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd_ < 0) return false;
+        // Until it is locked, a cleaner may take the new file for a leftover
+        // and remove it; then the name is no longer ours, and we start over.
+        struct stat own, named;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &own) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            own.st_ino == named.st_ino && own.st_dev == named.st_dev) {
+            path_ = path;
+            return true;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool ReplacementFile::write(const void* data, std::size_t length) {
@@ -93,6 +119,8 @@ bool ReplacementFile::write(const void* data, std::size_t length) {
     return true;
 }
 
+bool ReplacementFile::seek(uint64_t offset) { return ::lseek(fd_, off_t(offset), SEEK_SET) >= 0; }
+
 bool ReplacementFile::sync() { return ::fsync(fd_) == 0; }
 
 bool ReplacementFile::setMode(unsigned mode) { return ::fchmod(fd_, mode_t(mode & 07777)) == 0; }
@@ -104,29 +132,95 @@ bool ReplacementFile::setModified(int64_t seconds) {
 
 bool ReplacementFile::close() {
     if (fd_ < 0) return true;
+    // The lock lives as long as any descriptor of the file: kept on a copy
+    // until the file is in place or removed.
+    if (lock_ < 0) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     int result = ::close(fd_);
     fd_ = -1;  // the descriptor is gone even when close reports an error
     return result == 0;
 }
 
+bool ReplacementFile::link(const std::string& path) const {
+    // An unnamed file gets its name through its descriptor; /proc serves
+    // anyone, AT_EMPTY_PATH only the privileged.
+    std::string self = "/proc/self/fd/" + std::to_string(lock_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    struct stat st;
+    if (::stat(directory_.c_str(), &st) != 0) return false;  // it is the directory that has gone
+    return ::linkat(lock_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 bool ReplacementFile::replace(const std::string& target) {
-    if (path_.empty()) {
+    if (fd_ < 0 && lock_ < 0) {
         errno = EBADF;
         return false;
     }
     if (!close()) return false;
+    if (lock_ < 0) return false;
+    if (path_.empty()) {
+        // Straight under the target's name when there is no file of that
+        // name: one step, and no name in between.
+        if (link(target)) {
+            discard();
+            return true;
+        }
+        if (errno != EEXIST) return false;
+        // Else under a name of its own first, and renamed over the target.
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            unsigned char bytes[6];
+            if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+                struct timespec now;
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                for (unsigned char& b : bytes) b = (unsigned char)((now.tv_nsec >>= 5) ^ ::getpid() ^ attempt);
+            }
+            char suffix[7] = {};
+            for (int i = 0; i < 6; ++i) suffix[i] = letters[bytes[i] % 62];
+            std::string path = directory_ + "/" + prefix_ + suffix;
+            if (link(path)) path_ = path;
+            else if (errno != EEXIST || attempt >= 100) return false;
+        }
+    }
     if (::rename(path_.c_str(), target.c_str()) != 0) return false;
     path_.clear();
+    discard();
     return true;
 }
 
 void ReplacementFile::discard() {
     int saved = errno;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
     errno = saved;
+}
+
+int removeLeftovers(const std::string& directory, const std::string& prefix) {
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!folder) return 0;
+    int removed = 0;
+    int at = ::dirfd(folder);
+    while (struct dirent* entry = ::readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || std::strlen(name) != prefix.size() + 6)
+            continue;
+        int fd = ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A writer alive holds its lock; the lock of one that died went
+        // with it. The name must still be the file locked here.
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev && ::unlinkat(at, name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(folder);
+    return removed;
 }
 
 SharedLibrary::~SharedLibrary() { close(); }

@@ -47,9 +47,14 @@ private:
     int fd_ = -1;
 };
 
-// A file written under a temporary name and then put in place by rename, so
-// that a reader never sees it half written; a rename over an existing file
-// replaces it in one step. Removed again unless put in place.
+// A file written in the directory it is meant for and then put in place by
+// rename, so that a reader never sees it half written; a rename over an
+// existing file replaces it in one step. Where the file system allows, it
+// has no name until then (O_TMPFILE), so that a writer killed on the way
+// leaves nothing; elsewhere it is named prefix + six characters. Either way
+// it is locked while open, so that removeLeftovers can tell one still being
+// written from one left by a writer that died. Removed again unless put in
+// place.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -57,29 +62,38 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates prefix + six unique characters, readable and writable by the
-    // owner only; false with errno.
-    bool create(const std::string& prefix);
-    const std::string& temporaryPath() const { return path_; }
-    // Writes all of it (interrupted writes are resumed); false with errno,
-    // ENOSPC when the disk takes nothing more.
+    // Creates the file in directory, readable and writable by the owner
+    // only; false with errno.
+    bool create(const std::string& directory, const std::string& prefix);
+    // Writes all of it at the current position (interrupted writes are
+    // resumed); false with errno, ENOSPC when the disk takes nothing more.
     bool write(const void* data, std::size_t length);
+    bool seek(uint64_t offset);              // where the next write goes
     bool sync();                             // to the disk; false with errno
     bool setMode(unsigned mode);             // permission bits; false with errno
     bool setModified(int64_t seconds);       // access and modification time
     // Closes the file; false with errno when the last of it could not be
     // written (a full disk may show only here).
     bool close();
-    // Closes the file if still open and renames it to target; false with
-    // errno, the temporary file then still there (discard removes it).
+    // Closes the file if still open and puts it in place as target; false
+    // with errno, the file then still pending (discard removes it).
     bool replace(const std::string& target);
-    // Closes and removes the temporary file, keeping errno as it was.
+    // Closes and removes the file, keeping errno as it was.
     void discard();
 
 private:
+    bool link(const std::string& path) const;
+
     int fd_ = -1;
-    std::string path_;  // empty once replaced or discarded
+    int lock_ = -1;  // a second descriptor, holding the lock until the file is in place
+    std::string directory_, prefix_;
+    std::string path_;  // its temporary name; empty while it has none
 };
+
+// Removes the files named prefix + six characters in directory that no
+// ReplacementFile holds any longer: what writers killed before they could
+// put their files in place left behind. Returns how many went.
+int removeLeftovers(const std::string& directory, const std::string& prefix);
 
 // A shared library loaded at run time; unloaded when the object goes
 // unless kept.

@@ -1,183 +1,16 @@
 // The archiver programs, run as child processes on real archives: Info-ZIP
 // made ones and our own. The listing is read back the way the library scan
 // reads it.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utime.h>
-#include <zip.h>
-
-#include <gtest/gtest.h>
+#include "archiver_support.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <set>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, 0);
-    for (char& c : bytes) c = char(generator());
-    return bytes;
-}
-
-// Starts a program in a directory with an environment of our choosing and
-// standard input from a text; collects its status and output.
-class Child {
-public:
-    Child(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-          const std::string& drives, const std::string& input, const fs::path& scratch) {
-        fs::path in = scratch / "child.in", out = scratch / "child.out", err = scratch / "child.err";
-        writeBytes(in, input);
-        outPath = out;
-        errPath = err;
-        pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(cwd.c_str()) != 0) _exit(126);
-            int i = ::open(in.c_str(), O_RDONLY), o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(i, 0);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            ::unsetenv("TOVANEL_DOS_STATE");
-            if (drives.empty())
-                ::unsetenv("TOVANEL_DRIVES");
-            else
-                ::setenv("TOVANEL_DRIVES", drives.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    Result wait() {
-        Result result;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = readAll(outPath);
-        result.err = readAll(errPath);
-        return result;
-    }
-    pid_t pid = -1;
-
-private:
-    fs::path outPath, errPath;
-};
-
-// The listing as the library scan reads it: the comment from the title line,
-// then size, name and comment of each entry, up to the closing line.
-struct Listed {
-    std::string comment;
-    struct File {
-        long size;
-        std::string name, comment;
-        bool operator==(const File&) const = default;
-    };
-    std::vector<File> files;
-    bool closed = false;
-};
-
-void PrintTo(const Listed::File& file, std::ostream* out) {
-    *out << "{" << file.size << ", \"" << file.name << "\", \"" << file.comment << "\"}";
-}
-
-Listed scan(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        EXPECT_LE(line.size(), 127u) << line;  // the scan reads at most 127 characters a line
-        lines.push_back(line);
-    }
-    Listed listed;
-    std::size_t i = 0;
-    while (i < lines.size() && lines[i].rfind("Searching ZIP:", 0) != 0) ++i;
-    if (i == lines.size()) return listed;
-    std::size_t dash = lines[i].find(" - ");
-    if (dash != std::string::npos) listed.comment = lines[i].substr(dash + 3, 28);
-    while (i < lines.size() && lines[i].find("Name") == std::string::npos) ++i;
-    if (i == lines.size()) return listed;
-    std::size_t column = lines[i].find("Name");
-    for (i += 2; i < lines.size(); i += 2) {
-        const std::string& entry = lines[i];
-        if (entry.size() > column && entry[column] == '-') {
-            listed.closed = true;
-            break;
-        }
-        Listed::File file{std::strtol(entry.c_str(), nullptr, 10), entry.size() > column ? entry.substr(column) : "", ""};
-        if (i + 1 < lines.size() && lines[i + 1].size() >= 10) file.comment = lines[i + 1].substr(9, 28);
-        listed.files.push_back(file);
-    }
-    return listed;
-}
-
-class Archiver : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/archiver_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        base = fs::canonical(pattern);
-        c = base / "c";
-        a = base / "a";
-        scratch = base / "scratch";
-        fs::create_directories(c / "LIB" / "DRUMS");
-        fs::create_directories(a);
-        fs::create_directories(scratch);
-        drives = "C=" + c.string() + ";A=" + a.string();
-    }
-    void TearDown() override { fs::remove_all(base); }
-
-    Result pkzip(const std::vector<std::string>& args, const std::string& input = "", fs::path cwd = {}) {
-        return Child(PKZIP_PATH, args, cwd.empty() ? c : cwd, drives, input, scratch).wait();
-    }
-    Result pkunzip(const std::vector<std::string>& args, fs::path cwd = {}) {
-        return Child(PKUNZIP_PATH, args, cwd.empty() ? c : cwd, drives, "", scratch).wait();
-    }
-    int shell(const std::string& command) { return std::system(("cd '" + base.string() + "' && " + command).c_str()); }
-    std::string zipComment(const fs::path& archive) {
-        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, nullptr);
-        if (!z) return "<not a zip>";
-        int length = 0;
-        const char* text = zip_get_archive_comment(z, &length, ZIP_FL_ENC_RAW);
-        std::string comment = text ? std::string(text, std::size_t(length)) : "";
-        zip_discard(z);
-        return comment;
-    }
-
-    fs::path base, c, a, scratch;
-    std::string drives;
-};
+using namespace archiver_test;
+namespace fs = std::filesystem;
 
 // An archive made by Info-ZIP's zip, with -z and -c comments, long names and
 // a path inside.
@@ -292,6 +125,127 @@ TEST_F(Archiver, AddsCommentsAndDeletesInArchivesOfItsOwn) {
     EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0);
 }
 
+// The program shows and edits the first line of a comment only; the lines
+// after it, written by other tools, stay as they were. A comment is a line
+// on standard input: none at all is a failure that changes nothing.
+TEST_F(Archiver, ACommentChangeReplacesOnlyItsFirstLine) {
+    writeBytes(base / "KICK.W01", "kick");
+    writeBytes(base / "SNARE.W02", "snare");
+    const fs::path archive = c / "LIB" / "DRUMS" / "KICKS.ZIP";
+    ASSERT_EQ(shell("zip -q -j c/LIB/DRUMS/KICKS.ZIP KICK.W01 SNARE.W02 && "
+                    "printf 'Kicks\\nrecorded 1989\\nby hand\\n' | zip -q -z c/LIB/DRUMS/KICKS.ZIP"), 0);
+    ASSERT_EQ(zipComment(archive), "Kicks\r\nrecorded 1989\r\nby hand");
+    zip_t* z = zip_open(archive.c_str(), 0, nullptr);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zip_file_set_comment(z, 0, "Deep\nsecond line", 16, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    auto fileComment = [&](const char* name) {
+        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, nullptr);
+        zip_uint32_t length = 0;
+        const char* text = z ? zip_file_get_comment(z, zip_uint64_t(zip_name_locate(z, name, 0)), &length, ZIP_FL_ENC_RAW) : nullptr;
+        std::string comment = text ? std::string(text, length) : "<none>";
+        if (z) zip_discard(z);
+        return comment;
+    };
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string groupComment, kickComment;
+    } cases[] = {
+        {{"-z"}, "Deep kicks\n", 0, "Deep kicks\r\nrecorded 1989\r\nby hand", "Deep\nsecond line"},
+        {{"-z"}, "Caf\x82 \x81" "ber\r\n", 0, "Caf\x82 \x81" "ber\r\nrecorded 1989\r\nby hand", "Deep\nsecond line"},
+        {{"-c", "KICK.W01"}, "Round\n", 0, "Caf\x82 \x81" "ber\r\nrecorded 1989\r\nby hand", "Round\nsecond line"},
+        {{"-z"}, "", 16, "Caf\x82 \x81" "ber\r\nrecorded 1989\r\nby hand", "Round\nsecond line"},
+        {{"-c", "KICK.W01"}, "", 16, "Caf\x82 \x81" "ber\r\nrecorded 1989\r\nby hand", "Round\nsecond line"},
+        {{"-z"}, "\n", 0, "\r\nrecorded 1989\r\nby hand", "Round\nsecond line"},
+        {{"-c", "kick.w01"}, "\n", 0, "\r\nrecorded 1989\r\nby hand", "\nsecond line"},
+        {{"-z"}, "last words", 0, "last words\r\nrecorded 1989\r\nby hand", "\nsecond line"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> args{"C:\\LIB\\DRUMS\\KICKS"};
+        args.insert(args.end(), test.args.begin(), test.args.end());
+        std::string call = "pkzip KICKS " + test.args[0] + " with \"" + test.input + "\"";
+        std::string before = readAll(archive);
+        Result result = pkzip(args, test.input);
+        EXPECT_EQ(result.status, test.status) << call << ": " << result.err;
+        if (test.status != 0) {
+            EXPECT_EQ(result.err, "pkzip: no comment on standard input, nothing changed\n") << call;
+            EXPECT_EQ(readAll(archive), before) << call;
+        }
+        EXPECT_EQ(zipComment(archive), test.groupComment) << call;
+        EXPECT_EQ(fileComment("KICK.W01"), test.kickComment) << call;
+        EXPECT_EQ(fileComment("SNARE.W02"), "") << call;
+        EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0) << call;
+    }
+    // What the listing shows is the first line, and Info-ZIP sees the rest.
+    Listed listed = scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out);
+    EXPECT_EQ(listed.comment, "last words");
+    EXPECT_EQ(listed.files, (std::vector<Listed::File>{{4, "KICK.W01", ""}, {5, "SNARE.W02", ""}}));
+    EXPECT_EQ(shell("unzip -z c/LIB/DRUMS/KICKS.ZIP | tr -d '\\r' | grep -qx 'by hand'"), 0);
+}
+
+// A comment typed for a group that has no archive yet makes the archive,
+// holding only the comment; other tools read it.
+TEST_F(Archiver, ACommentForAMissingArchiveMakesOneThatHoldsOnlyTheComment) {
+    const fs::path archive = c / "LIB" / "DRUMS" / "NEW.ZIP";
+    Result none = pkzip({"C:\\LIB\\DRUMS\\new", "-z"}, "");
+    EXPECT_EQ(none.status, 16);
+    EXPECT_EQ(none.err, "pkzip: no comment on standard input, nothing changed\n");
+    EXPECT_FALSE(fs::exists(archive));
+
+    Result made = pkzip({"C:\\LIB\\DRUMS\\new", "-z"}, "Fresh \x82\n");
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(readAll(archive), std::string("PK\x05\x06", 4) + std::string(16, '\0') + le(7, 2) + "Fresh \x82");
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(shell("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                    "sys.exit(0 if z.comment == b'Fresh \\\\x82' and not z.namelist() else 1)\" c/LIB/DRUMS/NEW.ZIP"), 0);
+    EXPECT_EQ(shell("zipinfo c/LIB/DRUMS/NEW.ZIP | grep -q 'number of entries: 0'"), 0);
+    Listed listed = scan(pkzip({"C:\\LIB\\DRUMS\\NEW", "-vcb"}).out);
+    EXPECT_TRUE(listed.closed);
+    EXPECT_EQ(listed.comment, "Fresh \x82");
+    EXPECT_TRUE(listed.files.empty());
+
+    // Its first import keeps the comment.
+    writeBytes(a / "KICK.W01", "kick");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\NEW", "-a", "A:KICK.W01"}).status, 0);
+    EXPECT_EQ(zipComment(archive), "Fresh \x82");
+    EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/NEW.ZIP > /dev/null"), 0);
+}
+
+// A comment may hold bytes that look like an end record, one that reaches
+// to the end of the file as the real one does. The change goes to the end
+// record the listing takes, the one whose directory reads, and is seen.
+TEST_F(Archiver, ACommentHoldingAnEndRecordIsChangedWhereTheListingReadsIt) {
+    writeBytes(a / "KICK.W01", "kick");
+    writeBytes(a / "SNARE.W02", "snare");
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:KICK.W01"}).status, 0);
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:SNARE.W02"}).status, 0);
+    const fs::path archive = c / "LIB" / "DRUMS" / "KICKS.ZIP";
+    std::string bytes = readAll(archive);
+    ASSERT_EQ(bytes.substr(bytes.size() - 22, 4), std::string("PK\x05\x06", 4));
+    // One entry, its directory far beyond the file; no comment of its own.
+    const std::string inner = std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(46, 4) +
+                              le(0x7FFFFF00, 4) + le(0, 2);
+    const std::string comment = "Old kicks\r\n" + inner;
+    bytes.resize(bytes.size() - 2);
+    bytes += le(comment.size(), 2) + comment;
+
+    for (const std::string& line : {std::string("New kicks"), std::string("Neue K\x81") + "chenger\xE1te"}) {
+        writeBytes(archive, bytes);
+        ASSERT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).comment, "Old kicks");
+        ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-z"}, line + "\n").status, 0);
+        Listed listed = scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out);
+        EXPECT_EQ(listed.comment, line.substr(0, 28));
+        EXPECT_EQ(listed.files.size(), 2u);
+        // (Info-ZIP takes the inner record and cannot read this archive at
+        // all; libzip goes by the outer one, as the listing does.)
+        EXPECT_EQ(zipComment(archive), line + "\r\n" + inner);
+    }
+}
+
 TEST_F(Archiver, ListingLinesStayWithinWhatTheScanReads) {
     writeBytes(a / "KICK.W01", "k");
     ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:KICK.W01"}).status, 0);
@@ -309,11 +263,6 @@ TEST_F(Archiver, ListingLinesStayWithinWhatTheScanReads) {
 // its column all the same. (Only the central directory is written; the
 // listing reads nothing else.)
 TEST_F(Archiver, WideSizesKeepTheNameInItsColumn) {
-    auto le = [](uint64_t value, int bytes) {
-        std::string out;
-        for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-        return out;
-    };
     const std::string name = "HUGE.W01";
     std::string central = "PK\x01\x02" + le(0x031E, 2) + le(45, 2) + le(0, 2) + le(0, 2) + le(0x9C21, 2) +
                           le(0x5A6B, 2) + le(0x12345678, 4) + le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) +
@@ -448,7 +397,7 @@ TEST_F(Archiver, BadInputGivesItsStatusAndOneLineAndChangesNothing) {
         {false, {"LIB\\DRUMS\\DAMAGED", "-a", "A:KICK.W01"}, {2, 3}},
         {true, {"LIB\\DRUMS\\DAMAGED", "-e", "KICK.W01"}, {2, 3}},
         {false, {"LIB\\DRUMS\\MISSING", "-vcb"}, {13}},
-        {false, {"LIB\\DRUMS\\MISSING", "-z"}, {13}},
+        {false, {"LIB\\NOWHERE\\MISSING", "-z"}, {18}},
         {false, {"LIB\\DRUMS\\MISSING", "-d", "KICK.W01"}, {13}},
         {false, {"LIB\\NOWHERE\\MISSING", "-a", "A:KICK.W01"}, {18}},
         {true, {"LIB\\DRUMS\\MISSING", "-e", "KICK.W01"}, {9}},
@@ -511,6 +460,47 @@ TEST_F(Archiver, AnArchiverKilledWhileWritingLeavesTheOldArchiveWhole) {
     EXPECT_EQ(readAll(archive), old);
     EXPECT_GT(killedEarly, 0);
     EXPECT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).files.size(), 1u);
+}
+
+// Where a file cannot be made without a name, a killed run leaves one
+// under a hidden name of ours; the next run of either program removes it,
+// and leaves alone what another run still writes and what is not ours.
+TEST_F(Archiver, WhatAKilledRunLeftIsRemovedByTheNextRun) {
+    drives = "C=" + c.string() + ";A=" + a.string() + ":720K";
+    writeBytes(c / "KICK.W01", randomBytes(300 * 1024, 6));
+    ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "C:KICK.W01"}).status, 0);
+    const fs::path drums = c / "LIB" / "DRUMS";
+    const std::vector<fs::path> left{drums / ".pkzip-Ab3xYz", drums / ".pkunzip-000000", a / ".pkunzip-q8Rt2w"};
+    const std::vector<fs::path> kept{drums / ".pkzip-live00", drums / ".pkzip-notes", drums / "KICKS.ZIP.backup",
+                                     a / ".pkunzip-", a / "pkunzip-abcdef"};
+    for (const fs::path& path : left) writeBytes(path, randomBytes(500 * 1024, 7));
+    for (const fs::path& path : kept) writeBytes(path, "keep");
+    // One still being written: its writer holds the lock.
+    int live = ::open((drums / ".pkzip-live00").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    // The leftover on A: takes the room the export needs, until it goes.
+    Result exported = pkunzip({"C:\\LIB\\DRUMS\\KICKS", "-e", "KICK.W01"}, a);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(readAll(a / "KICK.W01"), readAll(c / "KICK.W01"));
+    for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+
+    writeBytes(drums / ".pkzip-Ab3xYz", "left");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-a", "C:KICK.W01"}, {"-c", "KICK.W01"}, {"-z"}, {"-d", "KICK.W01"}}) {
+        std::vector<std::string> call{"C:\\LIB\\DRUMS\\KICKS"};
+        call.insert(call.end(), args.begin(), args.end());
+        writeBytes(drums / ".pkzip-Ab3xYz", "left");
+        EXPECT_EQ(pkzip(call, "Kicks\n").status, 0) << args[0];
+        EXPECT_FALSE(fs::exists(drums / ".pkzip-Ab3xYz")) << args[0];
+        for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << args[0] << " " << path;
+    }
+    ::close(live);
+    // Nothing of ours beside the archive: only what was there.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drums)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"KICKS.ZIP", ".pkzip-live00", ".pkzip-notes", "KICKS.ZIP.backup"}));
 }
 
 TEST_F(Archiver, UsedByHandWhereItIsStarted) {

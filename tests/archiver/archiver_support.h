@@ -1,0 +1,206 @@
+#pragma once
+// What the archiver tests share: running the programs as child processes in
+// a scratch tree of drives, and reading their listing back the way the
+// library scan reads it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace archiver_test {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    long peakKilobytes = 0;  // the child's largest resident size
+};
+
+// What a child runs under beyond its arguments.
+struct Limits {
+    int umask = -1;                 // the file creation mask; -1 leaves ours
+    long long fileSizeLimit = -1;   // largest file it may write, in bytes; -1 none
+    bool unprivileged = false;      // run as nobody when we are root, so permissions hold
+};
+
+// Little-endian field of an archive header.
+inline std::string le(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+inline std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, 0);
+    for (char& c : bytes) c = char(generator());
+    return bytes;
+}
+
+// Starts a program in a directory with an environment of our choosing and
+// standard input from a text; collects its status and output.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+          const std::string& drives, const std::string& input, const fs::path& scratch, const Limits& limits = {}) {
+        fs::path in = scratch / "child.in", out = scratch / "child.out", err = scratch / "child.err";
+        writeBytes(in, input);
+        outPath = out;
+        errPath = err;
+        pid = ::fork();
+        if (pid == 0) {
+            if (limits.umask >= 0) ::umask(mode_t(limits.umask));
+            if (limits.fileSizeLimit >= 0) {
+                struct rlimit limit {rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (limits.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(125);
+            if (::chdir(cwd.c_str()) != 0) _exit(126);
+            int i = ::open(in.c_str(), O_RDONLY), o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(i, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::unsetenv("TOVANEL_DOS_STATE");
+            if (drives.empty())
+                ::unsetenv("TOVANEL_DRIVES");
+            else
+                ::setenv("TOVANEL_DRIVES", drives.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    Result wait() {
+        Result result;
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        result.peakKilobytes = usage.ru_maxrss;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = readAll(outPath);
+        result.err = readAll(errPath);
+        return result;
+    }
+    pid_t pid = -1;
+
+private:
+    fs::path outPath, errPath;
+};
+
+// The listing as the library scan reads it: the comment from the title line,
+// then size, name and comment of each entry, up to the closing line.
+struct Listed {
+    std::string comment;
+    struct File {
+        long size;
+        std::string name, comment;
+        bool operator==(const File&) const = default;
+    };
+    std::vector<File> files;
+    bool closed = false;
+};
+
+inline void PrintTo(const Listed::File& file, std::ostream* out) {
+    *out << "{" << file.size << ", \"" << file.name << "\", \"" << file.comment << "\"}";
+}
+
+inline Listed scan(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LE(line.size(), 127u) << line;  // the scan reads at most 127 characters a line
+        lines.push_back(line);
+    }
+    Listed listed;
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].rfind("Searching ZIP:", 0) != 0) ++i;
+    if (i == lines.size()) return listed;
+    std::size_t dash = lines[i].find(" - ");
+    if (dash != std::string::npos) listed.comment = lines[i].substr(dash + 3, 28);
+    while (i < lines.size() && lines[i].find("Name") == std::string::npos) ++i;
+    if (i == lines.size()) return listed;
+    std::size_t column = lines[i].find("Name");
+    for (i += 2; i < lines.size(); i += 2) {
+        const std::string& entry = lines[i];
+        if (entry.size() > column && entry[column] == '-') {
+            listed.closed = true;
+            break;
+        }
+        Listed::File file{std::strtol(entry.c_str(), nullptr, 10), entry.size() > column ? entry.substr(column) : "", ""};
+        if (i + 1 < lines.size() && lines[i + 1].size() >= 10) file.comment = lines[i + 1].substr(9, 28);
+        listed.files.push_back(file);
+    }
+    return listed;
+}
+
+class Archiver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/archiver_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        base = fs::canonical(pattern);
+        c = base / "c";
+        a = base / "a";
+        scratch = base / "scratch";
+        fs::create_directories(c / "LIB" / "DRUMS");
+        fs::create_directories(a);
+        fs::create_directories(scratch);
+        drives = "C=" + c.string() + ";A=" + a.string();
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    Result pkzip(const std::vector<std::string>& args, const std::string& input = "", fs::path cwd = {}) {
+        return Child(PKZIP_PATH, args, cwd.empty() ? c : cwd, drives, input, scratch).wait();
+    }
+    Result pkunzip(const std::vector<std::string>& args, fs::path cwd = {}) {
+        return Child(PKUNZIP_PATH, args, cwd.empty() ? c : cwd, drives, "", scratch).wait();
+    }
+    int shell(const std::string& command) { return std::system(("cd '" + base.string() + "' && " + command).c_str()); }
+    std::string zipComment(const fs::path& archive) {
+        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, nullptr);
+        if (!z) return "<not a zip>";
+        int length = 0;
+        const char* text = zip_get_archive_comment(z, &length, ZIP_FL_ENC_RAW);
+        std::string comment = text ? std::string(text, std::size_t(length)) : "";
+        zip_discard(z);
+        return comment;
+    }
+
+    fs::path base, c, a, scratch;
+    std::string drives;
+};
+
+}  // namespace archiver_test
