@@ -386,3 +386,63 @@ void Library::releaseNode(LibraryNode* node) {
     if (node == fileListGroup) fileListGroup = nullptr;
     delete node;
 }
+
+// Changes of the catalogue with their totals.
+
+void Library::count(const LibraryNode* node, bool in) {
+    const int32_t sign = in ? 1 : -1;
+    switch (node->kind()) {
+        case NODE_FILE: {
+            const auto* file = static_cast<const FileNode*>(node);
+            if (in) ++fileCount;
+            else --fileCount;
+            totalFileK += sign * file->sizeK;
+            if (file->tagged) {
+                if (in) ++taggedCount;
+                else --taggedCount;
+                taggedK += sign * file->sizeK;
+            }
+            return;
+        }
+        case NODE_GROUP:
+            totalArchiveK += sign * static_cast<const GroupNode*>(node)->sizeK;
+            break;
+        default:
+            break;
+    }
+    for (const LibraryNode* child = node->child; child; child = child->next) count(child, in);
+}
+
+void Library::addFile(GroupNode* group, FileNode* file) {
+    if (!group || !file) return;
+    appendNode(group, file);
+    count(file, true);
+}
+
+void Library::addNode(DirectoryNode* parent, LibraryNode* node) {
+    if (!node) return;
+    appendNode(parent, node);
+    count(node, true);
+}
+
+void Library::removeNode(LibraryNode* container, LibraryNode* node) {
+    if (!node) return;
+    count(node, false);
+    unlinkNode(container, node);
+    releaseNode(node);
+}
+
+void Library::setFileSize(FileNode* file, int16_t sizeK) {
+    if (!file) return;
+    const int16_t size = sizeK == 0 ? int16_t(1) : sizeK;
+    totalFileK += int32_t(size) - file->sizeK;
+    if (file->tagged) taggedK += int32_t(size) - file->sizeK;
+    file->sizeK = size;
+}
+
+void Library::setArchiveSize(GroupNode* group, int16_t sizeK) {
+    if (!group) return;
+    const int16_t size = sizeK == 0 ? int16_t(1) : sizeK;
+    totalArchiveK += int32_t(size) - group->sizeK;
+    group->sizeK = size;
+}

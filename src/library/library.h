@@ -140,6 +140,23 @@ public:
     // Releases an unlinked node with its subtree.
     void releaseNode(LibraryNode* node);
 
+    // Changes of the catalogue between catalogue runs, each with its totals:
+    // what a change brings in or takes away is counted in or out of
+    // fileCount, totalFileK, totalArchiveK, taggedCount and taggedK there and
+    // then, so that the status line tells the truth without a new run.
+    // Appends a file to a group's files.
+    void addFile(GroupNode* group, FileNode* file);
+    // Appends a directory or a group, with whatever it holds, to the children
+    // of parent (the top level when null).
+    void addNode(DirectoryNode* parent, LibraryNode* node);
+    // Takes a node, with whatever it holds, out of the children of container
+    // (a file's group, a directory's or group's parent; the top level when
+    // null) and releases it.
+    void removeNode(LibraryNode* container, LibraryNode* node);
+    // A size learnt from the disk: a file's, or a group's archive's.
+    void setFileSize(FileNode* file, int16_t sizeK);
+    void setArchiveSize(GroupNode* group, int16_t sizeK);
+
     // Scanning the disk. scanDirectory scans the current directory as the
     // contents of parent (none for the library root); listArchive lists a
     // group's archive, which must be in the current directory. false on
@@ -181,6 +198,8 @@ private:
     void releaseFileLines();
     void writeDirectoryMark(int line, const GroupNode* group, char mark);
     void writeFileMark(int fileLine, const FileNode* file, char mark);
+    // Counts a node with everything under it into the totals (or out).
+    void count(const LibraryNode* node, bool in);
 };
 
 extern Library library;

@@ -163,6 +163,13 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
         showPathTooLong();
         return false;
     }
+    // The size the file will have in the group, known before it goes in.
+    int16_t sizeK = 1;
+    {
+        dos::FindData found;
+        if (dos::findFirst(source, 0, found)) sizeK = bytesToSizeK(found.size);
+        dos::findClose(found);
+    }
     int16_t status;
     {
         Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
@@ -176,15 +183,25 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
         showTransferFailed(status);
         return false;
     }
+    // The archive grew (or came into being): its size as it is now.
+    {
+        char zip[dos::PATH_SIZE] = "";
+        dos::FindData found;
+        if (append(zip, sizeof zip, archive) && append(zip, sizeof zip, ".ZIP") &&
+            dos::findFirst(zip, 0, found))
+            lib.setArchiveSize(group, bytesToSizeK(found.size));
+        dos::findClose(found);
+    }
     // The archive replaced a file of the same name: the group keeps its one
     // entry for it rather than listing it twice.
-    for (LibraryNode* file = group->child; file; file = file->next)
-        if (dos::sameName(file->name, name)) return true;
-    // The real size is learnt at the next catalogue run.
-    FileNode* file = new (std::nothrow) FileNode(name, 1);
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        if (!dos::sameName(node->name, name)) continue;
+        lib.setFileSize(static_cast<FileNode*>(node), sizeK);
+        return true;
+    }
+    FileNode* file = new (std::nothrow) FileNode(name, sizeK);
     if (!file) return false;
-    lib.appendNode(group, file);
-    ++lib.fileCount;
+    lib.addFile(group, file);
     return true;
 }
 
@@ -208,4 +225,5 @@ void importCommand(Window& window, uint16_t) {
     freeFileNames(names);
     refreshFileList(window, directorySelection);
     redrawList(window, FILE_LIST);
+    library.drawTotals(window);
 }

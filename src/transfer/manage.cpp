@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "controls/control.h"
 #include "library/archiver_runner.h"
@@ -45,6 +46,30 @@ LibraryNode* firstChild(const Library& lib, const DirectoryNode* parent) {
     return parent ? parent->child : lib.firstNode;
 }
 
+// True when the directory holds any entry at all on the disk.
+bool holdsEntries(const char* directory) {
+    char pattern[PATH_SIZE];
+    std::snprintf(pattern, sizeof pattern, "%s", directory);
+    if (!append(pattern, sizeof pattern, "\\*.*")) return false;
+    dos::FindData found;
+    const bool any = dos::findFirst(
+        pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    dos::findClose(found);
+    return any;
+}
+
+// The size of an archive as it is on the disk now, for the totals; false
+// when there is none.
+bool archiveSizeK(const Library& lib, const GroupNode* group, int16_t& sizeK) {
+    char path[PATH_SIZE] = "";
+    if (!lib.archivePath(path, PATH_SIZE, group) || !append(path, PATH_SIZE, ".ZIP")) return false;
+    dos::FindData found;
+    if (!dos::findFirst(path, 0, found)) return false;
+    dos::findClose(found);
+    sizeK = bytesToSizeK(found.size);
+    return true;
+}
+
 // The directory lines changed: the list, and the file list, which may now
 // belong to another line.
 void afterTreeChange(Window& window) {
@@ -54,6 +79,17 @@ void afterTreeChange(Window& window) {
     redrawList(window, DIRECTORY_LIST);
     refreshFileList(window, directorySelection);
     if (Control* files = window.controlAt(FILE_LIST)) files->draw();
+    library.drawTotals(window);
+}
+
+// The file lines changed: the list, with its selection kept on a line that
+// is there, and the totals.
+void afterFilesChange(Window& window) {
+    refreshFileList(window, directorySelection);
+    if (fileSelection > library.fileLineCount)
+        fileSelection = library.fileLineCount > 0 ? library.fileLineCount : int16_t(1);
+    redrawList(window, FILE_LIST);
+    library.drawTotals(window);
 }
 
 bool confirmDelete(const char* title, const char* name) {
@@ -88,45 +124,67 @@ bool acceptGroupName(char* name) {
     return dos::isShortName(name) && !std::strchr(name, '.');
 }
 
+bool nameTaken(const Library& lib, const DirectoryNode* parent, const char* name, bool group) {
+    const uint16_t kind = group ? NODE_GROUP : NODE_DIRECTORY;
+    for (LibraryNode* node = firstChild(lib, parent); node; node = node->next)
+        if (node->kind() == kind && dos::sameName(node->name, name)) return true;
+    char path[PATH_SIZE];
+    if (!childPath(lib, parent, name, group ? ".ZIP" : "", path)) return false;
+    std::string shown;
+    return dos::entryName(path, shown);
+}
+
 bool createDirectory(Library& lib, DirectoryNode* parent, const char* name) {
     char path[PATH_SIZE];
-    if (!childPath(lib, parent, name, "", path) || !dos::makeDirectory(path)) return false;
+    if (nameTaken(lib, parent, name, false) || !childPath(lib, parent, name, "", path) ||
+        !dos::makeDirectory(path))
+        return false;
     auto* node = new (std::nothrow) DirectoryNode(name, parent);
     if (!node) return false;
-    lib.appendNode(parent, node);
+    lib.addNode(parent, node);
     return true;
 }
 
 bool createGroup(Library& lib, DirectoryNode* parent, const char* name) {
     // Two groups of one name would share one archive: one that is in the
     // catalogue or on the disk already is not added again.
-    for (LibraryNode* node = firstChild(lib, parent); node; node = node->next)
-        if (node->kind() == NODE_GROUP && dos::sameName(node->name, name)) return false;
     char path[PATH_SIZE];
-    if (!childPath(lib, parent, name, ".ZIP", path)) return false;
-    if (fileExists(path)) return false;
+    if (nameTaken(lib, parent, name, true) || !childPath(lib, parent, name, ".ZIP", path))
+        return false;
     auto* node = new (std::nothrow) GroupNode(name, parent, 1);
     if (!node) return false;
-    lib.appendNode(parent, node);
+    lib.addNode(parent, node);
     return true;
 }
 
 bool removeDirectory(Library& lib, DirectoryNode* directory) {
     char path[PATH_SIZE];
-    if (!directory || !directoryPath(lib, directory, path) || !dos::removeDirectory(path))
+    if (!directory || !directoryPath(lib, directory, path)) return false;
+    if (!dos::removeDirectory(path)) {
+        // The catalogue shows only directories and groups: what else is in
+        // the directory is news to the user.
+        titledMessageBox("Delete Directory",
+                         holdsEntries(path) ? "Directory holds other files !"
+                                            : "Directory cannot be removed !",
+                         ICON_EXCLAMATION, MB_OK);
         return false;
-    lib.unlinkNode(directory->parent, directory);
-    lib.releaseNode(directory);
+    }
+    lib.removeNode(directory->parent, directory);
     return true;
 }
 
 bool removeGroup(Library& lib, GroupNode* group) {
     char path[PATH_SIZE] = "";
-    if (!group || !lib.archivePath(path, PATH_SIZE, group) || !append(path, PATH_SIZE, ".zip") ||
-        !dos::deleteFile(path))
+    if (!group || !lib.archivePath(path, PATH_SIZE, group) || !append(path, PATH_SIZE, ".ZIP"))
         return false;
-    lib.unlinkNode(group->parent, group);
-    lib.releaseNode(group);
+    // A group that was never imported into has no archive: it only leaves
+    // the tree.
+    if (fileExists(path) && !dos::deleteFile(path)) {
+        titledMessageBox("Delete Group", "The group's archive cannot be deleted !",
+                         ICON_EXCLAMATION, MB_OK);
+        return false;
+    }
+    lib.removeNode(group->parent, group);
     return true;
 }
 
@@ -137,9 +195,13 @@ bool removeFile(Library& lib, GroupNode* group, FileNode* file) {
     selectPointer(POINTER_BUSY);
     const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
     selectPointer(POINTER_ARROW);
-    if (status != 0) return false;
-    lib.unlinkNode(group, file);
-    lib.releaseNode(file);
+    if (status != 0) {
+        showTransferFailed(status);
+        return false;
+    }
+    lib.removeNode(group, file);
+    int16_t sizeK;
+    if (archiveSizeK(lib, group, sizeK)) lib.setArchiveSize(group, sizeK);
     return true;
 }
 
@@ -164,9 +226,17 @@ void addCommand(Window& window, uint16_t) {
         titledMessageBox(title, "Not a valid name !", ICON_EXCLAMATION, MB_OK);
         return;
     }
+    if (nameTaken(library, parent, name, choice == 2)) {
+        titledMessageBox(title, choice == 1 ? "Directory already exists !" : "Group already exists !",
+                         ICON_EXCLAMATION, MB_OK);
+        return;
+    }
     const bool added = choice == 1 ? createDirectory(library, parent, name)
                                    : createGroup(library, parent, name);
     if (added) afterTreeChange(window);
+    else
+        titledMessageBox(title, choice == 1 ? "Directory cannot be made !" : "Group cannot be added !",
+                         ICON_EXCLAMATION, MB_OK);
 }
 
 void deleteCurrentCommand(Window* window, uint16_t code) {
@@ -193,10 +263,7 @@ void deleteCurrentCommand(Window& window, uint16_t) {
     FileNode* file = library.fileAt(directorySelection, fileSelection);
     if (!group || !file) return;
     if (!confirmDelete("Delete File", file->name)) return;
-    if (removeFile(library, group, file)) {
-        refreshFileList(window, directorySelection);
-        redrawList(window, FILE_LIST);
-    }
+    if (removeFile(library, group, file)) afterFilesChange(window);
 }
 
 void deleteTaggedCommand(Window* window, uint16_t code) {
@@ -218,6 +285,5 @@ void deleteTaggedCommand(Window& window, uint16_t) {
             return false;
         });
     }
-    refreshFileList(window, directorySelection);
-    redrawList(window, FILE_LIST);
+    afterFilesChange(window);
 }

@@ -89,8 +89,13 @@ bool askName(const char* title, char* name);
 // upper-cased, as DOS keeps names.
 bool acceptDirectoryName(char* name);
 bool acceptGroupName(char* name);
+// True when parent (none: the top level) holds a directory (or, with group,
+// a group) of that name already, in the catalogue or on the disk.
+bool nameTaken(const Library& library, const DirectoryNode* parent, const char* name, bool group);
 bool createDirectory(Library& library, DirectoryNode* parent, const char* name);
 bool createGroup(Library& library, DirectoryNode* parent, const char* name);
+// The removals keep the library's totals and say why when the disk or the
+// archiver refuses. A group that has no archive yet only leaves the tree.
 bool removeDirectory(Library& library, DirectoryNode* directory);
 bool removeGroup(Library& library, GroupNode* group);
 bool removeFile(Library& library, GroupNode* group, FileNode* file);

@@ -137,6 +137,37 @@ TEST_F(Import, ArchiverFailureShowsItsStatusAndStopsAtThatFile) {
     EXPECT_EQ(catalogueFiles(drums()), (Names{"OLD.W01", listed_[0]}));
 }
 
+TEST_F(Import, TotalsAndTheStatusLineFollowAnImport) {
+    // Two new files, of 4k and 2k, and one that replaces OLD.W01 with 8k.
+    writeText(floppy() / listed_[0], std::string(5000, 'a'));
+    writeText(floppy() / listed_[1], std::string(3000, 'b'));
+    writeText(floppy() / "OLD.W01", std::string(9000, 'c'));
+    const Names wanted = {listed_[0], listed_[1], "OLD.W01"};
+    ASSERT_TRUE(importWith([&] {
+        script().expand([&](platform::HeadlessHost& h) {
+            char* names[FILE_LIST_SIZE] = {};
+            uint16_t count = 0;
+            listFiles("A:*.*", names, &count);
+            for (uint16_t i = 0; i < count; ++i) {
+                if (std::find(wanted.begin(), wanted.end(), names[i]) != wanted.end()) h.type("T");
+                h.key(RAW_DOWN);
+            }
+            freeFileNames(names);
+            h.key(RAW_ENTER);
+        });
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    const long files = library.fileCount, fileK = library.totalFileK, archiveK = library.totalArchiveK;
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(fileK, 14);
+    EXPECT_TRUE(support::screenShows("Total 3 Files 14k/" + std::to_string(archiveK) + "k"));
+    // A catalogue run of the disk counts the same.
+    logLibrary();
+    EXPECT_EQ(long(library.fileCount), files);
+    EXPECT_EQ(long(library.totalFileK), fileK);
+    EXPECT_EQ(long(library.totalArchiveK), archiveK);
+}
+
 class Drives : public TransferSession {
 protected:
     // A:, C: and the letters E to N: twelve drives.

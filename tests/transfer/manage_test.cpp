@@ -1,5 +1,7 @@
 // Adding and deleting directories, groups and files on a real library.
 
+#include <ostream>
+
 #include "transfer_session.h"
 
 namespace {
@@ -111,9 +113,13 @@ TEST_F(Manage, RefusedNamesAddNothing) {
         {'d', "a*b", "Not a valid name !"},
         {'g', "", "Not a valid name !"},
         {'g', "two.ext", "Not a valid name !"},
-        {'g', "top", nullptr},      // a group of that name is there already
-        {'d', "samples", nullptr},  // so is the directory
+        {'g', "top", "Group already exists !"},
+        {'d', "samples", "Directory already exists !"},
+        {'g', "gone", "Group already exists !"},   // on the disk, not yet in the catalogue
+        {'d', "notes.txt", "Directory already exists !"},  // a file has the name
     };
+    writeText(lib() / "GONE.ZIP", "");
+    writeText(lib() / "NOTES.TXT", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         script().key(platform::altKeyCode(c.button)).type(c.typed).key(RAW_ENTER);
@@ -122,7 +128,8 @@ TEST_F(Manage, RefusedNamesAddNothing) {
         EXPECT_TRUE(script().scriptDone());
         EXPECT_EQ(library.directoryLineCount, 4);
     }
-    EXPECT_EQ(folderNames(lib()), (Names{"TOP.ZIP"}));
+    EXPECT_EQ(folderNames(lib()), (Names{"GONE.ZIP", "NOTES.TXT", "TOP.ZIP"}));
+    EXPECT_EQ(fs::is_directory(lib() / "SAMPLES"), true);
 }
 
 TEST_F(Manage, DirectoriesEmptyOnesWithoutAQuestion) {
@@ -135,10 +142,13 @@ TEST_F(Manage, DirectoriesEmptyOnesWithoutAQuestion) {
     expectShown("Directory is not empty !").key(RAW_ENTER);
     ASSERT_TRUE(command(deleteCurrentCommand, false));
     EXPECT_TRUE(fs::exists(lib() / "SAMPLES"));
-    // One with only other files is empty in the catalogue; the disk refuses.
+    // One with only other files is empty in the catalogue; the disk refuses,
+    // and the user is told why.
     directorySelection = lineOf("JUNK");
+    expectShown("Directory holds other files !").key(RAW_ENTER);
     ASSERT_TRUE(command(deleteCurrentCommand, false));
     EXPECT_NE(lineOf("JUNK"), 0);
+    EXPECT_TRUE(fs::exists(lib() / "JUNK" / "NOTES.TXT"));
     // An empty one goes at once.
     directorySelection = lineOf("EMPTY");
     ASSERT_TRUE(command(deleteCurrentCommand, false));
@@ -179,14 +189,15 @@ TEST_F(Manage, GroupDeletedWithItsArchiveAndTheFileListFollows) {
     EXPECT_EQ(library.fileListGroup, library.groupAt(directorySelection));
 }
 
-TEST_F(Manage, GroupNeverImportedIntoFailsToDeleteSilently) {
+TEST_F(Manage, GroupNeverImportedIntoSimplyGoesFromTheTree) {
     ASSERT_TRUE(createGroup(library, nullptr, "FRESH"));
     library.buildDirectoryList();
     directorySelection = lineOf("FRESH");
     script().type("y");
     ASSERT_TRUE(command(deleteCurrentCommand, false));
     EXPECT_TRUE(script().scriptDone());  // no message
-    EXPECT_NE(lineOf("FRESH"), 0);
+    EXPECT_EQ(lineOf("FRESH"), 0);
+    EXPECT_NE(lineOf("TOP"), 0);
 }
 
 TEST_F(Manage, FileDeletedFromItsArchive) {
@@ -217,6 +228,121 @@ TEST_F(Manage, DeleteTaggedFiles) {
     EXPECT_EQ(catalogueFiles(library.groupAt(lineOf("KICKS"))), (Names{"K2.W01"}));
     EXPECT_EQ(catalogueFiles(library.groupAt(lineOf("TOP"))), Names{});
     EXPECT_EQ(library.fileLineCount, 1);
+}
+
+// The library's totals, as the status line shows them.
+struct Totals {
+    long files, fileK, archiveK, tagged, taggedK;
+    bool operator==(const Totals&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Totals& t) {
+    return out << t.files << " files " << t.fileK << "k/" << t.archiveK << "k, " << t.tagged
+               << " tagged " << t.taggedK << "k";
+}
+
+Totals totals() {
+    return {long(library.fileCount), long(library.totalFileK), long(library.totalArchiveK),
+            long(library.taggedCount), long(library.taggedK)};
+}
+
+class Totalling : public Manage {
+protected:
+    // SAMPLES/KICKS (1k files), SAMPLES/BIG with files of 4k, 2k and 8k, TOP.
+    void SetUp() override {
+        Manage::SetUp();
+        if (IsSkipped()) return;
+        makeGroup("BIG", {{"A.W01", std::string(5000, 'a')}, {"B.W01", std::string(3000, 'b')},
+                          {"C.W01", std::string(9000, 'c')}}, "SAMPLES");
+        logLibrary();
+    }
+
+    // A catalogue run on what is on the disk now must count the same files
+    // and kilobytes.
+    void expectTotalsOfTheDisk() {
+        const Totals kept = totals();
+        logLibrary();
+        const Totals fresh = totals();
+        EXPECT_EQ(kept.files, fresh.files);
+        EXPECT_EQ(kept.fileK, fresh.fileK);
+        EXPECT_EQ(kept.archiveK, fresh.archiveK);
+    }
+
+    static void expectStatusLine(const Totals& t) {
+        EXPECT_TRUE(support::screenShows("Total " + std::to_string(t.files) + " Files " +
+                                         std::to_string(t.fileK) + "k/" + std::to_string(t.archiveK) + "k"));
+        EXPECT_TRUE(support::screenShows(std::to_string(t.tagged) + " Files Tagged " +
+                                         std::to_string(t.taggedK) + "k"));
+    }
+};
+
+TEST_F(Totalling, FollowDeletesOfFilesTaggedFilesAndGroups) {
+    const Totals start = totals();
+    EXPECT_EQ(start, (Totals{7, 18, start.archiveK, 0, 0}));
+    library.tagFile(lineOf("BIG"), 1, true);  // A: 4k
+    library.tagFile(lineOf("BIG"), 3, true);  // C: 8k
+    library.tagGroup(lineOf("TOP"), true);    // T1: 1k
+    library.tagFile(lineOf("KICKS"), 2, true);
+    ASSERT_EQ(totals(), (Totals{7, 18, start.archiveK, 4, 14}));
+
+    // Delete File on a tagged file.
+    select("BIG", "C.W01");
+    script().type("y");
+    ASSERT_TRUE(command(deleteCurrentCommand, true));
+    EXPECT_EQ(totals().files, 6);
+    EXPECT_EQ(totals().fileK, 10);
+    EXPECT_EQ(totals().tagged, 3);
+    EXPECT_EQ(totals().taggedK, 6);
+    expectStatusLine(totals());
+
+    // A tagged group with its files.
+    directorySelection = lineOf("TOP");
+    script().type("y");
+    ASSERT_TRUE(command(deleteCurrentCommand, false));
+    EXPECT_EQ(totals().files, 5);
+    EXPECT_EQ(totals().tagged, 2);
+    EXPECT_EQ(totals().taggedK, 5);
+    expectStatusLine(totals());
+
+    // Delete Tagged takes the rest of the tags with the files.
+    script().type("y");
+    ASSERT_TRUE(command(deleteTaggedCommand, false));
+    EXPECT_EQ(totals().files, 3);
+    EXPECT_EQ(totals().fileK, 4);
+    EXPECT_EQ(totals().tagged, 0);
+    EXPECT_EQ(totals().taggedK, 0);
+    expectStatusLine(totals());
+    expectTotalsOfTheDisk();
+}
+
+TEST_F(Totalling, ARefusedDeleteIsSaidAndUntagAllClearsWhatIsLeft) {
+    // B.W01 is gone from its archive behind the catalogue's back: the
+    // archiver has nothing to delete.
+    ASSERT_TRUE(run("zip -q -d '" + (lib() / "SAMPLES" / "BIG.ZIP").string() + "' B.W01"));
+    select("BIG", "B.W01");
+    script().type("y");
+    expectShown("TRANSFER FAILED : 12").key(RAW_ENTER);
+    ASSERT_TRUE(command(deleteCurrentCommand, true));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(catalogueFiles(library.groupAt(lineOf("BIG"))), (Names{"A.W01", "B.W01", "C.W01"}));
+
+    // Delete Tagged stops there, said once; what it did not delete stays
+    // counted as tagged, and untagging every group clears it.
+    library.tagGroup(lineOf("BIG"), true);
+    library.tagGroup(lineOf("TOP"), true);
+    script().type("y");
+    expectShown("TRANSFER FAILED : 12").key(RAW_ENTER);
+    ASSERT_TRUE(command(deleteTaggedCommand, false));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(catalogueFiles(library.groupAt(lineOf("BIG"))), (Names{"B.W01", "C.W01"}));
+    EXPECT_EQ(totals().tagged, 3);
+    EXPECT_EQ(totals().taggedK, 11);
+    library.forEachGroup([](GroupNode* group, int line) {
+        library.tagGroup(group, line, false);
+        return false;
+    });
+    EXPECT_EQ(totals().tagged, 0);
+    EXPECT_EQ(totals().taggedK, 0);
 }
 
 }  // namespace
