@@ -74,12 +74,12 @@ int main(int argc, char** argv) {
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("catalogue run: %d groups of %d files (%u files listed, %d lines)\n", groups, files,
-                unsigned(library.fileCount), int(library.directoryLineCount));
+    std::printf("catalogue run: %d groups of %d files (%ld files listed, %d lines)\n", groups, files,
+                long(library.fileCount), int(library.directoryLineCount));
     std::printf("  total %.3f s, %.3f ms per group\n", seconds, seconds * 1000.0 / groups);
     std::printf("  peak memory (max RSS) %ld KiB\n", long(usage.ru_maxrss));
 
     platform::setHost(nullptr);
     std::system(("rm -rf '" + root + "'").c_str());
-    return library.fileCount == unsigned(groups * files) ? 0 : 1;
+    return library.fileCount == groups * files ? 0 : 1;
 }

@@ -39,14 +39,16 @@ bool writeCommentInput(const char* comment) {
 }
 
 // The dialog of Edit Comment; true when the user pressed Ok. comment is
-// edited in place.
-bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char* comment) {
+// edited in place, at most room characters (28 of them visible, the field
+// scrolls).
+bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char* comment,
+                uint8_t room) {
     Window dialog(18, 17, 43, 8, "Edit Comment", WF_FRAMED | WF_MODAL, 60);
     hidePointer();
     drawString(uint8_t(dialog.column + kindColumn), uint8_t(dialog.row + 1), kindText, 0);
     drawString(uint8_t(dialog.column + 11), uint8_t(dialog.row + 1), name, 10);
     showPointer();
-    dialog.addEditField(1, 12, 3, "Comment : ", 28, comment, 28, 0, nullptr, nullptr, 0);
+    dialog.addEditField(1, 12, 3, "Comment : ", 28, comment, room, 0, nullptr, nullptr, 0);
     dialog.addButton(2, 7, 6, "  &Ok  ");
     dialog.addButton(3, 29, 6, "&Cancel");
     for (;;) {
@@ -88,37 +90,73 @@ void tagAllCommand(Window* window, uint16_t code) {
     library.drawTotals(*window);
 }
 
+namespace {
+
+// A comment change that did not happen: the typed text is not kept, and the
+// user is told so and why.
+void showCommentNotSaved(const char* reason) {
+    char text[192];
+    std::snprintf(text, sizeof text, "COMMENT NOT SAVED%s%s", *reason ? "\n" : "", reason);
+    titledMessageBox("Edit Comment", text, ICON_EXCLAMATION, MB_OK);
+}
+
+}  // namespace
+
 void editCommentCommand(Window* window, uint16_t) {
     GroupNode* group = library.groupAt(directorySelection);
     FileNode* file = nullptr;
-    char* target = nullptr;
+    NodeText* target = nullptr;
+    std::size_t room = 0;
     if (directoryListFocused(window)) {
-        if (group) target = group->comment;
+        if (group) {
+            target = &group->comment;
+            room = group->commentRoom();
+        }
     } else {
         file = library.fileAt(directorySelection, fileSelection);
-        if (file) target = file->comment;
+        if (file) {
+            target = &file->comment;
+            room = FileNode::commentRoom();
+        }
     }
     if (!target) return;
 
-    char comment[NODE_COMMENT_SIZE];
-    std::memcpy(comment, target, sizeof comment);
-    comment[sizeof comment - 1] = '\0';
-    const bool ok = file ? askComment("File : ", 4, file->name, comment)
-                         : askComment("Group : ", 3, group->name, comment);
-    if (!ok) return;
+    // The whole comment is edited, however it came to be longer than the
+    // field: nothing the user did not change is cut.
+    char comment[256];
+    const std::size_t length = std::strlen(*target);
+    if (length > room) room = length;
+    if (room > sizeof comment - 1) room = sizeof comment - 1;
+    std::snprintf(comment, sizeof comment, "%s", target->c_str());
+    const bool ok = file ? askComment("File : ", 4, file->name, comment, uint8_t(room))
+                         : askComment("Group : ", 3, group->name, comment, uint8_t(room));
+    // An unchanged comment is not rewritten: the archive keeps it as it is.
+    if (!ok || std::strcmp(comment, *target) == 0) return;
 
     selectPointer(POINTER_BUSY);
     char archive[dos::PATH_SIZE] = "";
-    if (writeCommentInput(comment) && library.archivePath(archive, group)) {
+    char failure[160] = "";
+    if (!library.archivePath(archive, group)) {
+        std::snprintf(failure, sizeof failure, "path too long");
+    } else if (!writeCommentInput(comment)) {
+        // The archiver must not read a stale or cut comment.
+        std::snprintf(failure, sizeof failure, "%s cannot be written", startDirectoryFile("stdin.fil"));
+    } else {
         const char* groupArguments[] = {archive, "-z", nullptr};
         const char* fileArguments[] = {archive, "-c", file ? file->name : nullptr, nullptr};
-        const int16_t status =
-            runArchiver(true, "PKZIP.EXE", file ? fileArguments : groupArguments);
-        if (status == 0) std::memcpy(target, comment, NODE_COMMENT_SIZE);
+        const int16_t status = runArchiver(true, "PKZIP.EXE", file ? fileArguments : groupArguments);
+        if (status != 0) {
+            std::snprintf(failure, sizeof failure, "status %u%s%s", unsigned(uint16_t(status)),
+                          *archiverMessage() ? ": " : "", archiverMessage());
+        } else if (!target->assign(comment)) {
+            // Saved in the archive; the catalogue learns it at the next run.
+            std::snprintf(failure, sizeof failure, "no memory left to show it");
+        }
     }
     selectPointer(POINTER_ARROW);
     refreshFileList(*window, directorySelection);
     refreshList(*window, FILE_LIST, true);
+    if (failure[0]) showCommentNotSaved(failure);
 }
 
 void logLibraryCommand(Window* window, uint16_t) {

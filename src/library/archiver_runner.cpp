@@ -5,6 +5,7 @@
 
 #include "library/program_state.h"
 #include "platform/dos.h"
+#include "windowing/message_box.h"
 
 namespace {
 char startFileBuffer[dos::PATH_SIZE];
@@ -36,47 +37,127 @@ bool qualifiedPath(const char* path, char* out, std::size_t size) {
     return n > 0 && std::size_t(n) < size;
 }
 
+namespace {
+
+constexpr std::size_t MESSAGE_SIZE = 128;
+char message[MESSAGE_SIZE] = "";
+int16_t lastStatus = 0;
+// Told about an unwritable start directory since the last run that could
+// write its output: one message, not one per group of a catalogue run.
+bool toldUnwritable = false;
+
+void setMessage(const char* text) { std::snprintf(message, sizeof message, "%s", text); }
+
+// Makes handle the standard handle target for the run, opening file in the
+// start directory. The kept duplicate goes to saved; false (nothing changed)
+// when the file or the duplicate cannot be had.
+bool redirect(int target, const char* file, int flags, int& opened, int& saved) {
+    opened = saved = -1;
+    const char* path = startDirectoryFile(file);
+    if (!*path) return false;
+    opened = dos::openHandle(path, flags);
+    if (opened < 0) return false;
+    saved = dos::duplicateHandle(target);
+    if (saved < 0 || !dos::forceDuplicate(opened, target)) {
+        if (saved >= 0) dos::closeHandle(saved);
+        dos::closeHandle(opened);
+        opened = saved = -1;
+        return false;
+    }
+    return true;
+}
+
+void restore(int target, int opened, int saved) {
+    if (opened < 0) return;
+    dos::forceDuplicate(saved, target);
+    dos::closeHandle(saved);
+    dos::closeHandle(opened);
+}
+
+// The first line with something on it that the run wrote on its standard
+// error.
+void readErrorLine() {
+    std::FILE* errors = dos::openFile(startDirectoryFile("stderr.fil"), "r");
+    if (!errors) return;
+    char line[MESSAGE_SIZE];
+    while (std::fgets(line, sizeof line, errors)) {
+        const bool whole = std::strchr(line, '\n') != nullptr;
+        line[std::strcspn(line, "\r\n")] = '\0';
+        if (!whole) {
+            // The rest of a line too long for the message is skipped.
+            int c;
+            while ((c = std::fgetc(errors)) != EOF && c != '\n') {}
+        }
+        if (line[0]) {
+            setMessage(line);
+            break;
+        }
+    }
+    std::fclose(errors);
+}
+
+void tellUnwritable() {
+    if (toldUnwritable) return;
+    toldUnwritable = true;
+    char text[dos::PATH_SIZE + 96];
+    std::snprintf(text, sizeof text,
+                  "The archivers' output cannot be written to %s.\nThe start directory must be writable.",
+                  startDirectoryFile("stdout.fil"));
+    titledMessageBox("Start Directory", text, ICON_EXCLAMATION, MB_OK);
+}
+
+}  // namespace
+
+const char* archiverMessage() { return message; }
+
+int16_t lastArchiverStatus() { return lastStatus; }
+
 int16_t runArchiver(bool feedInput, const char* program, const char* const* arguments) {
-    int savedInput = -1;
-    int inputFile = -1;
-    if (feedInput) {
-        inputFile = dos::openHandle(startDirectoryFile("stdin.fil"), dos::OPEN_READ);
-        if (inputFile >= 0) {
-            savedInput = dos::duplicateHandle(dos::HANDLE_STDIN);
-            // Without a copy to restore from, standard input stays as it is.
-            if (savedInput < 0 || !dos::forceDuplicate(inputFile, dos::HANDLE_STDIN)) {
-                if (savedInput >= 0) dos::closeHandle(savedInput);
-                dos::closeHandle(inputFile);
-                inputFile = savedInput = -1;
-            }
-        }
-    }
+    message[0] = '\0';
     // Emptied first: a shorter listing must not leave the tail of an older,
-    // longer one behind it to be read as entries.
-    int outputFile = dos::openHandle(startDirectoryFile("stdout.fil"),
-                                     dos::OPEN_READWRITE | dos::OPEN_CREATE | dos::OPEN_TRUNCATE);
-    int savedOutput = -1;
-    if (outputFile >= 0) {
-        std::fflush(stdout);
-        savedOutput = dos::duplicateHandle(dos::HANDLE_STDOUT);
-        if (savedOutput < 0 || !dos::forceDuplicate(outputFile, dos::HANDLE_STDOUT)) {
-            if (savedOutput >= 0) dos::closeHandle(savedOutput);
-            dos::closeHandle(outputFile);
-            outputFile = savedOutput = -1;
-        }
+    // longer one behind it to be read as entries. Without it nothing runs:
+    // the caller would read an old output as this run's.
+    std::fflush(stdout);
+    int outputFile, savedOutput;
+    if (!redirect(dos::HANDLE_STDOUT, "stdout.fil",
+                  dos::OPEN_READWRITE | dos::OPEN_CREATE | dos::OPEN_TRUNCATE, outputFile,
+                  savedOutput)) {
+        char text[dos::PATH_SIZE + 32];
+        std::snprintf(text, sizeof text, "%s cannot be written",
+                      *startDirectoryFile("stdout.fil") ? startDirectoryFile("stdout.fil")
+                                                        : "stdout.fil (path too long)");
+        setMessage(text);
+        lastStatus = -1;
+        tellUnwritable();
+        return lastStatus;
     }
+    toldUnwritable = false;
+    // Without a copy to restore from, standard input stays as it is.
+    int inputFile = -1, savedInput = -1;
+    if (feedInput) redirect(dos::HANDLE_STDIN, "stdin.fil", dos::OPEN_READ, inputFile, savedInput);
+    // Standard error goes to a file of its own, so that a failure can say
+    // why; a run whose errors cannot be kept still runs.
+    std::fflush(stderr);
+    int errorFile, savedError;
+    const bool errorsKept =
+        redirect(dos::HANDLE_STDERR, "stderr.fil",
+                 dos::OPEN_READWRITE | dos::OPEN_CREATE | dos::OPEN_TRUNCATE, errorFile, savedError);
 
-    int status = dos::runProgram(program, arguments);
+    const int status = dos::runProgram(program, arguments);
 
-    if (inputFile >= 0) {
-        dos::forceDuplicate(savedInput, dos::HANDLE_STDIN);
-        dos::closeHandle(savedInput);
-        dos::closeHandle(inputFile);
+    restore(dos::HANDLE_STDERR, errorFile, savedError);
+    restore(dos::HANDLE_STDIN, inputFile, savedInput);
+    restore(dos::HANDLE_STDOUT, outputFile, savedOutput);
+
+    lastStatus = int16_t(status);
+    if (status == -1) {
+        char text[64];
+        std::snprintf(text, sizeof text, dos::findProgram(program).empty() ? "%s not found"
+                                                                           : "%s cannot be started",
+                      program);
+        setMessage(text);
+    } else if (status != 0 && errorsKept) {
+        readErrorLine();
     }
-    if (outputFile >= 0) {
-        dos::forceDuplicate(savedOutput, dos::HANDLE_STDOUT);
-        dos::closeHandle(savedOutput);
-        dos::closeHandle(outputFile);
-    }
-    return int16_t(status);
+    return lastStatus;
 }

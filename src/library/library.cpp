@@ -69,6 +69,21 @@ int16_t bytesToSizeK(int64_t bytes) {
     return k > SIZE_K_MAX ? SIZE_K_MAX : int16_t(k);
 }
 
+bool NodeText::assign(const char* text, std::size_t length) {
+    char* copy = nullptr;
+    if (length > 0) {
+        copy = new (std::nothrow) char[length + 1];
+        if (!copy) return false;
+        std::memcpy(copy, text, length);
+        copy[length] = 0;
+    }
+    delete[] text_;
+    text_ = copy;
+    return true;
+}
+
+bool NodeText::assign(const char* text) { return assign(text, text ? std::strlen(text) : 0); }
+
 LibraryNode::LibraryNode(const char* nodeName) { copyText(name, sizeof name, nodeName); }
 
 DirectoryNode::DirectoryNode(const char* nodeName, DirectoryNode* parentDirectory)
@@ -76,11 +91,16 @@ DirectoryNode::DirectoryNode(const char* nodeName, DirectoryNode* parentDirector
 
 bool DirectoryNode::formatLine(char** out, int depth) {
     std::size_t length = treeLine(nullptr, name, depth);
-    char* line = new (std::nothrow) char[length + 1];
+    const std::size_t extra = unreadable ? 2 : 0;
+    char* line = new (std::nothrow) char[length + extra + 1];
     *out = line;
     if (!line) return false;
     treeLine(line, name, depth);
-    line[length] = 0;
+    if (unreadable) {
+        line[length] = ' ';
+        line[length + 1] = UNREADABLE_MARK;
+    }
+    line[length + extra] = 0;
     return true;
 }
 
@@ -95,9 +115,16 @@ bool GroupNode::formatLine(char** out, int depth) {
     treeLine(line, name, depth);
     markColumn = uint16_t(length);
     line[length] = tagged ? TAG_MARK : ' ';
-    line[length + 1] = GROUP_ARROW;
+    line[length + 1] = unreadable ? UNREADABLE_MARK : GROUP_ARROW;
     line[length + 2] = 0;
     return true;
+}
+
+std::size_t GroupNode::commentRoom() const {
+    // "Searching ZIP: NAME.ZIP - " and the comment.
+    const std::size_t before = std::strlen("Searching ZIP: ") + std::strlen(name) +
+                               std::strlen(".ZIP") + std::strlen(" - ");
+    return LISTING_LINE_LENGTH - before;
 }
 
 FileNode::FileNode(const char* nodeName, int16_t size)
@@ -116,12 +143,12 @@ bool FileNode::formatLine(char** out, int) {
     splitName(name, base, extension);
     char mark = tagged ? TAG_MARK : ' ';
     int length = std::snprintf(nullptr, 0, "%-8s %3s%c%3dk %s", base, extension, mark, int(sizeK),
-                               comment);
+                               comment.c_str());
     char* line = length < 0 ? nullptr : new (std::nothrow) char[std::size_t(length) + 1];
     *out = line;
     if (!line) return false;
     std::snprintf(line, std::size_t(length) + 1, "%-8s %3s%c%3dk %s", base, extension, mark,
-                  int(sizeK), comment);
+                  int(sizeK), comment.c_str());
     return true;
 }
 
@@ -173,8 +200,12 @@ void Library::buildDirectoryList() {
     releaseDirectoryLines();
     directoryLines[0] = ROOT_LINE;
     directoryLineCount = 1;
+    directoryListCut = false;
     auto visit = [this](LibraryNode* node, int depth) {
-        if (directoryLineCount >= LIBRARY_MAX_LINES) return true;
+        if (directoryLineCount >= LIBRARY_MAX_LINES) {
+            directoryListCut = true;
+            return true;
+        }
         // A failed line leaves its slot empty and still counts.
         node->formatLine(&directoryLines[directoryLineCount], depth);
         ++directoryLineCount;
@@ -186,12 +217,42 @@ void Library::buildDirectoryList() {
 void Library::buildFileList(int line) {
     releaseFileLines();
     fileListGroup = groupAt(line);
-    if (!fileListGroup) return;
+    if (!fileListGroup) {
+        // A directory that could not be entered says why where its
+        // contents would be.
+        if (const DirectoryNode* directory = directoryAt(line); directory && directory->unreadable)
+            addReasonLine(directory->failure);
+        return;
+    }
     for (LibraryNode* file = fileListGroup->child; file && fileLineCount < LIBRARY_MAX_LINES;
          file = file->next) {
         file->formatLine(&fileLines[fileLineCount], 0);
         ++fileLineCount;
     }
+    // After the files, so that file line k is still the k-th file.
+    if (fileListGroup->unreadable) addReasonLine(fileListGroup->failure);
+}
+
+bool Library::addReasonLine(const char* reason) {
+    if (fileLineCount >= LIBRARY_MAX_LINES) return false;
+    static const char prefix[] = "Unreadable: ";
+    const std::size_t length = sizeof prefix - 1 + std::strlen(reason);
+    char* text = new (std::nothrow) char[length + 1];
+    fileLines[fileLineCount++] = text;
+    if (!text) return false;
+    std::snprintf(text, length + 1, "%s%s", prefix, reason);
+    return true;
+}
+
+void Library::markUnreadable(GroupNode* group, const char* reason) {
+    group->unreadable = 1;
+    // Without memory for the reason the mark still stands.
+    group->failure.assign(reason);
+}
+
+void Library::markUnreadable(DirectoryNode* directory, const char* reason) {
+    directory->unreadable = 1;
+    directory->failure.assign(reason);
 }
 
 LibraryNode* Library::directoryListNode(int line) const {

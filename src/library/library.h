@@ -16,22 +16,47 @@ inline constexpr uint16_t NODE_DIRECTORY = 0;
 inline constexpr uint16_t NODE_GROUP = 1;
 inline constexpr uint16_t NODE_FILE = 2;
 
-inline constexpr std::size_t NODE_NAME_SIZE = 13;     // 12 characters and the terminator
-inline constexpr std::size_t NODE_COMMENT_SIZE = 29;  // 28 characters and the terminator
+inline constexpr std::size_t NODE_NAME_SIZE = 13;  // 12 characters and the terminator
 inline constexpr int16_t SIZE_K_MAX = 32767;
 // The line counts are 16-bit: a table holds as many lines as they can count.
 inline constexpr int16_t LIBRARY_MAX_LINES = 32767;
+// The archiver's listing has lines of at most this many characters; a
+// comment is as long as its line leaves room for.
+inline constexpr std::size_t LISTING_LINE_LENGTH = 127;
 inline constexpr std::size_t LIBRARY_PATH_SIZE = dos::PATH_SIZE;
 
 inline constexpr char TREE_CORNER = char(0xC0);
 inline constexpr char TREE_STROKE = char(0xC4);
 inline constexpr char GROUP_ARROW = char(0x1A);
 inline constexpr char TAG_MARK = char(0x04);
+// Stands in a group's line where the arrow would (a directory's: after its
+// name) when the group's archive or the directory could not be read.
+inline constexpr char UNREADABLE_MARK = '!';
 
 // Whole kilobytes of a size in bytes: the remainder dropped, less than 1k
 // counted as 1k, 32 MB and more held at 32767 so the 16-bit value never
 // turns negative.
 int16_t bytesToSizeK(int64_t bytes);
+
+// A text a node owns, held at its exact length so that a large library fits
+// in little memory; an empty text takes no memory of its own.
+class NodeText {
+public:
+    NodeText() = default;
+    ~NodeText() { delete[] text_; }
+    NodeText(const NodeText&) = delete;
+    NodeText& operator=(const NodeText&) = delete;
+
+    // false, with the text as it was, when no memory was left.
+    bool assign(const char* text, std::size_t length);
+    bool assign(const char* text);
+    const char* c_str() const { return text_ ? text_ : ""; }
+    operator const char*() const { return c_str(); }
+    bool empty() const { return !text_; }
+
+private:
+    char* text_ = nullptr;
+};
 
 class LibraryNode {
 public:
@@ -58,6 +83,9 @@ public:
     bool formatLine(char** out, int depth) override;
 
     DirectoryNode* parent;
+    // Set by the scan when the directory could not be entered, with why.
+    uint8_t unreadable = 0;
+    NodeText failure;
 };
 
 class GroupNode : public LibraryNode {
@@ -66,11 +94,19 @@ public:
     uint16_t kind() const override { return NODE_GROUP; }
     bool formatLine(char** out, int depth) override;
 
-    char comment[NODE_COMMENT_SIZE] = {};
+    // The longest comment the archive listing gives back whole: the title
+    // line holds the archive's name before it.
+    std::size_t commentRoom() const;
+
+    NodeText comment;
     int16_t sizeK;
     uint8_t tagged = 0;
     uint16_t markColumn = 0;
     DirectoryNode* parent;
+    // Set by the scan when the archive could not be listed, with why; the
+    // files listed before a listing broke off stay.
+    uint8_t unreadable = 0;
+    NodeText failure;
 };
 
 class FileNode : public LibraryNode {
@@ -81,8 +117,10 @@ public:
     // Column of the tag mark in the file's line: 12 for DOS names, further
     // right when the name's parts are longer than 8 and 3 characters.
     uint16_t markColumn() const;
+    // The longest comment the archive listing gives back whole.
+    static constexpr std::size_t commentRoom() { return LISTING_LINE_LENGTH - 9; }
 
-    char comment[NODE_COMMENT_SIZE] = {};
+    NodeText comment;
     int16_t sizeK;
     uint8_t tagged = 0;
 };
@@ -164,12 +202,18 @@ public:
     bool scanDirectory(DirectoryNode* parent);
     bool listArchive(GroupNode* group);
     // Reads an archive listing (the archiver's output) into group.
-    bool readListing(std::FILE* listing, GroupNode* group);
+    enum ListingResult { LISTING_READ, LISTING_BROKEN, LISTING_NO_MEMORY };
+    ListingResult readListing(std::FILE* listing, GroupNode* group);
+    // Marks a group or directory the scan could not read, with why.
+    void markUnreadable(GroupNode* group, const char* reason);
+    void markUnreadable(DirectoryNode* directory, const char* reason);
 
     // The catalogue run: newPath (or none) becomes path, the tree is rebuilt
     // from the disk with a progress window, and the start directory is
-    // current again afterwards.
-    void log(const char* newPath);
+    // current again afterwards. At its end one message names what could not
+    // be read and says when a list holds only its first lines. false when
+    // the library path could not be entered (nothing was scanned).
+    bool log(const char* newPath);
     void showProgress();
     void drawTotals(Window& window);
     void updateFreeSpace();
@@ -183,13 +227,15 @@ public:
     int16_t fileLineCount = 0;
     int32_t totalFileK = 0;
     int32_t totalArchiveK = 0;
-    uint16_t fileCount = 0;
+    int32_t fileCount = 0;
     int32_t taggedK = 0;
-    uint16_t taggedCount = 0;
+    int32_t taggedCount = 0;
     int32_t freeK = 0;
     Window* logWindow = nullptr;
     // The group whose files the file lines show, or none.
     GroupNode* fileListGroup = nullptr;
+    // The last build of the directory list left nodes out: the table was full.
+    bool directoryListCut = false;
 
 private:
     LibraryNode* directoryListNode(int line) const;
@@ -200,6 +246,8 @@ private:
     void writeFileMark(int fileLine, const FileNode* file, char mark);
     // Counts a node with everything under it into the totals (or out).
     void count(const LibraryNode* node, bool in);
+    bool addReasonLine(const char* reason);
+    void reportUnread();
 };
 
 extern Library library;

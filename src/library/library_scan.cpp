@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int LINE_SIZE = 128;
+constexpr int LINE_SIZE = int(LISTING_LINE_LENGTH) + 1;
 
 // One listing line of at most 127 characters without its line end. A longer
 // line is consumed whole and its excess dropped, so it is never taken as two.
@@ -53,9 +53,13 @@ bool Library::scanDirectory(DirectoryNode* parent) {
             DirectoryNode* directory = new (std::nothrow) DirectoryNode(entry.name, parent);
             if (!directory) return false;
             attachNode(directory, parent, last);
-            if (!dos::changeDirectory(entry.name)) return false;
-            if (!scanDirectory(directory)) return false;
-            dos::changeDirectory("..");
+            // One directory that cannot be entered hides nothing else.
+            if (dos::changeDirectory(entry.name)) {
+                if (!scanDirectory(directory)) return false;
+                dos::changeDirectory("..");
+            } else {
+                markUnreadable(directory, "the directory cannot be entered");
+            }
         } else if (!(entry.attributes & dos::ATTR_DIRECTORY) && isArchiveName(entry.name)) {
             char name[13];
             copyField(name, entry.name, 12);
@@ -73,44 +77,64 @@ bool Library::scanDirectory(DirectoryNode* parent) {
 bool Library::listArchive(GroupNode* group) {
     totalArchiveK += group->sizeK;
 
+    // Every command names the archive by its whole path: one that does not
+    // fit in a DOS path could be listed here but used nowhere else.
+    char archive[dos::PATH_SIZE] = "";
+    if (!archivePath(archive, group) || std::strlen(archive) + 4 >= sizeof archive) {
+        markUnreadable(group, "path too long");
+        return true;
+    }
+
     const char* arguments[] = {group->name, "-vcb", nullptr};
-    if (runArchiver(false, "PKZIP.EXE", arguments) != 0) return false;
+    const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+    if (status != 0) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "PKZIP.EXE status %d", int(status));
+        markUnreadable(group, *archiverMessage() ? archiverMessage() : reason);
+        return true;
+    }
 
     std::FILE* listing = dos::openFile(startDirectoryFile("stdout.fil"), "r");
-    if (!listing) return false;
-    const bool ok = readListing(listing, group);
+    if (!listing) {
+        markUnreadable(group, "stdout.fil cannot be read");
+        return true;
+    }
+    const ListingResult result = readListing(listing, group);
     std::fclose(listing);
-    return ok;
+    if (result == LISTING_BROKEN) markUnreadable(group, "the archiver's listing breaks off");
+    return result != LISTING_NO_MEMORY;
 }
 
-bool Library::readListing(std::FILE* listing, GroupNode* group) {
+Library::ListingResult Library::readListing(std::FILE* listing, GroupNode* group) {
     char line[LINE_SIZE];
-    // A listing that ends before its title, header or closing line is a failed
-    // listing, never read past its end.
+    // A listing that ends before its title, header or closing line is a
+    // broken listing, never read past its end.
     do {
-        if (!readListingLine(listing, line)) return false;
+        if (!readListingLine(listing, line)) return LISTING_BROKEN;
     } while (std::strncmp(line, "Searching ZIP:", 14) != 0);
-    if (const char* dash = std::strstr(line, " - ")) copyField(group->comment, dash + 3, 28);
+    if (const char* dash = std::strstr(line, " - ")) {
+        if (!group->comment.assign(dash + 3)) return LISTING_NO_MEMORY;
+    }
 
     const char* header;
     do {
-        if (!readListingLine(listing, line)) return false;
+        if (!readListingLine(listing, line)) return LISTING_BROKEN;
     } while (!(header = std::strstr(line, "Name")));
     const std::size_t nameColumn = std::size_t(header - line);
-    if (!readListingLine(listing, line)) return false;  // the rule line
+    if (!readListingLine(listing, line)) return LISTING_BROKEN;  // the rule line
 
     FileNode* previous = nullptr;
     for (;;) {
-        if (!readListingLine(listing, line)) return false;
+        if (!readListingLine(listing, line)) return LISTING_BROKEN;
         const std::size_t length = std::strlen(line);
-        if (length > nameColumn && line[nameColumn] == '-') return true;
+        if (length > nameColumn && line[nameColumn] == '-') return LISTING_READ;
         // An entry line too short to hold a name is not a listing we know.
-        if (length <= nameColumn) return false;
+        if (length <= nameColumn) return LISTING_BROKEN;
         const long long bytes = std::strtoll(line, nullptr, 10);
         char name[NODE_NAME_SIZE];
         copyField(name, line + nameColumn, NODE_NAME_SIZE - 1);
         FileNode* file = new (std::nothrow) FileNode(name, bytesToSizeK(bytes));
-        if (!file) return false;
+        if (!file) return LISTING_NO_MEMORY;
         if (previous) {
             previous->next = file;
             file->prev = previous;
@@ -118,8 +142,9 @@ bool Library::readListing(std::FILE* listing, GroupNode* group) {
             group->child = file;
         }
         previous = file;
-        if (!readListingLine(listing, line)) return false;
-        if (std::strlen(line) >= 10) copyField(file->comment, line + 9, NODE_COMMENT_SIZE - 1);
+        if (!readListingLine(listing, line)) return LISTING_BROKEN;
+        // The comment whole, as long as the line gives it.
+        if (std::strlen(line) >= 10 && !file->comment.assign(line + 9)) return LISTING_NO_MEMORY;
         ++fileCount;
         totalFileK += file->sizeK;
         showProgress();

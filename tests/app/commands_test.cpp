@@ -279,6 +279,12 @@ TEST_F(MainScreen, CommentIsNotSentWhenItsInputFileCannotBeMade) {
     script().type("c");
     for (int i = 0; i < 28; ++i) script().key(DEL);
     script().type("Never sent").key(ENTER);
+    // Not dropped without a word.
+    check([&] {
+        EXPECT_TRUE(screenShows("COMMENT NOT SAVED"));
+        EXPECT_TRUE(screenShows("stdin.fil cannot be written"));
+    });
+    script().key(ENTER);
     check([] {
         EXPECT_FALSE(support::screenContains("Edit Comment"));
         EXPECT_STREQ(library.groupAt(lineOf("SNARES"))->comment, "Snares");

@@ -203,25 +203,43 @@ TEST_F(Catalogue, UnreachablePathLeavesAnEmptyListAndReturnsToTheStart) {
     EXPECT_EQ(library.directoryLineCount, 0);
 }
 
-TEST_F(Catalogue, FailedListingIsReportedAndThePartialCatalogueShown) {
+TEST_F(Catalogue, DamagedArchivesAreMarkedNamedOnceAndHideNothingElse) {
     zipWithComments(lib("/GOOD.ZIP"), {{"A.W01", 10}}, "", {});
     writeFile(lib("/BAD.ZIP"), "this is no archive");
-    bool sawMessage = false;
-    // The box is 16 cells wide: its text wraps onto four lines, the Ok button
-    // standing over the lower ones; the hourglass picture has yellow in it.
+    writeFile(lib("/EMPTY.ZIP"), "");
+    // A real archive cut short.
+    shell("head -c 60 '" + lib("/GOOD.ZIP") + "' > '" + lib("/TRUNC.ZIP") + "'");
+    mkdir(lib("/LATER").c_str(), 0755);
+    zipWithComments(lib("/LATER/ZLAST.ZIP"), {{"B.W01", 10}, {"C.W01", 10}}, "", {});
+    int messages = 0;
     script().call([&] {
-        sawMessage = support::screenContains(" Log ") && support::countPixels(0, 0, 640, 480, 1) > 0;
-        if (!sawMessage) ADD_FAILURE() << support::screenDump();
+        EXPECT_FALSE(support::screenContains("Log Failed")) << support::screenDump();
+        EXPECT_TRUE(support::screenContains("Could not be read"));
+        for (const char* name : {"BAD.ZIP", "EMPTY.ZIP", "TRUNC.ZIP"})
+            EXPECT_TRUE(support::screenContains(name)) << name << support::screenDump();
+        EXPECT_FALSE(support::screenContains("GOOD.ZIP"));
+        ++messages;
     }).key(0x1C0D);
     ASSERT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
-    EXPECT_TRUE(sawMessage);
-    // Whatever was attached before the failure is shown.
-    std::vector<std::string> lines = directoryLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Root");
-    bool hasBad = false;
-    for (auto& l : lines) hasBad = hasBad || l == " BAD \x1A";
-    EXPECT_TRUE(hasBad);
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(messages, 1);
+
+    // Every group is in the tree, the damaged ones marked where the arrow
+    // stands, and the groups after them have their files.
+    EXPECT_EQ(directoryLines(),
+              (std::vector<std::string>{"Root", " BAD !", " EMPTY !", " GOOD \x1A", " LATER",
+                                        " \xC0\xC4ZLAST \x1A", " TRUNC !"}));
+    EXPECT_EQ(library.fileCount, 3);
+    library.buildFileList(2);
+    ASSERT_EQ(library.fileLineCount, 1);
+    EXPECT_STREQ(library.fileLines[0], "Unreadable: pkzip: BAD.ZIP: not a ZIP file");
+    EXPECT_EQ(library.fileAt(2, 1), nullptr);
+    library.buildFileList(6);
+    EXPECT_EQ(library.fileLineCount, 2);
+    // A second run with nothing damaged says nothing.
+    for (const char* name : {"/BAD.ZIP", "/EMPTY.ZIP", "/TRUNC.ZIP"}) unlink(lib(name).c_str());
+    ASSERT_TRUE(runSession([&] { library.log(nullptr); }));
+    EXPECT_EQ(library.directoryLineCount, 4);
 }
 
 TEST_F(Catalogue, StatusLineShowsTheTotalsExample) {
@@ -260,6 +278,91 @@ TEST_F(Catalogue, StatusLineShowsTheTotalsExample) {
     library.log(nullptr);
     library.drawTotals(window);
     EXPECT_NE(statusText(window.column + 1, row, 77).find("\xB3 0 Files Tagged 0k"), std::string::npos);
+}
+
+TEST_F(Catalogue, CountsPastSixteenBitsAndALongTaggedFieldStayInTheBand) {
+    Window window(1, 3, 78, 35, "Library", WF_FRAMED, 60);
+    const int row = window.row + 33;
+    library.fileCount = 100000;
+    library.totalFileK = 2147483647;
+    library.totalArchiveK = 2147483647;
+    library.freeK = 2147483647;
+    library.taggedCount = 100000;
+    library.taggedK = 2147483647;
+    const support::FrameCopy before = support::copyFrame();
+    library.drawTotals(window);
+    EXPECT_EQ(statusText(window.column + 1, row, 19), "Total 100000 Files ");
+    // The band is 624 pixels from the window's x: the tagged field stops at
+    // its end, and nothing right of it is drawn over.
+    const std::string band = statusText(window.column, row, 78);
+    EXPECT_NE(band.find("\xB3 100000 Files"), std::string::npos) << band;
+    const support::FrameCopy after = support::copyFrame();
+    int changed = 0;
+    for (int y = window.y + 404; y < window.y + 416; ++y)
+        for (int x = window.x + 624; x < 640; ++x) changed += before[y * 640 + x] != after[y * 640 + x];
+    EXPECT_EQ(changed, 0);
+    library.reset();
+}
+
+TEST_F(Catalogue, CommentsAreKeptWholeAsTheListingGivesThem) {
+    // LONG's title line leaves room for 101 characters of comment; a file's
+    // comment line for 118.
+    const std::string groupComment = std::string(60, 'g') + " and the rest of a long group comment";
+    const std::string fileComment = std::string(73, 'f');
+    const std::string longest = std::string(118, 'x');
+    zipWithComments(lib("/LONG.ZIP"), {{"A.W01", 10}, {"B.W01", 10}}, groupComment, {fileComment, longest});
+    library.log("C:\\LIB");
+    ASSERT_NE(library.groupAt(2), nullptr);
+    EXPECT_STREQ(library.groupAt(2)->comment, groupComment.c_str());
+    EXPECT_EQ(library.groupAt(2)->commentRoom(), 101u);
+    EXPECT_STREQ(library.fileAt(2, 1)->comment, fileComment.c_str());
+    EXPECT_STREQ(library.fileAt(2, 2)->comment, longest.c_str());
+}
+
+TEST_F(Catalogue, StartDirectoryThatCannotTakeTheOutputIsToldOnceAndNothingStaleIsRead) {
+    zipWithComments(lib("/ONE.ZIP"), {{"A.W01", 10}}, "", {});
+    zipWithComments(lib("/TWO.ZIP"), {{"B.W01", 10}, {"C.W01", 10}}, "", {});
+    // What a run would leave, where the output cannot be written now.
+    mkdir((root_ + "/stdout.fil").c_str(), 0755);
+    int told = 0;
+    script().call([&] {
+        ++told;
+        EXPECT_TRUE(support::screenContains("The start directory must be writable")) << support::screenDump();
+    }).key(0x1C0D);
+    script().call([&] {
+        EXPECT_TRUE(support::screenContains("Could not be read")) << support::screenDump();
+        EXPECT_TRUE(support::screenContains("ONE.ZIP"));
+        EXPECT_TRUE(support::screenContains("TWO.ZIP"));
+    }).key(0x1C0D);
+    ASSERT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(library.fileCount, 0);
+    EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root", " ONE !", " TWO !"}));
+    library.buildFileList(2);
+    ASSERT_EQ(library.fileLineCount, 1);
+    EXPECT_STREQ(library.fileLines[0], "Unreadable: C:\\stdout.fil cannot be written");
+}
+
+TEST_F(Catalogue, GroupWhosePathNoDosPathCanHoldIsMarkedAndNotListed) {
+    // C: and 28 levels of eight letters: 254 characters; "\KICKS.ZIP" does
+    // not fit after them.
+    std::string dosPath = "C:", hostPath = root_;
+    for (int level = 0; level < 28; ++level) {
+        const std::string name(8, char('A' + level % 26));
+        dosPath += "\\" + name;
+        hostPath += "/" + name;
+    }
+    shell("mkdir -p '" + hostPath + "'");
+    zipWithComments(hostPath + "/KICKS.ZIP", {{"A.W01", 10}}, "", {});
+    script().call([&] {
+        EXPECT_TRUE(support::screenContains("KICKS.ZIP")) << support::screenDump();
+    }).key(0x1C0D);
+    ASSERT_TRUE(runSession([&] { library.log(dosPath.c_str()); }));
+    EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root", " KICKS !"}));
+    library.buildFileList(2);
+    ASSERT_EQ(library.fileLineCount, 1);
+    EXPECT_STREQ(library.fileLines[0], "Unreadable: path too long");
 }
 
 TEST_F(Catalogue, ProgressCounterIsRightAlignedInFiveColumns) {
@@ -304,7 +407,7 @@ TEST_P(Listing, IsReadOrRefusedWithoutReadingPastItsEnd) {
     std::rewind(f);
     Library catalogue;
     GroupNode group("G", nullptr, 1);
-    EXPECT_EQ(catalogue.readListing(f, &group), c.ok) << c.what;
+    EXPECT_EQ(catalogue.readListing(f, &group) == Library::LISTING_READ, c.ok) << c.what;
     int files = 0;
     for (LibraryNode* n = group.child; n; n = n->next) ++files;
     EXPECT_EQ(files, c.files) << c.what;
@@ -421,7 +524,9 @@ protected:
         mkdir((root_ + "/bin").c_str(), 0755);
         writeFile(root_ + "/bin/argdump",
                   "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nif [ \"$1\" = read ]; then cat; fi\n"
-                  "if [ \"$1\" = long ]; then seq 1 200; fi\nexit 7\n");
+                  "if [ \"$1\" = long ]; then seq 1 200; fi\n"
+                  "if [ \"$1\" = fail ]; then printf '\\nargdump: it went wrong\\nsecond line\\n' >&2; fi\n"
+                  "exit 7\n");
         chmod((root_ + "/bin/argdump").c_str(), 0755);
         oldPath_ = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", (root_ + "/bin:" + oldPath_).c_str(), 1);
@@ -451,6 +556,18 @@ TEST_F(Runner, FeedsStdinFilAndEmptiesStdoutFilFirst) {
     runArchiver(true, "ARGDUMP.EXE", args);
     // Nothing of the longer earlier output is left behind the new one.
     EXPECT_EQ(output(), "[read]\nNew comment\n");
+}
+
+TEST_F(Runner, KeepsTheFirstLineOfStandardErrorAsWhyTheRunFailed) {
+    const char* fail[] = {"fail", nullptr};
+    EXPECT_EQ(runArchiver(false, "ARGDUMP.EXE", fail), 7);
+    EXPECT_STREQ(archiverMessage(), "argdump: it went wrong");
+    EXPECT_EQ(output(), "[fail]\n");
+    const char* quiet[] = {"quiet", nullptr};
+    EXPECT_EQ(runArchiver(false, "ARGDUMP.EXE", quiet), 7);
+    EXPECT_STREQ(archiverMessage(), "");
+    EXPECT_EQ(runArchiver(false, "NOSUCH.EXE", quiet), -1);
+    EXPECT_STREQ(archiverMessage(), "NOSUCH.EXE not found");
 }
 
 TEST_F(Runner, RestoresStandardHandlesAndReportsAProgramThatCannotStart) {

@@ -28,7 +28,7 @@ protected:
     // Adds files to a group as the archive listing does.
     FileNode* addFile(GroupNode* group, const char* name, int64_t bytes, const char* comment = "") {
         FileNode* file = new FileNode(name, bytesToSizeK(bytes));
-        std::strncpy(file->comment, comment, NODE_COMMENT_SIZE - 1);
+        file->comment.assign(comment);
         lib->appendNode(group, file);
         return file;
     }
@@ -159,7 +159,7 @@ TEST_F(LibraryTreeTest, FileLines) {
 
     // The example: 3,500 bytes and a comment.
     FileNode example("KICK01.W01", bytesToSizeK(3500));
-    std::strcpy(example.comment, "Bright kick");
+    example.comment.assign("Bright kick");
     char* line = nullptr;
     ASSERT_TRUE(example.formatLine(&line, 0));
     EXPECT_STREQ(line, "KICK01   W01   3k Bright kick");
@@ -185,7 +185,7 @@ TEST_F(LibraryTreeTest, FileLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileNode file(c.name, c.sizeK);
-        std::strcpy(file.comment, c.comment);
+        file.comment.assign(c.comment);
         ASSERT_TRUE(file.formatLine(&line, 0));
         EXPECT_STREQ(line, c.line);
         delete[] line;

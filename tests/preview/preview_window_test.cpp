@@ -223,7 +223,12 @@ TEST_F(Preview, AnArchivePathTooLongForItsBufferIsNotCutButRefused) {
     }
     fs::create_directories(deep);
     fs::rename(root_ / "LIB" / "KICKS.ZIP", deep / "KICKS.ZIP");
-    library.log(dosPath.c_str());
+    // The scan marks such a group unreadable and lists none of its files
+    // (its end message is answered); one is put in by hand.
+    script().key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { library.log(dosPath.c_str()); }));
+    ASSERT_NE(library.groupAt(2), nullptr);
+    library.appendNode(library.groupAt(2), new FileNode("KICK.W01", 1));
     directorySelection = 2;
     library.buildFileList(directorySelection);
     fileSelection = 1;
