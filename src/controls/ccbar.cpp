@@ -83,6 +83,30 @@ const BarPictures& barPictures() {
     return pictures;
 }
 
+// A half-size arrow for a bar too short for two whole ones: a raised tile of
+// the bar's width and the given depth with the arrow's head alone in it.
+// first: the up (left) arrow, else the down (right) one.
+Picture compactArrow(uint8_t orientation, int depth, bool first) {
+    if (depth > 10) depth = 10;
+    const int inside = depth - 2;
+    const int rows = inside < 4 ? inside : 4;  // of the head, widest last
+    const int start = (inside - rows) / 2;
+    Picture p = orientation == 0 ? raisedTile(9, depth) : raisedTile(depth, 9);
+    for (int k = 0; k < rows; ++k) {
+        // Row k of the head (from its point) along the bar, k pixels either
+        // side of the middle across it.
+        int along = 1 + start + k;
+        if (!first) along = depth - 1 - (1 + start + k);
+        for (int across = 4 - k; across <= 4 + k; ++across) {
+            if (orientation == 0)
+                p.at(across, along) = 0;
+            else
+                p.at(along, across) = 0;
+        }
+    }
+    return p;
+}
+
 // Slider knobs, one hexadecimal digit a pixel.
 constexpr const char* kKnobVertical[8] = {
     "FFFFFFFFFF", "FFFFFFFFF7", "FBBBBBBBB7", "FB333333B7",
@@ -213,6 +237,24 @@ void ScrollBar::draw() {
         drawRect(x, y, width, height, 0, PATTERN_SOLID);
     }
     fillRect(int16_t(x + 1), int16_t(y + 1), int16_t(w - 2), int16_t(h - 2), active ? 11 : 9);
+    if (compact()) {
+        // Half the inside for each arrow; there is no track.
+        const int depth = (length - 2) / 2;
+        if (depth >= 3) {
+            const Picture first = compactArrow(orientation, depth, true);
+            const Picture second = compactArrow(orientation, depth, false);
+            const int far = length - 1 - depth;
+            if (orientation == 0) {
+                putPicture(int16_t(x + 1), int16_t(y + 1), first.bytes, nullptr);
+                putPicture(int16_t(x + 1), int16_t(y + far), second.bytes, nullptr);
+            } else {
+                putPicture(int16_t(x + 1), int16_t(y + 1), first.bytes, nullptr);
+                putPicture(int16_t(x + far), int16_t(y + 1), second.bytes, nullptr);
+            }
+        }
+        showPointer();
+        return;
+    }
     if (!active) {
         if (orientation == 0) {
             line(x, y + 11, x + 10, y + 11, 0);
@@ -234,6 +276,8 @@ void ScrollBar::draw() {
 }
 
 void ScrollBar::drawThumb() {
+    // Between two arrows that touch there is no track to run on.
+    if (!hasThumb()) return;
     const BarPictures& pics = barPictures();
     const uint8_t track = active ? 11 : 9;
     const int travel = length - 34;
@@ -265,12 +309,9 @@ uint8_t ScrollBar::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     lastTick = t;
 
     const int16_t before = *position;
-    int step = 0;
-    if (d < 12)
-        step = -1;
-    else if (d > length - 12)
-        step = 1;
+    const int step = arrowZone(d);
 
+    if (step == 0 && !hasThumb()) return 0;  // no track between the arrows
     if (step != 0) {
         if (!heldArrowSteps(repeatState, nextStepTime, t)) return 0;
         if (step < 0) {
@@ -293,6 +334,13 @@ uint8_t ScrollBar::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     if (*position == before) return 0;
     drawThumb();
     return 1;
+}
+
+int ScrollBar::arrowZone(int d) const {
+    if (compact()) return d < length / 2 ? -1 : 1;
+    if (d < 12) return -1;
+    if (d > length - 12) return 1;
+    return 0;
 }
 
 // -------------------------------------------------------------------- Slider

@@ -3,6 +3,11 @@
 
 #include "controls/control.h"
 
+// The shortest scroll bar with room for two whole arrows, and for the thumb
+// between them.
+inline constexpr int16_t SCROLLBAR_FULL_ARROWS = 22;
+inline constexpr int16_t SCROLLBAR_THUMB_ROOM = 34;
+
 class ScrollBar : public Control {
 public:
     // orientation 0 vertical, 1 horizontal; active 1 the 3-D look, 0 flat.
@@ -13,6 +18,13 @@ public:
     uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
 
     void drawThumb();
+    // Which part of the bar a press at d pixels along it hits: -1 the first
+    // arrow, 1 the second, 0 the track.
+    int arrowZone(int d) const;
+    // A bar shorter than the arrows and the thumb need: both arrows drawn
+    // half size (one row of a list), no thumb (a bar of up to two rows).
+    bool compact() const { return length < SCROLLBAR_FULL_ARROWS; }
+    bool hasThumb() const { return length >= SCROLLBAR_THUMB_ROOM; }
 
     int16_t length;
     uint8_t orientation;

@@ -159,8 +159,15 @@ uint8_t ListField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
         }
         // Nothing to scroll: the arrow ends of the bar step the current item.
         const int d = py - y;
-        if (d < 10) return uint8_t(handleKey(KEY_UP));
-        if (d > height - 10) return uint8_t(handleKey(KEY_DOWN));
+        int zone = 0;
+        if (scrollBar->compact())
+            zone = scrollBar->arrowZone(d);  // the half-size arrows' halves
+        else if (d < 10)
+            zone = -1;
+        else if (d > height - 10)
+            zone = 1;
+        if (zone < 0) return uint8_t(handleKey(KEY_UP));
+        if (zone > 0) return uint8_t(handleKey(KEY_DOWN));
         return 0;
     }
     const int n = (py - y) / 12 + top;

@@ -137,6 +137,69 @@ TEST_F(BarsTest, HorizontalBarUsesXForItsZones) {
     EXPECT_EQ(px(100 + 12 + 66, 301), 15);  // thumb at the far end
 }
 
+TEST_F(BarsTest, ShortBarsDrawArrowsAndThumbInsideTheBar) {
+    struct Case {
+        int16_t length;
+        uint8_t orientation;
+        // Black points of the first and second arrow, along the bar from its
+        // start and across it from its side; the thumb's light corner along,
+        // or -1 when there is no room for a thumb.
+        int firstAlong, secondAlong, across, thumbAlong;
+    };
+    const Case cases[] = {
+        {12, 0, 2, 9, 5, -1},   // one list row: half-size arrows, points out
+        {12, 1, 2, 9, 5, -1},
+        {24, 0, 2, 21, 5, -1},  // two rows: whole arrows, no thumb between them
+        {34, 0, 2, 31, 5, 12},  // the shortest bar with a thumb (it cannot move)
+        {35, 0, 2, 32, 5, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << (c.orientation ? " across" : " down"));
+        fillRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 4);
+        const support::FrameCopy before = support::copyFrame();
+        int16_t position = 0;
+        int16_t count = 3;
+        ScrollBar bar(200, 100, c.length, c.orientation, &position, &count, 1);
+        bar.draw();
+        bar.drawThumb();
+        const Box changed = changedBox(before, support::copyFrame());
+        EXPECT_GE(changed.x, bar.x);
+        EXPECT_GE(changed.y, bar.y);
+        EXPECT_LE(changed.x + changed.width, bar.x + bar.width);
+        EXPECT_LE(changed.y + changed.height, bar.y + bar.height);
+        auto at = [&](int along, int across) {
+            return c.orientation == 0 ? px(bar.x + across, bar.y + along)
+                                      : px(bar.x + along, bar.y + across);
+        };
+        EXPECT_EQ(at(c.firstAlong, c.across), 0);
+        EXPECT_EQ(at(c.secondAlong, c.across), 0);
+        if (c.thumbAlong >= 0) {
+            EXPECT_EQ(at(c.thumbAlong, 1), 15);
+        }
+    }
+}
+
+TEST_F(BarsTest, ShortBarPressesStepFromTheirArrows) {
+    int16_t position = 1;
+    int16_t count = 3;
+    ScrollBar bar(200, 100, 12, 0, &position, &count, 1);
+    bar.draw();
+    skipTicks(3);
+    EXPECT_EQ(bar.handleMouse(205, 100 + 3, 1), 1);  // the upper half
+    EXPECT_EQ(position, 0);
+    skipTicks(3);
+    EXPECT_EQ(bar.handleMouse(205, 100 + 8, 1), 1);  // the lower half
+    EXPECT_EQ(position, 1);
+    // Two rows: the arrows touch, and the pixels between them are no track.
+    ScrollBar two(300, 100, 24, 0, &position, &count, 1);
+    two.draw();
+    skipTicks(3);
+    EXPECT_EQ(two.handleMouse(305, 100 + 12, 1), 0);
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(two.handleMouse(305, 100 + 14, 1), 1);
+    EXPECT_EQ(position, 2);
+}
+
 TEST_F(BarsTest, ScaleTextBecomesAFormat) {
     struct Case {
         const char* scale;

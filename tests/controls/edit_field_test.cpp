@@ -382,6 +382,53 @@ TEST_F(DropDownTest, EscAndClickOutsideLeaveEverythingAlone) {
     EXPECT_EQ(support::describeDifference(before, support::copyFrame()), "");
 }
 
+TEST_F(DropDownTest, ListsOfOneOrTwoRowsDrawInsideTheirAreaAndLeaveNothingBehind) {
+    for (int16_t n : {int16_t(1), int16_t(2)}) {
+        SCOPED_TRACE(n);
+        fillRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 11);
+        int16_t selection = 1;
+        EditField f(10, 5, "", 10, &selection, choices, &n, 0);
+        f.draw();
+        const support::FrameCopy before = support::copyFrame();
+        Box open;
+        int upArrow = -1, downArrow = -1;
+        const int barX = f.x + f.width - 10;
+        const int listY = f.y + 14;
+        host.call([&] {
+                open = changedBox(before, support::copyFrame());
+                // The arrows' points: half size in one row, whole in two.
+                upArrow = px(barX + 5, listY + 2);
+                downArrow = px(barX + 5, n == 1 ? listY + 9 : listY + 12 * n - 3);
+            })
+            .key(KEY_ESC);
+        f.openDropDown();
+        // Everything drawn lies in the area saved under the field.
+        EXPECT_GE(open.x, f.x - 4);
+        EXPECT_GE(open.y, f.y + 13);
+        EXPECT_LE(open.x + open.width, f.x + f.width + 4);
+        EXPECT_LE(open.y + open.height, f.y + 13 + 12 * n + 2);
+        EXPECT_EQ(upArrow, 0);
+        EXPECT_EQ(downArrow, 0);
+        EXPECT_EQ(support::describeDifference(before, support::copyFrame()), "");
+    }
+}
+
+TEST_F(DropDownTest, OneRowListScrollsFromTheHalvesOfItsBar) {
+    int16_t current = 1;
+    int16_t count = 2;
+    ListField list(10, 6, "", 10, 1, choices, &count, &current, 1);
+    list.draw();
+    const int16_t barX = int16_t(list.scrollBar->x + 5);
+    skipTicks(3);
+    EXPECT_EQ(list.handleMouse(barX, int16_t(list.y + 8), 1), 0);
+    EXPECT_EQ(list.top, 1);
+    EXPECT_EQ(support::screenText(10, 6, 4, 1), "Beta");
+    skipTicks(3);
+    list.handleMouse(barX, int16_t(list.y + 3), 1);
+    EXPECT_EQ(list.top, 0);
+    EXPECT_EQ(current, 1);
+}
+
 TEST_F(DropDownTest, ClickOnARowOrEnterAccepts) {
     int16_t selection = 1;
     EditField f(10, 5, "", 10, &selection, choices, &choiceCount, 0);
