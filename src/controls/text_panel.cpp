@@ -14,9 +14,12 @@ TextPanel::TextPanel(uint8_t column, uint8_t row, uint8_t columns, uint8_t rows)
       columns(columns),
       rows(rows) {}
 
-void TextPanel::write(const char* text, uint8_t colour) {
-    if (text == nullptr) return;
-    hidePointer();
+namespace {
+
+// The word wrap of a panel: calls place(glyph, column, line) for every
+// character, moving the panel's cursor as it goes.
+template <typename Place>
+void wrap(const char* text, int columns, uint8_t& cursorColumn, uint8_t& cursorLine, Place place) {
     const char* p = text;
     while (*p != '\0') {
         if (*p == '\n') {
@@ -32,11 +35,7 @@ void TextPanel::write(const char* text, uint8_t colour) {
             ++cursorLine;
         }
         for (int i = 0; i < wordLength; ++i) {
-            const int c = column + cursorColumn;
-            const int r = row + cursorLine;
-            // Text beyond the panel is drawn there, but never off the screen.
-            if (c < SCREEN_COLUMNS && r < SCREEN_ROWS)
-                drawGlyph(uint8_t(c), uint8_t(r), uint8_t(p[i]), uint8_t(colour & 0x0F), 0);
+            place(uint8_t(p[i]), int(cursorColumn), int(cursorLine));
             ++cursorColumn;
         }
         p += wordLength;
@@ -45,7 +44,33 @@ void TextPanel::write(const char* text, uint8_t colour) {
             ++p;
         }
     }
+}
+
+}  // namespace
+
+void TextPanel::write(const char* text, uint8_t colour) {
+    if (text == nullptr) return;
+    hidePointer();
+    wrap(text, columns, cursorColumn, cursorLine, [&](uint8_t glyph, int col, int line) {
+        const int c = column + col;
+        const int r = row + line;
+        // Text beyond the panel is drawn there, but never off the screen.
+        if (c < SCREEN_COLUMNS && r < SCREEN_ROWS)
+            drawGlyph(uint8_t(c), uint8_t(r), glyph, uint8_t(colour & 0x0F), 0);
+    });
     showPointer();
+}
+
+TextLayout TextPanel::layout(const char* text, int columns) {
+    TextLayout result;
+    if (text == nullptr) return result;
+    uint8_t col = 0;
+    uint8_t line = 0;
+    wrap(text, columns, col, line, [&](uint8_t, int c, int l) {
+        if (l + 1 > result.rows) result.rows = l + 1;
+        if (c >= columns) result.overflows = true;
+    });
+    return result;
 }
 
 void TextPanel::writeLine(const char* text, uint8_t colour) {

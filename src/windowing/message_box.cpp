@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "controls/text_panel.h"
 #include "screen/input.h"
 #include "windowing/cwindow.h"
 
@@ -105,14 +106,46 @@ uint8_t answer(Window& window, uint8_t buttons) {
 
 int textLength(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
+// The tallest box the screen holds, frame and title bar included.
+constexpr int TALLEST_BOX = 36;
+
+// The text of a box starts on interior row 1; the buttons' outlines and
+// focus marks reach into the row above theirs, so the text ends a row above
+// that. The rows a box needs beside its text, by where its buttons stand.
+constexpr int ROWS_BESIDE_TEXT_BUTTONS_SECOND_LAST = 4;  // messageBox
+constexpr int ROWS_BESIDE_TEXT_BUTTONS_LAST = 3;         // titled and choice boxes
+
+// Whether the text, wrapped in a panel that wide, ends above the buttons of
+// a box that high.
+bool textFits(const char* text, int panelColumns, int height, int rowsBesideText) {
+    const TextLayout layout = TextPanel::layout(text, panelColumns);
+    return !layout.overflows && layout.rows + rowsBesideText <= height;
+}
+
+// The height a box needs for its text: the given height where it fits.
+int heightFor(const char* text, int panelColumns, int height, int rowsBesideText) {
+    const int needed = TextPanel::layout(text, panelColumns).rows + rowsBesideText;
+    if (needed > height) height = needed > TALLEST_BOX ? TALLEST_BOX : needed;
+    return height;
+}
+
 // Column arithmetic is 8-bit, as the window adds its own column: a small
 // negative offset still lands left of the interior's first cell.
 uint8_t cell(int value) { return static_cast<uint8_t>(value); }
 
 }  // namespace
 
-uint8_t messageBox(uint8_t width, uint8_t height, uint8_t picture, const char* text,
+uint8_t messageBox(uint8_t givenWidth, uint8_t givenHeight, uint8_t picture, const char* text,
                    uint8_t buttons) {
+    // The size asked for where the text fits in it; else wider, up to 60
+    // columns (or the width asked for), and then taller, so that the text
+    // never runs over the buttons or out of the box.
+    constexpr int beside = ROWS_BESIDE_TEXT_BUTTONS_SECOND_LAST;
+    int wide = givenWidth;
+    const int widest = givenWidth > 60 ? givenWidth : 60;
+    while (wide < widest && !textFits(text, wide - 7, givenHeight, beside)) ++wide;
+    const uint8_t width = cell(wide);
+    const uint8_t height = cell(heightFor(text, wide - 7, givenHeight, beside));
     Window window(centredColumn(width), centredRow(height), width, height, "",
                   WF_FRAMED | WF_MODAL, 60);
     const uint8_t buttonRow = cell(height - 2);
@@ -135,11 +168,12 @@ uint8_t messageBox(uint8_t width, uint8_t height, uint8_t picture, const char* t
 
 uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint8_t buttons) {
     const int indent = icon != ICON_NONE ? 6 : 0;
-    const int height = icon != ICON_NONE ? 6 : 5;
+    int height = icon != ICON_NONE ? 6 : 5;
     int width = textLength(text) + indent;
     const int minimum = buttons == MB_OK ? 9 : buttons == MB_OKCANCEL ? 21 : buttons == MB_YESNO ? 20 : 0;
     if (width < minimum) width = minimum;
     if (width > 60) width = 60;
+    height = heightFor(text, width - indent + 1, height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
 
     Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
                   WF_FRAMED | WF_MODAL, 60);
@@ -167,12 +201,13 @@ uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char*
     while (labelCount < 3 && labels[labelCount]) ++labelCount;
 
     const int indent = icon != ICON_NONE ? 6 : 0;
-    const int height = icon != ICON_NONE ? 6 : 5;
+    int height = icon != ICON_NONE ? 6 : 5;
     int width = textLength(text) + indent;
     int sum = 0;
     for (int i = 0; i < labelCount; ++i) sum += textLength(labels[i]) + 4;
     if (sum > width) width = sum;
     if (width > 60) width = 60;
+    height = heightFor(text, width - indent + 1, height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
 
     Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
                   WF_FRAMED | WF_MODAL, 60);

@@ -122,7 +122,7 @@ TEST_F(MessageBoxTest, TitledSizesFollowTextButtonsAndPicture) {
              for (int i = 0; i < 60; ++i) t += "word ";
              return t;
          }(),
-         ICON_NONE, MB_OK, 60, 5},
+         ICON_NONE, MB_OK, 60, 8},  // and taller, so that the text ends above Ok
     };
     for (const auto& c : cases) {
         Box box;
@@ -144,6 +144,58 @@ TEST_F(MessageBoxTest, LongTextWrapsInsideTheBox) {
     // Panel at interior column 0 (screen column 10), 61 cells wide.
     EXPECT_EQ(first.substr(10, 60), "one two three four five six seven eight nine ten eleven     ");
     EXPECT_EQ(second.substr(10, 14), "twelve thirtee");
+}
+
+TEST_F(MessageBoxTest, BoxesGrowUntilTheirTextFitsAboveTheButtons) {
+    const std::string reason =
+        "TRANSFER FAILED : 1 pkunzip: cannot write KICK01.W01 on drive A: the disk is read-only, "
+        "so nothing was copied and the file on the disk is as it was";
+    std::string names = "These archives could not be read:";
+    for (int i = 0; i < 12; ++i) names += " C:\\LIBRARY\\DRUMS\\G0" + std::to_string(10 + i) + ".ZIP";
+    const struct {
+        const char* what;
+        std::function<uint8_t(const char*)> box;
+        std::string text;
+        int panelColumn;  // in the interior, where the text starts
+        int width, height;
+    } cases[] = {
+        {"log failed", [](const char* t) { return messageBox(16, 5, 1, t, MB_OK); },
+         "Log Failed (Out Of Memory?)", 7, 35, 5},
+        {"fits as given", [](const char* t) { return messageBox(30, 6, 1, t, MB_OK); },
+         "TRANSFER FAILED : 13", 7, 30, 6},
+        {"wider, then taller", [](const char* t) { return messageBox(30, 6, 1, t, MB_OK); }, reason, 7,
+         60, 7},
+        {"titled, taller", [](const char* t) { return titledMessageBox("Log", t, ICON_NONE, MB_OK); },
+         names, 0, 60, 10},
+        {"choice, taller",
+         [](const char* t) { return choiceBox("Log", t, ICON_EXCLAMATION, "&Go", nullptr, nullptr, nullptr); },
+         names, 6, 60, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Box box;
+        std::string shown;
+        int buttonRow = -1;
+        answer([&] { return c.box(c.text.c_str()); }, {RAW_ESC}, [&] {
+            box = measure();
+            const int column = box.x / 8 + c.panelColumn;
+            const int top = box.y / 12;
+            int buttonColumn = 0;
+            const std::string label = c.what[0] == 'c' ? "Go" : "Ok";
+            ASSERT_TRUE(support::findOnScreen(label, &buttonColumn, &buttonRow));
+            // The text as read from the rows above the buttons, inside the box:
+            // it ends a row above them, clear of their outlines and marks.
+            for (int r = top + 1; r < buttonRow - 1; ++r)
+                shown += support::screenText(column, r, box.width / 8 - c.panelColumn) + " ";
+        });
+        EXPECT_EQ(box.width, 8 * c.width);
+        EXPECT_EQ(box.y, 12 * ((40 - c.height) / 2 + 1));
+        std::string words;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != ' ' || (!words.empty() && words.back() != ' ')) words += shown[i];
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        EXPECT_EQ(words, c.text);
+    }
 }
 
 TEST_F(MessageBoxTest, ChoiceBoxPlacesButtonsAndAnswersWithTheirNumber) {
@@ -188,9 +240,10 @@ TEST_F(MessageBoxTest, MessageBoxPicturePlaces) {
     };
     for (const auto& c : cases) {
         bool placed = false;
-        const int x = 8 * 25, y = 12 * ((40 - c.height) / 2 + 1);
+        const int y = 12 * ((40 - c.height) / 2 + 1);
+        // A box 5 rows high has room for one row of text: this one is wider.
         answer([&] { return messageBox(30, c.height, c.picture, "Please insert the next disk", MB_OK); },
-               {RAW_ENTER}, [&] { placed = picturePlaced(x + 8, y + c.dy, *c.expected); });
+               {RAW_ENTER}, [&] { placed = picturePlaced(measure().x + 8, y + c.dy, *c.expected); });
         EXPECT_TRUE(placed) << int(c.height);
     }
 }
