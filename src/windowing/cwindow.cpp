@@ -223,10 +223,20 @@ void Window::redraw() {
     fillRect(px(-4), py(-19), static_cast<int16_t>(W + 8), 14, 6);
     putPicture(px(-2), py(-18), CLOSE_PICTURE.data(), nullptr);
     if (title) {
+        // Centred on the bar; a title too long for it is cut to the cells
+        // between the close picture and the bar's end, so that it stays
+        // inside the saved area.
         const int cells = width / 8;
-        int start = column + cells / 2 - static_cast<int>(std::strlen(title)) / 2;
-        if (start < 0) start = 0;
-        drawStringAt(static_cast<uint8_t>(start), static_cast<uint8_t>(row - 2), title, 15, 6);
+        const int first = column + 2;  // the close picture reaches into column + 1
+        const int room = cells > 2 ? cells - 2 : 0;
+        int length = static_cast<int>(std::strlen(title));
+        int start = column + cells / 2 - length / 2;
+        if (length > room) length = room;
+        if (start < first) start = first;
+        if (start + length > column + cells) start = column + cells - length;
+        if (length > 0)
+            drawStringN(static_cast<uint8_t>(start), static_cast<uint8_t>(row - 2), title,
+                        static_cast<uint8_t>(length), 15, 6);
     }
     for (uint8_t i = 1; i < slotCount; ++i)
         if (slots[i].control) slots[i].control->draw();

@@ -1,10 +1,13 @@
 // Windows: geometry, frame, saved background, focus rules and the routing
 // of keys and presses.
 
+#include <cstring>
+#include <string>
 #include <tuple>
 
 #include "controls/buttons.h"
 #include "session.h"
+#include "support/screen_reader.h"
 #include "windowing/cdesktop.h"
 
 namespace wintest {
@@ -66,6 +69,47 @@ TEST_F(WindowTest, RedrawDrawsTheFrameInsideTheSavedRectangle) {
     for (int y = Y - 18; y < Y - 6; ++y)
         for (int x = 8 * 18; x < 8 * 19; ++x) ink = ink || pixel(x, y) == 15;
     EXPECT_TRUE(ink);
+}
+
+TEST_F(WindowTest, TitlesStayBetweenTheClosePictureAndTheBarsEnd) {
+    const struct {
+        const char* title;
+        int width;
+        const char* shown;  // on the title bar, from the window's column
+        int start;          // its first cell
+    } cases[] = {
+        // Longer than the bar: cut to the 18 cells beside the close picture.
+        {"A title much longer than its window's bar", 20, "A title much longe", 12},
+        // Centred it would start over the close picture: moved right of it.
+        {"Library", 9, "Library", 12},
+        {"Title", 20, "Title", 18},  // centred as ever
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fillRect(0, 0, 640, 480, 9);
+        const std::vector<uint8_t> before = frame();
+        {
+            Window w(10, 5, uint8_t(c.width), 8, c.title, 3, 60);
+            const int w8 = 8 * c.width;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const bool inside = x >= X - 8 && x < X + w8 + 8 && y >= Y - 24 && y < Y + H + 12;
+                    if (!inside) {
+                        ASSERT_EQ(pixel(x, y), 9) << x << "," << y;
+                    }
+                }
+            for (int r = 0; r < 12; ++r)
+                for (int col = 0; col < 12; ++col)
+                    ASSERT_EQ(pixel(X - 2 + col, Y - 18 + r), CLOSE_PICTURE[2 + 12 * r + col]);
+            EXPECT_EQ(support::screenText(c.start, 4, int(std::strlen(c.shown)), 6), c.shown);
+            // No ink of the title beside the close picture or past the bar's text cells.
+            for (int y = Y - 19; y < Y - 5; ++y) {
+                for (int x = X + 10; x < X + 16; ++x) ASSERT_NE(pixel(x, y), 15) << x << "," << y;
+                for (int x = X + w8; x < X + w8 + 8; ++x) ASSERT_NE(pixel(x, y), 15) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(frame(), before);
+    }
 }
 
 TEST_F(WindowTest, DestructionRestoresTheScreenExactly) {
