@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "library/library.h"
 #include "preview/preview.h"
+#include "transfer/audio_files.h"
 #include "transfer/transfer.h"
 
 Desktop desktop(2, PROGRAM_TITLE);
@@ -35,6 +36,7 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem(),
     MenuItem("Export Group/File", "E", 0x0045, exportCurrentCommand),
     MenuItem("Export Tagged Files", "CTRL-E", 0x0005, exportTaggedCommand),
+    MenuItem("Export as WAV", "W", 0x0057, exportWavCommand),
     // "&Tag"
     MenuItem("Tag Group/File", "T", 0x0054, tagCommand),
     MenuItem("Tag All", "CTRL-T", 0x0014, tagAllCommand),

@@ -1,0 +1,206 @@
+// "Export as WAV" on a real library: waves taken out by the real pkunzip,
+// written to a folder that behaves like a floppy as 16-bit WAV files, checked
+// with libsndfile, SoX and the bytes of their sampler chunks.
+
+#include <sndfile.h>
+
+#include "audio_fixtures.h"
+#include "transfer/audio_files.h"
+#include "transfer/transfer_session.h"
+#include "wave/tx16w.h"
+
+namespace {
+
+using namespace transfertest;
+using audiotest::smplLoops;
+using audiotest::soxSamples;
+
+std::string waveBytes(uint8_t code, bool looped, uint32_t attack, std::size_t count, int seed) {
+    Tx16wWave wave;
+    wave.rateCode = code;
+    wave.looped = looped;
+    wave.attackLength = attack;
+    wave.samples.resize(count);
+    for (std::size_t i = 0; i < count; ++i) wave.samples[i] = int16_t(int((i * 131 + seed * 17) % 4096) - 2048);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The wave a file holds, through our reader.
+Tx16wWave waveOf(const std::string& bytes) {
+    Tx16wWave wave;
+    EXPECT_TRUE(decodeTx16w(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), wave));
+    return wave;
+}
+
+struct WavSeen {
+    int rate = 0, channels = 0, format = 0;
+    bool hasLoop = false;
+    unsigned loopStart = 0, loopEnd = 0;
+    std::vector<short> samples;
+};
+
+WavSeen readWav(const fs::path& path) {
+    WavSeen seen;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (!file) return seen;
+    seen.rate = info.samplerate;
+    seen.channels = info.channels;
+    seen.format = info.format;
+    SF_INSTRUMENT instrument{};
+    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
+        instrument.loop_count > 0) {
+        seen.hasLoop = true;
+        seen.loopStart = instrument.loops[0].start;
+        seen.loopEnd = instrument.loops[0].end;
+    }
+    seen.samples.resize(std::size_t(info.frames));
+    sf_readf_short(file, seen.samples.data(), info.frames);
+    sf_close(file);
+    return seen;
+}
+
+class ExportWav : public TransferSession {
+protected:
+    bool exportAsWav(bool fileListFocused, const std::function<void()>& answers) {
+        Window& window = mainWindow(fileListFocused);
+        script().key(RAW_ENTER);  // the drive dialog: A:
+        answers();
+        return runSession([&] { exportWavCommand(window, 0x0305); });
+    }
+};
+
+TEST_F(ExportWav, AGroupsWavesBecomeWavFilesWithTheirLoops) {
+    const std::string loop = waveBytes(WAVE_RATE_33K, true, 70000, 70000 + 65000, 1);
+    const std::string once = waveBytes(WAVE_RATE_50K, false, 0, 3001, 2);
+    const std::string slow = waveBytes(WAVE_RATE_16K, true, 0, 64, 3);
+    makeGroup("PADS", {{"STRINGS.W01", loop}, {"SETUP.S01", "not a wave"}, {"HIT.W02", once}, {"LOW.W03", slow}});
+    logLibrary();
+    select("PADS");
+    ASSERT_TRUE(exportAsWav(false, [&] { expectShown("Overwrite Existing Files ?").type("n"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV", "LOW.WAV", "STRINGS.WAV"}));
+
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        int rate;
+    } cases[] = {{"STRINGS.WAV", loop, 33333}, {"HIT.WAV", once, 50000}, {"LOW.WAV", slow, 16666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tx16wWave wave = waveOf(c.bytes);
+        const fs::path path = floppy() / c.name;
+        const WavSeen seen = readWav(path);
+        EXPECT_EQ(seen.rate, c.rate);
+        EXPECT_EQ(seen.channels, 1);
+        EXPECT_EQ(seen.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        ASSERT_EQ(seen.samples.size(), wave.samples.size());
+        for (std::size_t i = 0; i < wave.samples.size(); ++i)
+            ASSERT_EQ(seen.samples[i], short(wave.samples[i] * 16)) << "sample " << i;
+        // The loop as libsndfile gives it (end past the last sample) and as
+        // the sampler chunk holds it (the last sample itself).
+        EXPECT_EQ(seen.hasLoop, wave.looped);
+        const std::vector<audiotest::Loop> loops = smplLoops(audiotest::readBytes(path));
+        if (wave.looped) {
+            EXPECT_EQ(seen.loopStart, wave.attackLength);
+            EXPECT_EQ(seen.loopEnd, wave.samples.size());
+            ASSERT_EQ(loops.size(), 1u);
+            EXPECT_EQ(loops[0].start, wave.attackLength);
+            EXPECT_EQ(loops[0].lastSample, wave.samples.size() - 1);
+        } else {
+            EXPECT_TRUE(loops.empty());
+        }
+        // SoX reads the same samples.
+        if (audiotest::haveSox()) {
+            std::vector<int16_t> sox;
+            ASSERT_TRUE(soxSamples(path, sox));
+            EXPECT_EQ(std::vector<short>(sox.begin(), sox.end()), seen.samples);
+        }
+    }
+    EXPECT_EQ(dos::currentDrive(), 2);  // C: is current again
+}
+
+TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
+    makeGroup("PADS", {{"STRINGS.W01", waveBytes(1, true, 100, 400, 1)},
+                       {"HIT.W02", waveBytes(1, false, 0, 300, 2)},
+                       {"CHOIR.W03", waveBytes(1, false, 0, 500, 3)},
+                       {"SETUP.S01", "setup"}});
+    logLibrary();
+
+    // The current file alone, no question.
+    select("PADS", "HIT.W02");
+    ASSERT_TRUE(exportAsWav(true, [] {}));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
+
+    // A file that is no wave, asked for by itself, says so.
+    select("PADS", "SETUP.S01");
+    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("UNKNOWN FILE TYPE").key(RAW_ENTER); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
+
+    // Tagged files: only they, from the file list as from the directory list.
+    select("PADS", "HIT.W02");
+    library.tagFile(directorySelection, 1, true);  // STRINGS.W01
+    library.tagFile(directorySelection, 3, true);  // CHOIR.W03
+    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("Overwrite Existing Files ?").type("n"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"CHOIR.WAV", "HIT.WAV", "STRINGS.WAV"}));
+
+    // An existing file: No keeps it, Yes replaces it.
+    writeText(floppy() / "CHOIR.WAV", "mine");
+    fs::remove(floppy() / "STRINGS.WAV");
+    ASSERT_TRUE(exportAsWav(false, [&] {
+        expectShown("Overwrite Existing Files ?").type("n");
+        expectShown("CHOIR.WAV File Exists. Overwrite ?").type("n");
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(readText(floppy() / "CHOIR.WAV"), "mine");
+    EXPECT_EQ(folderNames(floppy()), (Names{"CHOIR.WAV", "HIT.WAV", "STRINGS.WAV"}));
+    select("PADS", "CHOIR.W03");
+    library.tagFile(directorySelection, 1, false);
+    library.tagFile(directorySelection, 3, false);
+    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("CHOIR.WAV File Exists. Overwrite ?").type("y"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(readWav(floppy() / "CHOIR.WAV").samples.size(), 500u);
+    EXPECT_EQ(folderNames(floppy()), (Names{"CHOIR.WAV", "HIT.WAV", "STRINGS.WAV"}));
+}
+
+TEST_F(ExportWav, WavesOfOneBaseNameKeepAFileEach) {
+    makeGroup("KICKS", {{"KICK.W01", waveBytes(1, false, 0, 200, 1)}, {"KICK.W02", waveBytes(1, false, 0, 300, 2)}});
+    logLibrary();
+    select("KICKS");
+    ASSERT_TRUE(exportAsWav(false, [&] { expectShown("Overwrite Existing Files ?").type("y"); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"KICK.WAV", "KICK01.WAV"}));
+    EXPECT_EQ(readWav(floppy() / "KICK.WAV").samples.size(), 200u);
+    EXPECT_EQ(readWav(floppy() / "KICK01.WAV").samples.size(), 300u);
+}
+
+TEST_F(ExportWav, AFullDiskAsksForTheNextAndLeavesNothingHalfWritten) {
+    // 200000 samples: a WAV of 400 KB on a 720K floppy that has 400 KB used.
+    makeGroup("LONG", {{"LONG.W01", waveBytes(1, false, 0, 200000, 1)}});
+    logLibrary();
+    writeText(floppy() / "FILLER.BIN", std::string(400 * 1024, 'x'));
+    select("LONG", "LONG.W01");
+    ASSERT_TRUE(exportAsWav(true, [&] {
+        expectShown("DISK FULL! Please Insert Next Disk").key(platform::altKeyCode('c'));
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"FILLER.BIN"}));
+
+    ASSERT_TRUE(exportAsWav(true, [&] {
+        script().call([&] {
+            EXPECT_TRUE(support::screenShows("DISK FULL! Please Insert Next Disk"));
+            fs::remove(floppy() / "FILLER.BIN");
+        }).key(RAW_ENTER);
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"LONG.WAV"}));
+    EXPECT_EQ(readWav(floppy() / "LONG.WAV").samples.size(), 200000u);
+}
+
+}  // namespace
