@@ -1,7 +1,9 @@
 // pkunzip: extracts one file of an archive into the current directory.
 // Exit status 0, or the classic codes: 1 the file cannot be written (or
-// libzip cannot be loaded), 2/3 error in the archive, 9 archive not found, 10 bad parameters, 11 no file
-// found to extract, 50 disk full.
+// libzip cannot be loaded), 2 error in the archive (the entry's data
+// damaged or not what its sizes and CRC say), 3 not a ZIP file, 9 archive
+// not found, 10 bad parameters, 11 no file found to extract, 50 disk full;
+// and as Info-ZIP's: 81 compression method not supported, 82 encrypted.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,8 @@ enum Status {
     kBadParameters = 10,
     kNoFile = 11,
     kDiskFull = 50,
+    kUnsupported = 81,
+    kEncrypted = 82,
 };
 
 void usage(std::FILE* out) {
@@ -37,8 +41,11 @@ void usage(std::FILE* out) {
         "extension) into the current directory, under its DOS name only.\n"
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy:1440K;D=/srv/samples\");\n"
         "C: is the directory started in.\n"
-        "Exit status: 0 done, 1 cannot write the file, 2/3 error in the archive,\n"
-        "9 archive not found, 10 bad parameters, 11 no such file, 50 disk full.\n",
+        "Exit status: 0 done, 1 cannot write the file, 2 error in the archive (the\n"
+        "file's data damaged, or not the size or CRC it declares), 3 not a ZIP file,\n"
+        "9 archive not found, 10 bad parameters, 11 no such file, 50 disk full,\n"
+        "81 compression method not supported, 82 encrypted (no password is taken).\n"
+        "On any failure no file is left.\n",
         out);
 }
 
@@ -95,6 +102,16 @@ int extract(const char* arch, const char* file) {
         fail(kProgram, target + ": error in the archive");
         return kBadArchive;
     }
+    // No size an entry claims is taken on trust: its local header must say
+    // what the central directory says, and the data is counted as it comes.
+    archiver::Directory directory;
+    if (archiver::readDirectory(where.hostPath, directory) != archiver::DirectoryStatus::Ok ||
+        entry->index >= directory.entries.size() || directory.entries[entry->index].name != entry->storedName ||
+        !archiver::localHeaderAgrees(where.hostPath, directory.entries[entry->index])) {
+        lz::zip_discard(archive);
+        fail(kProgram, target + ": error in the archive (its headers disagree on what it holds)");
+        return kBadArchive;
+    }
 
     // The file replaces one of the same DOS name in any case of letters.
     std::string hostTarget;
@@ -129,10 +146,19 @@ int extract(const char* arch, const char* file) {
     zip_file_t* input = lz::zip_fopen_index(archive, entry->index, 0);
     if (!input) {
         int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
-        fail(kProgram, target + ": cannot read (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        int status = kBadArchive;
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD) {
+            fail(kProgram, target + ": encrypted, not extracted (no password is taken)");
+            status = kEncrypted;
+        } else if (code == ZIP_ER_COMPNOTSUPP) {
+            fail(kProgram, target + ": compression method " + std::to_string(st.comp_method) +
+                               " not supported, not extracted");
+            status = kUnsupported;
+        } else {
+            fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        }
         lz::zip_discard(archive);
-        return code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP ? kNotArchive
-                                                                                                    : kBadArchive;
+        return status;
     }
     // Written where it goes, without a name until it is whole (or under a
     // hidden one that the next run removes), so that no partial file is
@@ -146,6 +172,8 @@ int extract(const char* arch, const char* file) {
         return error == ENOSPC || error == EDQUOT ? kDiskFull : kCannotWrite;
     }
     int status = kOk;
+    uint64_t total = 0;
+    uint32_t crc = 0;
     std::vector<char> buffer(1 << 16);
     for (;;) {
         zip_int64_t n = lz::zip_fread(input, buffer.data(), buffer.size());
@@ -155,6 +183,14 @@ int extract(const char* arch, const char* file) {
             break;
         }
         if (n == 0) break;
+        if (uint64_t(n) > st.size - total) {
+            fail(kProgram, target + ": error in the archive (more data than the " + std::to_string(st.size) +
+                               " bytes it declares)");
+            status = kBadArchive;
+            break;
+        }
+        total += uint64_t(n);
+        crc = archiver::crc32(crc, buffer.data(), std::size_t(n));
         if (!output.write(buffer.data(), std::size_t(n))) {
             int error = errno;
             bool full = error == ENOSPC || error == EDQUOT;
@@ -165,6 +201,15 @@ int extract(const char* arch, const char* file) {
     }
     lz::zip_fclose(input);
     lz::zip_discard(archive);
+    if (status == kOk && total != st.size) {
+        fail(kProgram, target + ": error in the archive (" + std::to_string(total) + " bytes, not the " +
+                           std::to_string(st.size) + " it declares)");
+        status = kBadArchive;
+    }
+    if (status == kOk && (st.valid & ZIP_STAT_CRC) && crc != st.crc) {
+        fail(kProgram, target + ": error in the archive (CRC error)");
+        status = kBadArchive;
+    }
 
     if (status == kOk) {
         output.setMode(platform::newFileMode());

@@ -1,6 +1,7 @@
 #pragma once
 // A read-only look at an archive's central directory, for the listing: the
 // archive comment and, per entry, what the listing shows. Bytes as stored.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,5 +34,13 @@ enum class DirectoryStatus { Ok, CannotOpen, NotZip, Damaged };
 // those whose comment reaches exactly to the end of the file. Whatever
 // changes the end record goes by the same one, so that the change is seen.
 DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory);
+
+// Whether an entry's local header is there and says what its directory
+// entry says of its CRC and sizes, where it says anything (not deferred to
+// a data descriptor, not left to a ZIP64 field).
+bool localHeaderAgrees(const std::string& hostPath, const DirectoryEntry& entry);
+
+// CRC-32 of the ZIP format, continued from crc over length more bytes.
+uint32_t crc32(uint32_t crc, const void* data, std::size_t length);
 
 }  // namespace archiver

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utime.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -67,6 +69,81 @@ inline std::string randomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// An archive written byte by byte, every field ours to set: for archives
+// that no tool would write. Sizes and CRC are declared alike in both headers
+// unless the local header is given its own.
+struct RawEntry {
+    std::string name;
+    std::string data;  // as stored: compressed, encrypted or neither
+    uint16_t method = 0;
+    uint16_t flags = 0;
+    uint32_t crc = 0;
+    uint64_t size = 0, packed = 0;
+    std::optional<uint64_t> localSize, localPacked;
+    bool zip64 = false;  // sizes in ZIP64 extra fields
+    uint8_t madeBy = 3;  // host system: 0 DOS, 3 Unix
+    uint32_t attributes = 0100644u << 16;
+    uint16_t time = 0x6A2B, date = 0x5A6B;  // 2025-03-11 13:17:22
+    std::string comment;
+};
+
+inline uint32_t crcOf(const std::string& data) {
+    return uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+inline std::string deflated(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, uLong(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+inline RawEntry storedEntry(const std::string& name, const std::string& data) {
+    RawEntry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.crc = crcOf(data);
+    entry.size = entry.packed = data.size();
+    return entry;
+}
+
+inline RawEntry deflatedEntry(const std::string& name, const std::string& data) {
+    RawEntry entry = storedEntry(name, data);
+    entry.data = deflated(data);
+    entry.method = 8;
+    entry.packed = entry.data.size();
+    return entry;
+}
+
+inline std::string rawArchive(const std::vector<RawEntry>& entries, const std::string& comment = "") {
+    std::string body, central;
+    for (const RawEntry& e : entries) {
+        uint64_t localSize = e.localSize.value_or(e.size), localPacked = e.localPacked.value_or(e.packed);
+        uint16_t version = e.zip64 ? 45 : 20;
+        std::string localExtra = e.zip64 ? le(1, 2) + le(16, 2) + le(localSize, 8) + le(localPacked, 8) : "";
+        std::string local = "PK\x03\x04" + le(version, 2) + le(e.flags, 2) + le(e.method, 2) + le(e.time, 2) +
+                            le(e.date, 2) + le(e.crc, 4) + le(e.zip64 ? 0xFFFFFFFF : localPacked, 4) +
+                            le(e.zip64 ? 0xFFFFFFFF : localSize, 4) + le(e.name.size(), 2) +
+                            le(localExtra.size(), 2) + e.name + localExtra;
+        std::string extra = e.zip64 ? le(1, 2) + le(24, 2) + le(e.size, 8) + le(e.packed, 8) + le(body.size(), 8) : "";
+        central += "PK\x01\x02" + le(uint16_t(e.madeBy << 8 | version), 2) + le(version, 2) + le(e.flags, 2) +
+                   le(e.method, 2) + le(e.time, 2) + le(e.date, 2) + le(e.crc, 4) +
+                   le(e.zip64 ? 0xFFFFFFFF : e.packed, 4) + le(e.zip64 ? 0xFFFFFFFF : e.size, 4) +
+                   le(e.name.size(), 2) + le(extra.size(), 2) + le(e.comment.size(), 2) + le(0, 2) + le(0, 2) +
+                   le(e.attributes, 4) + le(e.zip64 ? 0xFFFFFFFF : body.size(), 4) + e.name + extra + e.comment;
+        body += local + e.data;
+    }
+    return body + central + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(entries.size(), 2) + le(entries.size(), 2) +
+           le(central.size(), 4) + le(body.size(), 4) + le(comment.size(), 2) + comment;
+}
+
 // Starts a program in a directory with an environment of our choosing and
 // standard input from a text; collects its status and output.
 class Child {
@@ -84,13 +161,13 @@ public:
                 struct rlimit limit {rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            if (limits.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(125);
-            if (::chdir(cwd.c_str()) != 0) _exit(126);
             int i = ::open(in.c_str(), O_RDONLY), o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                 e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(i, 0);
             ::dup2(o, 1);
             ::dup2(e, 2);
+            if (limits.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(125);
+            if (::chdir(cwd.c_str()) != 0) _exit(126);
             ::unsetenv("TOVANEL_DOS_STATE");
             if (drives.empty())
                 ::unsetenv("TOVANEL_DRIVES");
