@@ -174,7 +174,7 @@ void dosShellCommand(Window* window, uint16_t) {
     hidePointer();
     restoreVideoMode();
     const char* const noArguments[] = {nullptr};
-    dos::runProgram("COMMAND.COM", noArguments);
+    const int status = dos::runProgram("COMMAND.COM", noArguments);
     enterGraphicsMode();
     desktop.draw();
     showPointer();
@@ -182,6 +182,9 @@ void dosShellCommand(Window* window, uint16_t) {
     // The desktop's clearing took the comment strip with it.
     refreshFileList(*window, directorySelection);
     library.drawTotals(*window);
+    // Started without a terminal, the shell needs a terminal window.
+    if (status == dos::RUN_NO_TERMINAL)
+        titledMessageBox("DOS Shell", "No terminal window to run the shell in (install xterm)", ICON_EXCLAMATION, MB_OK);
 }
 
 void notAvailableCommand(Window*, uint16_t) {

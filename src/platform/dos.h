@@ -170,8 +170,12 @@ void closeHandle(int handle);
 // name) each stay one argument. The child runs in the current DOS directory,
 // inherits the standard handles as they are now, and gets the DOS state in its
 // environment. "COMMAND.COM" runs the user's shell ($SHELL, else /bin/sh)
-// without arguments. Result: exit status 0..255, or -1 when it cannot be
-// started.
+// without arguments; when standard input is not a terminal (a program started
+// from a desktop launcher) it runs in a terminal window of its own,
+// x-terminal-emulator or else xterm from PATH, and the call waits for that
+// window to close. Result: exit status 0..255, -1 when it cannot be started,
+// RUN_NO_TERMINAL when the shell needs a terminal window and there is none.
+inline constexpr int RUN_NO_TERMINAL = -2;
 int runProgram(const char* program, const char* const* args);
 // Host executable that runProgram would run for a DOS program name ("" when
 // none is found).

@@ -49,6 +49,27 @@ std::string ownDirectory() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// An executable of that name along PATH. DOS looked in the current directory
+// first. Not here: the current directory is a library folder, which must not
+// be able to plant a program that the scan then runs. Relative PATH entries
+// (and empty ones, which mean "."), for the same reason, do not count either.
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string entries = path ? path : "";
+    std::size_t start = 0;
+    while (start <= entries.size()) {
+        std::size_t colon = entries.find(':', start);
+        std::string directory = entries.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!directory.empty() && directory[0] == '/') {
+            std::string candidate = directory + (directory.back() == '/' ? "" : "/") + name;
+            if (executable(candidate)) return candidate;
+        }
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 int duplicateHandle(int handle) {
@@ -87,24 +108,7 @@ std::string findProgram(const char* program) {
         std::string candidate = (own == "/" ? "" : own) + "/" + name;
         if (executable(candidate)) return candidate;
     }
-    // DOS looked in the current directory first. Not here: the current
-    // directory is a library folder, which must not be able to plant a
-    // program that the scan then runs. Relative PATH entries (and empty ones,
-    // which mean "."), for the same reason, do not count either.
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    std::size_t start = 0;
-    while (start <= entries.size()) {
-        std::size_t colon = entries.find(':', start);
-        std::string directory = entries.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!directory.empty() && directory[0] == '/') {
-            std::string candidate = directory + (directory.back() == '/' ? "" : "/") + name;
-            if (executable(candidate)) return candidate;
-        }
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    return std::string();
+    return findOnPath(name);
 }
 
 int runProgram(const char* program, const char* const* args) {
@@ -113,8 +117,23 @@ int runProgram(const char* program, const char* const* args) {
     std::vector<std::string> arguments;
     if (hostProgramName(program) == "command") {
         const char* shell = std::getenv("SHELL");
-        path = (shell && *shell) ? shell : "/bin/sh";
-        arguments.push_back(path);
+        std::string userShell = (shell && *shell) ? shell : "/bin/sh";
+        if (::isatty(HANDLE_STDIN)) {
+            path = userShell;
+            arguments.push_back(path);
+        } else {
+            // Started from a desktop launcher there is no terminal to talk
+            // in: the shell gets a terminal window of its own. Debian's
+            // x-terminal-emulator names the desktop's choice; every terminal
+            // it may name takes -T and -e, as xterm does.
+            path = findOnPath("x-terminal-emulator");
+            if (path.empty()) path = findOnPath("xterm");
+            if (path.empty()) {
+                detail::fail("no terminal to run the shell in");
+                return RUN_NO_TERMINAL;
+            }
+            arguments = {path, "-T", "Tovanel DOS Shell", "-e", userShell};
+        }
     } else {
         path = findProgram(program);
         if (path.empty()) {

@@ -341,9 +341,15 @@ TEST_F(MainScreen, LogLibraryShowsAShorterCatalogueFromItsFirstLine) {
 
 TEST_F(MainScreen, DosShellComesBackToTheWholeScreen) {
     // The shell the DOS shell runs is the user's: here one that ends at once.
+    // Without a terminal on standard input (as under ctest) it runs in a
+    // terminal window: here one that runs it and closes.
     const char* oldShell = std::getenv("SHELL");
     std::string saved = oldShell ? oldShell : "";
     setenv("SHELL", "/bin/true", 1);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    shell("mkdir -p '" + path("bin") + "' && printf '#!/bin/sh\\nshift 3\\nexec \"$@\"\\n' > '" +
+          path("bin/x-terminal-emulator") + "' && chmod +x '" + path("bin/x-terminal-emulator") + "'");
+    setenv("PATH", (path("bin") + ":" + savedPath).c_str(), 1);
     selectLine("SNARES");
     script().key(platform::altKeyCode('L')).key(DOWN).key(DOWN).key(DOWN).key(ENTER);
     check([] {
@@ -357,8 +363,37 @@ TEST_F(MainScreen, DosShellComesBackToTheWholeScreen) {
         EXPECT_TRUE(screenShows("Total 45 Files"));
     });
     EXPECT_EQ(run(), 0);
+    setenv("PATH", savedPath.c_str(), 1);
     if (oldShell) setenv("SHELL", saved.c_str(), 1);
     else unsetenv("SHELL");
+}
+
+TEST_F(MainScreen, DosShellWithoutATerminalWindowSaysSo) {
+    // Started from a desktop launcher, on a machine with no terminal program.
+    const int savedInput = dos::duplicateHandle(dos::HANDLE_STDIN);
+    std::FILE* noTerminal = std::fopen("/dev/null", "r");
+    ASSERT_NE(noTerminal, nullptr);
+    ASSERT_TRUE(dos::forceDuplicate(fileno(noTerminal), dos::HANDLE_STDIN));
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    shell("mkdir -p '" + path("empty") + "'");
+    setenv("PATH", path("empty").c_str(), 1);
+    selectLine("SNARES");
+    script().key(0x6A00);  // Alt-F3
+    check([] {
+        EXPECT_TRUE(platform::host().graphicsMode());
+        EXPECT_TRUE(screenShows("No terminal window to run the shell in (install xterm)"));
+    });
+    script().key(ENTER);
+    check([] {
+        EXPECT_FALSE(support::screenContains("No terminal window"));
+        EXPECT_TRUE(screenShows("SNARE2"));
+        EXPECT_TRUE(screenShows("Total 45 Files"));
+    });
+    EXPECT_EQ(run(), 0);
+    setenv("PATH", savedPath.c_str(), 1);
+    dos::forceDuplicate(savedInput, dos::HANDLE_STDIN);
+    dos::closeHandle(savedInput);
+    std::fclose(noTerminal);
 }
 
 TEST_F(MainScreen, ItemsNotYetAvailableSayThatAndChangeNothing) {

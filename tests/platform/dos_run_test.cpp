@@ -189,13 +189,94 @@ TEST_F(DosRun, ProgramsAreLookedUpBesideUsThenAlongPathNeverInTheCurrentDirector
     EXPECT_EQ(dos::runProgram("PLAIN.EXE", nullptr), -1);
 }
 
+// Standard input put on another file for as long as the object lives: a
+// terminal (a pseudo-terminal of our own) or /dev/null, whatever the tests
+// were started with.
+class StandardInput {
+public:
+    explicit StandardInput(bool terminal) {
+        if (terminal) {
+            master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+                file_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        } else {
+            file_ = ::open("/dev/null", O_RDONLY);
+        }
+        saved_ = dos::duplicateHandle(dos::HANDLE_STDIN);
+        ok_ = file_ >= 0 && saved_ >= 0 && dos::forceDuplicate(file_, dos::HANDLE_STDIN) &&
+              bool(::isatty(dos::HANDLE_STDIN)) == terminal;
+    }
+    ~StandardInput() {
+        if (saved_ >= 0) dos::forceDuplicate(saved_, dos::HANDLE_STDIN);
+        dos::closeHandle(saved_);
+        dos::closeHandle(file_);
+        dos::closeHandle(master_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int master_ = -1, file_ = -1, saved_ = -1;
+    bool ok_ = false;
+};
+
 TEST_F(DosRun, CommandComIsTheUsersShellWithoutArguments) {
     writeScript(base / "bin" / "myshell", "echo \"$# $(pwd)\" > \"" + (base / "shell.txt").string() + "\"; exit 3");
     ::setenv("SHELL", (base / "bin" / "myshell").c_str(), 1);
     ASSERT_TRUE(dos::changeDirectory("C:\\LIB"));
+    StandardInput terminal(true);
+    ASSERT_TRUE(terminal.ok());
     const char* args[] = {"/c", "dir", nullptr};
     EXPECT_EQ(dos::runProgram("COMMAND.COM", args), 3);
     EXPECT_EQ(readAll(base / "shell.txt"), "0 " + (base / "c" / "LIB").string() + "\n");
+}
+
+// Started from a desktop launcher, standard input is no terminal: the shell
+// runs in a terminal window, the desktop's own before xterm, and the call
+// waits until that window is closed.
+TEST_F(DosRun, WithoutATerminalTheShellGetsATerminalWindow) {
+    fs::create_directories(base / "both");
+    fs::create_directories(base / "xterm");
+    fs::create_directories(base / "none");
+    // A terminal that notes how it was called, then runs what follows -e.
+    auto fakeTerminal = [&](const fs::path& path) {
+        writeScript(path, "printf '%s|' \"${0##*/}\" \"$@\" > \"" + (base / "terminal.txt").string() +
+                              "\"\nwhile [ \"$1\" != -e ]; do shift; done; shift\n\"$@\"; status=$?\n"
+                              "echo closed >> \"" + (base / "terminal.txt").string() + "\"; exit $status");
+    };
+    fakeTerminal(base / "both" / "x-terminal-emulator");
+    fakeTerminal(base / "both" / "xterm");
+    fakeTerminal(base / "xterm" / "xterm");
+    std::string shell = (base / "bin" / "myshell").string();
+    writeScript(shell, "echo \"$# $(pwd)\" > \"" + (base / "shell.txt").string() + "\"; exit 4");
+    ::setenv("SHELL", shell.c_str(), 1);
+    ASSERT_TRUE(dos::changeDirectory("C:\\LIB"));
+    StandardInput noTerminal(false);
+    ASSERT_TRUE(noTerminal.ok());
+
+    struct Case {
+        const char* path;
+        int status;
+        std::string terminal;  // what the terminal noted, "" when none ran
+    } cases[] = {
+        {"both", 4, "x-terminal-emulator|-T|Tovanel DOS Shell|-e|" + shell + "|closed\n"},
+        {"xterm", 4, "xterm|-T|Tovanel DOS Shell|-e|" + shell + "|closed\n"},
+        {"none", dos::RUN_NO_TERMINAL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove(base / "terminal.txt");
+        fs::remove(base / "shell.txt");
+        ::setenv("PATH", (base / c.path).c_str(), 1);
+        dos::clearError();
+        EXPECT_EQ(dos::runProgram("COMMAND.COM", nullptr), c.status);
+        EXPECT_EQ(readAll(base / "terminal.txt"), c.terminal);
+        if (c.terminal.empty()) {
+            EXPECT_FALSE(fs::exists(base / "shell.txt"));
+            EXPECT_STREQ(dos::lastError(), "no terminal to run the shell in");
+        } else {
+            EXPECT_EQ(readAll(base / "shell.txt"), "0 " + (base / "c" / "LIB").string() + "\n");
+        }
+    }
 }
 
 TEST_F(DosRun, AChildKilledBySignalIsAFailure) {
