@@ -187,6 +187,42 @@ void dosShellCommand(Window* window, uint16_t) {
         titledMessageBox("DOS Shell", "No terminal window to run the shell in (install xterm)", ICON_EXCLAMATION, MB_OK);
 }
 
+void reportStartProblems(uint8_t configuration, bool libraryEntered) {
+    char text[1024] = "";
+    auto add = [&text](const char* line) {
+        const std::size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, "%s%s", used ? "\n" : "", line);
+    };
+    char line[dos::PATH_SIZE + 96];
+    switch (configuration) {
+        case CONFIGURATION_MISSING:
+            std::snprintf(line, sizeof line, "No voka.ini in %s: it names the library with a line such as LibraryPath=C:\\LIBRARY",
+                          startDirectory);
+            add(line);
+            break;
+        case CONFIGURATION_NO_KEY:
+            add("voka.ini does not begin with LibraryPath= and the library's path.");
+            break;
+        case CONFIGURATION_TOO_LONG:
+            std::snprintf(line, sizeof line, "The LibraryPath in voka.ini is longer than %d characters.",
+                          int(dos::PATH_SIZE) - 1);
+            add(line);
+            break;
+        default:
+            if (!libraryEntered) {
+                std::snprintf(line, sizeof line, "The library %s cannot be entered: %s", libraryPath,
+                              library.pathFailure);
+                add(line);
+            }
+            break;
+    }
+    for (const dos::DriveTableError& error : dos::driveTableErrors()) {
+        std::snprintf(line, sizeof line, "TOVANEL_DRIVES: %s: %s", error.entry.c_str(), error.reason.c_str());
+        add(line);
+    }
+    if (text[0]) titledMessageBox("VOKA", text, ICON_EXCLAMATION, MB_OK);
+}
+
 void notAvailableCommand(Window*, uint16_t) {
     titledMessageBox("VOKA", "This function not yet available", ICON_NONE, MB_OK);
 }

@@ -17,5 +17,11 @@ void dosShellCommand(Window* window, uint16_t code);
 void notAvailableCommand(Window* window, uint16_t code);
 void exitCommand(Window* window, uint16_t code);
 
+// At start, after the first catalogue run: one message for whatever keeps
+// the library from showing (no voka.ini, no LibraryPath line, a path that
+// cannot be entered) and the TOVANEL_DRIVES entries that could not be
+// mapped. Nothing when all is well.
+void reportStartProblems(uint8_t configuration, bool libraryEntered);
+
 // The tag flag of a tag command code.
 inline bool tagFlagFor(uint16_t code) { return (code & 0xFF) < 3; }

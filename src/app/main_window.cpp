@@ -72,16 +72,17 @@ int tovanelMain() {
     addMenus();
     desktop.draw();
     showPointer();
-    readConfiguration();
+    const ConfigurationResult configuration = readConfiguration();
     {
         Window window(1, 3, 78, 35, "Library", WF_FRAMED, 60);
-        library.log(libraryPath);
+        const bool entered = library.log(libraryPath);
         refreshFileList(window, directorySelection);
         window.addListField(DIRECTORY_LIST, 1, 1, "Directory", 26, 32, library.directoryLines,
                             &library.directoryLineCount, &directorySelection);
         window.addListField(FILE_LIST, 30, 1, "", 46, 32, library.fileLines, &library.fileLineCount,
                             &fileSelection);
         library.drawTotals(window);
+        reportStartProblems(configuration, entered);
         int16_t shownSelection = directorySelection;
 
         while (!exitRequested) {

@@ -112,6 +112,16 @@ const char* archiverMessage() { return message; }
 
 int16_t lastArchiverStatus() { return lastStatus; }
 
+const char* takeArchiverMessage(int16_t status) {
+    static char taken[MESSAGE_SIZE];
+    taken[0] = '\0';
+    if (status == lastStatus && status != 0) {
+        std::memcpy(taken, message, sizeof taken);
+        message[0] = '\0';
+    }
+    return taken;
+}
+
 int16_t runArchiver(bool feedInput, const char* program, const char* const* arguments) {
     message[0] = '\0';
     // Emptied first: a shorter listing must not leave the tail of an older,
@@ -143,6 +153,7 @@ int16_t runArchiver(bool feedInput, const char* program, const char* const* argu
         redirect(dos::HANDLE_STDERR, "stderr.fil",
                  dos::OPEN_READWRITE | dos::OPEN_CREATE | dos::OPEN_TRUNCATE, errorFile, savedError);
 
+    dos::clearError();
     const int status = dos::runProgram(program, arguments);
 
     restore(dos::HANDLE_STDERR, errorFile, savedError);
@@ -151,10 +162,15 @@ int16_t runArchiver(bool feedInput, const char* program, const char* const* argu
 
     lastStatus = int16_t(status);
     if (status == -1) {
-        char text[64];
-        std::snprintf(text, sizeof text, dos::findProgram(program).empty() ? "%s not found"
-                                                                           : "%s cannot be started",
-                      program);
+        // The DOS services' reason when they gave one (the current drive's
+        // folder has gone, say), else the program's own absence.
+        char text[96];
+        if (*dos::lastError())
+            std::snprintf(text, sizeof text, "%s: %s", program, dos::lastError());
+        else
+            std::snprintf(text, sizeof text, dos::findProgram(program).empty() ? "%s not found"
+                                                                               : "%s cannot be started",
+                          program);
         setMessage(text);
     } else if (status != 0 && errorsKept) {
         readErrorLine();

@@ -33,3 +33,7 @@ int16_t runArchiver(bool feedInput, const char* program, const char* const* argu
 const char* archiverMessage();
 // The result of the last run (0 before any).
 int16_t lastArchiverStatus();
+// The last run's message when that run ended with status, once: taking it
+// clears it, so that a later failure of another kind is not shown with it.
+// "" otherwise.
+const char* takeArchiverMessage(int16_t status);

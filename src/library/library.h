@@ -236,6 +236,8 @@ public:
     GroupNode* fileListGroup = nullptr;
     // The last build of the directory list left nodes out: the table was full.
     bool directoryListCut = false;
+    // Why the last catalogue run could not enter path ("" when it could).
+    char pathFailure[64] = "";
 
 private:
     LibraryNode* directoryListNode(int line) const;

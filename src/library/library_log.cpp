@@ -124,7 +124,11 @@ bool Library::log(const char* newPath) {
         else path[0] = '\0';
     }
     reset();
+    pathFailure[0] = '\0';
+    dos::clearError();
     if (!enter(path)) {
+        std::snprintf(pathFailure, sizeof pathFailure, "%s",
+                      *dos::lastError() ? dos::lastError() : "cannot be entered");
         // Later commands run in the start directory whatever happened here.
         enter(startDirectory);
         return false;

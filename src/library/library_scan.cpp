@@ -54,11 +54,12 @@ bool Library::scanDirectory(DirectoryNode* parent) {
             if (!directory) return false;
             attachNode(directory, parent, last);
             // One directory that cannot be entered hides nothing else.
+            dos::clearError();
             if (dos::changeDirectory(entry.name)) {
                 if (!scanDirectory(directory)) return false;
                 dos::changeDirectory("..");
             } else {
-                markUnreadable(directory, "the directory cannot be entered");
+                markUnreadable(directory, *dos::lastError() ? dos::lastError() : "cannot be entered");
             }
         } else if (!(entry.attributes & dos::ATTR_DIRECTORY) && isArchiveName(entry.name)) {
             char name[13];

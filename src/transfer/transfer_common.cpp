@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "controls/ccfield.h"
+#include "library/archiver_runner.h"
 #include "library/library.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -38,8 +39,14 @@ void drawProgress(Window& window, const char* verb, const char* name) {
 }
 
 void showTransferFailed(int16_t status) {
-    char text[32];
-    std::snprintf(text, sizeof text, "TRANSFER FAILED : %u", unsigned(uint16_t(status)));
+    // Why, in one line under the status: the archiver's own word when the
+    // run that just ended gave this status, else what the DOS services
+    // last refused.
+    const char* reason = takeArchiverMessage(status);
+    if (!*reason) reason = dos::lastError();
+    char text[192];
+    std::snprintf(text, sizeof text, "TRANSFER FAILED : %u%s%s", unsigned(uint16_t(status)),
+                  *reason ? "\n" : "", reason);
     messageBox(30, 6, 1, text, MB_OK);
 }
 

@@ -18,7 +18,9 @@ void redrawList(Window& window, uint8_t slot);
 // at client cell (1, 1) and the file's name at (11, 1), over a cleared row
 // so that a shorter name can follow a longer one.
 void drawProgress(Window& window, const char* verb, const char* name);
-// "TRANSFER FAILED : " and the status as an unsigned 16-bit number.
+// "TRANSFER FAILED : " and the status as an unsigned 16-bit number, and
+// under it why: the archiver's message for the run that gave the status, or
+// the DOS services' reason.
 void showTransferFailed(int16_t status);
 // "TRANSFER FAILED : path too long": a path the DOS services would refuse,
 // so nothing was run.

@@ -45,6 +45,9 @@ protected:
 TEST_F(MainScreen, StartsWithEmptyListsWithoutConfigurationAndExitsToTheVideoModeFoundAtStart) {
     std::remove(path("voka.ini").c_str());
     bool graphicsWhileRunning = false;
+    // Said first; the empty window follows.
+    check([] { EXPECT_TRUE(screenShows("No voka.ini")); });
+    script().key(ENTER);
     check([&] {
         graphicsWhileRunning = platform::host().graphicsMode();
         EXPECT_TRUE(screenShows("Tovanel Vers 1.01 Beta 1"));
@@ -270,6 +273,50 @@ TEST_F(MainScreen, CommentDialogSendsTheCommentOnEnterAndChangesNothingOnEsc) {
         EXPECT_EQ(fileComment("LIB/DRUMS/KICKS.ZIP", "KICK01.W01"), "Bright kick");
         restart();
     }
+}
+
+TEST_F(MainScreen, LongCommentsAreEditedWholeAndAnUnchangedOneIsNotRewritten) {
+    // A comment of two lines whose first is 110 characters, and a file
+    // comment of 73, as another tool made them.
+    const std::string first(110, 'a');
+    const std::string padComment = std::string(60, 'f') + " thirteen end";
+    makeGroup("LIB/LONG.ZIP", "", {{"PAD.W01", 2000, padComment}, {"PAD2.W02", 2000, "Short"}});
+    shell("printf '" + first + "\\nsecond line\\n' | zip -q -z '" + path("LIB/LONG.ZIP") + "'");
+    const std::string made = shell("cat '" + path("LIB/LONG.ZIP") + "' | od -c");
+    selectLine("LONG");
+    // Ok on each comment as it stands: the archive is not touched.
+    script().type("c").key(ENTER);
+    script().key(TAB).type("c").key(ENTER);
+    check([&] {
+        EXPECT_FALSE(support::screenContains("Edit Comment"));
+        EXPECT_EQ(shell("cat '" + path("LIB/LONG.ZIP") + "' | od -c"), made);
+        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, padComment.c_str());
+        // The listing gives LONG's comment as far as its title line holds it.
+        EXPECT_STREQ(library.groupAt(lineOf("LONG"))->comment, first.substr(0, 101).c_str());
+    });
+    // One character more at the end of the file's comment: the rest stays.
+    script().type("c").key(END).type("!").key(ENTER);
+    check([&] {
+        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, (padComment + "!").c_str());
+        EXPECT_EQ(fileComment("LIB/LONG.ZIP", "PAD.W01"), padComment + "!");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(archiveComment("LIB/LONG.ZIP"), first + "\nsecond line");
+    EXPECT_EQ(fileComment("LIB/LONG.ZIP", "PAD2.W02"), "Short");
+}
+
+TEST_F(MainScreen, CommentForAGroupWithoutAnArchiveYetMakesTheArchive) {
+    script().key(0x52E0);  // Ins: "Add Directory/Group" at Root
+    script().key(platform::altKeyCode('g')).type("fresh").key(ENTER);
+    selectLine("FRESH");
+    script().type("c").type("Fresh pads").key(ENTER);
+    check([] {
+        EXPECT_FALSE(support::screenContains("NOT SAVED")) << support::screenDump();
+        EXPECT_STREQ(library.groupAt(lineOf("FRESH"))->comment, "Fresh pads");
+        EXPECT_EQ(support::screenText(FILE_COLUMN, STRIP_ROW, 10), "Fresh pads");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(archiveComment("LIB/FRESH.ZIP"), "Fresh pads");
 }
 
 TEST_F(MainScreen, CommentIsNotSentWhenItsInputFileCannotBeMade) {

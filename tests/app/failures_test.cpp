@@ -69,5 +69,68 @@ TEST_F(Failures, GroupNineFoldersDeepIsPreviewedExportedImportedAndDeletedFrom) 
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(Failures, WhatKeepsTheLibraryFromShowingIsSaidAtStart) {
+    struct Case {
+        const char* what;
+        const char* configuration;  // voka.ini's text; null: no file
+        const char* drives;         // TOVANEL_DRIVES; null: none
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"no voka.ini", nullptr, nullptr, {"No voka.ini in C:\\"}},
+        {"no LibraryPath line", "Library=C:\\LIB\n", nullptr, {"voka.ini does not begin with LibraryPath="}},
+        {"a path that cannot be entered", "LibraryPath=C:\\NOWHERE\n", nullptr,
+         {"The library C:\\NOWHERE cannot be entered"}},
+        {"a drive whose folder does not exist", "LibraryPath=C:\\LIB\n", "A=/nonexistent/floppy",
+         {"TOVANEL_DRIVES: A=/nonexistent/floppy: no such folder"}},
+    };
+    mkdir(path("LIB").c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path("voka.ini").c_str());
+        if (c.configuration) writeFile(path("voka.ini"), c.configuration);
+        if (c.drives) setenv(dos::ENV_DRIVES, c.drives, 1);
+        else unsetenv(dos::ENV_DRIVES);
+        dos::init();
+        check([&] {
+            for (const std::string& text : c.shown) EXPECT_TRUE(screenShows(text));
+        });
+        script().key(ENTER);
+        // Then the main window as it is: empty, or the empty library.
+        check([&] {
+            EXPECT_FALSE(support::screenContains("VOKA"));
+            EXPECT_TRUE(screenShows("Total 0 Files"));
+            EXPECT_EQ(library.directoryLineCount, c.drives ? 1 : 0);
+        });
+        EXPECT_EQ(run(), 0);
+        restart();
+    }
+}
+
+TEST_F(Failures, AFailedTransferSaysWhy) {
+    makeGroup("LIB/KICKS.ZIP", "Kicks", {{"KICK01.W01", 3000, "One"}});
+    configure("LIB");
+    floppy();
+    selectLine("KICKS");
+    // The archive goes behind the program's back.
+    script().call([&] { std::remove(path("LIB/KICKS.ZIP").c_str()); });
+    script().key(TAB).type("e").key(ENTER);
+    check([] {
+        EXPECT_TRUE(screenShows("TRANSFER FAILED : 9"));
+        EXPECT_TRUE(screenShows("pkunzip: C:\\LIB\\KICKS"));
+    });
+    script().key(ENTER);
+    // A drive whose folder has gone.
+    script().call([&] { shell("rm -rf '" + path("FLOPPY") + "'"); });
+    makeGroup("LIB/KICKS.ZIP", "Kicks", {{"KICK01.W01", 3000, "One"}});
+    script().type("e").key(ENTER);
+    check([] {
+        EXPECT_TRUE(screenShows("TRANSFER FAILED"));
+        EXPECT_TRUE(screenShows("drive A:")) << support::screenDump();
+    });
+    script().key(ENTER);
+    EXPECT_EQ(run(), 0);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -567,7 +567,9 @@ TEST_F(Runner, KeepsTheFirstLineOfStandardErrorAsWhyTheRunFailed) {
     EXPECT_EQ(runArchiver(false, "ARGDUMP.EXE", quiet), 7);
     EXPECT_STREQ(archiverMessage(), "");
     EXPECT_EQ(runArchiver(false, "NOSUCH.EXE", quiet), -1);
-    EXPECT_STREQ(archiverMessage(), "NOSUCH.EXE not found");
+    const std::string notFound = archiverMessage();
+    EXPECT_EQ(notFound.rfind("NOSUCH.EXE", 0), 0u) << notFound;
+    EXPECT_NE(notFound.find("not found"), std::string::npos) << notFound;
 }
 
 TEST_F(Runner, RestoresStandardHandlesAndReportsAProgramThatCannotStart) {
