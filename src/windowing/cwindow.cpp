@@ -341,6 +341,9 @@ uint8_t Window::pollOnce() {
     }
     if (keyReady()) {
         lastKey = readKey();
+        // A key is no mouse event: the buttons of an earlier press must not
+        // make its EV_CONTROL look like a click (a double click, say).
+        mouseButtons = 0;
         return routeKey();
     }
     return routeMouse();

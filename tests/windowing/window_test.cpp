@@ -300,6 +300,22 @@ TEST_F(WindowTest, HeldButtonOnAControlIsDeliveredEveryPass) {
     EXPECT_EQ(c->presses, 3);
 }
 
+TEST_F(WindowTest, AKeyAfterADoubleClickCarriesNoMouseButtons) {
+    Window w(10, 5, 20, 8, "", 3, 60);
+    FakeControl* c = fakeAt(1, 1);
+    c->takes = {KEY_DOWN};
+    w.addControl(1, c, 0);
+    // The key comes before the window polls the mouse again, as it does
+    // when a dialog the double click opened has taken the release.
+    host.click(X + 10, Y + 15).press().key(KEY_DOWN).release();
+    EXPECT_EQ(w.waitEvent(), EV_CONTROL);  // the first press
+    EXPECT_EQ(w.waitEvent(), EV_CONTROL);  // the second
+    EXPECT_TRUE(w.mouseButtons & MOUSE_DOUBLE);
+    EXPECT_EQ(w.waitEvent(), EV_CONTROL);  // the key
+    EXPECT_EQ(w.lastKey, KEY_DOWN);
+    EXPECT_EQ(w.mouseButtons, 0);
+}
+
 TEST_F(WindowTest, BlinkTicksGoToTheFocusedControlEveryNineTicks) {
     Window w(10, 5, 20, 8, "", 3, 60);
     FakeControl* c = fakeAt(1, 1, KIND_BLINK);
