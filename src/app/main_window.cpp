@@ -98,6 +98,11 @@ int tovanelMain() {
             }
             if (directorySelection != shownSelection) {
                 refreshFileList(window, directorySelection);
+                // The new group's list starts with a file of its own current,
+                // not the number the last group's list had got to.
+                const int16_t files = library.fileLineCount;
+                if (fileSelection > files) fileSelection = files;
+                if (fileSelection < 1) fileSelection = 1;
                 window.controlAt(FILE_LIST)->draw();
                 shownSelection = directorySelection;
             }

@@ -140,8 +140,9 @@ TEST_F(MainScreen, ChangingTheDirectoryRefillsTheFileListFromItsFirstRow) {
         EXPECT_EQ(fileRow(2), std::string(30, ' '));
         // The old comment is gone from the strip.
         EXPECT_EQ(support::screenText(FILE_COLUMN, STRIP_ROW, 12), "Snares      ");
-        // The number stays: no file of the new group is current.
-        EXPECT_EQ(fileSelection, 40);
+        // One of the new group's own files is current, not number 40.
+        EXPECT_GE(fileSelection, 1);
+        EXPECT_LE(fileSelection, 2);
     });
     // A directory line shows no files and no comment.
     selectLine("DRUMS");
@@ -201,17 +202,20 @@ TEST_F(MainScreen, UntaggingAFileOfATaggedGroupClearsTheGroupMarkOnScreen) {
 }
 
 TEST_F(MainScreen, EditCommentWithoutATargetOpensNoDialog) {
-    // Root, a directory, and a file line past the end of the group.
+    // Root and a directory.
     script().type("c");
     check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
     selectLine("DRUMS");
     script().type("c");
     check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
+    // A file line past the end of the group no longer comes about: after the
+    // fortieth file of BIG, KICKS starts with a file of its own current.
     selectLine("BIG");
     script().key(TAB).key(END).key(TAB);
     selectLine("KICKS");
     script().key(TAB).type("c");
-    check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
+    check([] { EXPECT_TRUE(support::screenContains("Edit Comment")); });
+    script().key(ESC);
     EXPECT_EQ(run(), 0);
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "support/pixels.h"
 
 namespace apptest {
 namespace {
 
 using support::screenShows;
+
+constexpr uint16_t SHIFT_TAB = 0x0F00;
 
 class MainLoop : public AppSession {
 protected:
@@ -36,6 +39,32 @@ TEST_F(MainLoop, AKeyTypedAfterADoubleClickPreviewOpensNoSecondPreview) {
     });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(boxes, 0);
+}
+
+TEST_F(MainLoop, ANewGroupsFileListStartsWithOneOfItsFilesCurrent) {
+    // KICKS, its third file; then the next line, SNARES, which has two.
+    selectLine("KICKS");
+    script().key(TAB).key(DOWN).key(DOWN).key(SHIFT_TAB);
+    check([] { EXPECT_EQ(fileSelection, 3); });
+    script().key(DOWN).key(TAB);
+    check([] {
+        EXPECT_EQ(fileSelection, 2);
+        // The highlight (white on black) stands on the last file's row.
+        EXPECT_EQ(support::screenText(FILE_COLUMN, FIRST_ROW + 1, 6), "SNARE2");
+        EXPECT_EQ(support::pixelAt(8 * FILE_COLUMN + 60, 12 * (FIRST_ROW + 1) + 1), 0);
+        EXPECT_EQ(support::pixelAt(8 * FILE_COLUMN + 60, 12 * (FIRST_ROW + 2) + 1), 15);
+    });
+    // Enter previews that file.
+    script().key(ENTER);
+    check([] { EXPECT_TRUE(screenShows("UNKNOWN FILE TYPE")); });
+    script().key(ESC);
+    // Back to KICKS: the number fits, so it stays. Root has no files: its
+    // empty list has the first row current, as at the start.
+    script().key(SHIFT_TAB).key(UP);
+    check([] { EXPECT_EQ(fileSelection, 2); });
+    script().key(UP);
+    check([] { EXPECT_EQ(fileSelection, 1); });
+    EXPECT_EQ(run(), 0);
 }
 
 }  // namespace
