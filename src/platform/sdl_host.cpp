@@ -3,7 +3,12 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +51,31 @@ bool realDisplay() {
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return asked && std::strstr(asked, driver) != nullptr;
 }
+
+// Standard error sent to /dev/null while it lives. The sound libraries below
+// SDL (ALSA's above all) print a page of errors on a machine without a sound
+// card, and more on every try; what went wrong is said once, by us.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -531,6 +561,22 @@ void SdlHost::audioThunk(void* self, uint8_t* stream, int length) {
 bool SdlHost::startAudio(unsigned rate, AudioCallback callback, void* context) {
     stopAudio();
     if (!callback || rate == 0 || rate > 384000) return false;
+    bool opened;
+    {
+        QuietStandardError quiet;
+        opened = openAudio(rate, callback, context);
+    }
+    // Said once a run: the pitch window tries again each time it opens (a
+    // headset may have been plugged in since), and would say it each time.
+    if (!opened && !noSoundSaid_) {
+        noSoundSaid_ = true;
+        std::fprintf(stderr, "%s: no sound output (%s): playing is off\n", program_invocation_short_name,
+                     SDL_GetError());
+    }
+    return opened;
+}
+
+bool SdlHost::openAudio(unsigned rate, AudioCallback callback, void* context) {
     if (!audioInit_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         audioInit_ = true;

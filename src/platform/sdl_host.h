@@ -77,6 +77,8 @@ private:
     void flushPendingAlt();
     void updateShiftFlags();
     void presentIfDue();
+    // Opens the audio device (startAudio without its messages).
+    bool openAudio(unsigned rate, AudioCallback callback, void* context);
     void toggleFullScreen();
     static void audioThunk(void* self, uint8_t* stream, int length);
 
@@ -85,6 +87,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     bool videoInit_ = false;
     bool audioInit_ = false;
+    bool noSoundSaid_ = false;  // "playing is off" was said on the terminal
     bool fullScreen_ = false;
     uint64_t lastReadMs_ = 0;
     uint64_t lastActivityMs_ = 0;

@@ -3,11 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -490,6 +494,45 @@ TEST_F(SdlHostTest, NoAudioDeviceIsAPlainFailure) {
     EXPECT_FALSE(host_.audioRunning());
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_FALSE(host_.startAudio(22050, nullptr, nullptr));
+}
+
+
+// What a try to play leaves on the terminal, standard error caught in a file.
+std::string standardErrorOf(const std::function<void()>& fn) {
+    char path[] = "/tmp/tovanel_stderr_XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return "<no file>";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file, 2);
+    fn();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    char buffer[4096];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(file);
+    std::remove(path);
+    return text;
+}
+
+TEST_F(SdlHostTest, NoSoundCardIsOneLineOnTheTerminal) {
+    // ALSA with a device that no machine has: what a machine without a sound
+    // card meets, where ALSA prints a page of its errors on each try.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "tovanel_no_such_device", 1);
+    const std::string said = standardErrorOf([this] {
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(host_.startAudio(22050, &countingSample, nullptr));
+    });
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("playing is off"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    // The terminal is the terminal again afterwards.
+    const std::string after = standardErrorOf([] { std::fprintf(stderr, "still here\n"); });
+    EXPECT_EQ(after, "still here\n");
 }
 
 }  // namespace
