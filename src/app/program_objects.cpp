@@ -10,7 +10,6 @@
 #include "app/program.h"
 #include "library/library.h"
 #include "preview/preview.h"
-#include "transfer/audio_files.h"
 #include "transfer/transfer.h"
 
 Desktop desktop(2, PROGRAM_TITLE);

@@ -1,4 +1,5 @@
-// The drive dialog, the file dialog and the import of files into a group.
+// The drive dialog, the file dialog and the import of files into a group;
+// audio files among them are made into waves on the way.
 
 #include <cstdio>
 #include <cstring>
@@ -6,17 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "controls/buttons.h"
 #include "controls/ccfield.h"
 #include "library/archiver_runner.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "platform/dos.h"
+#include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "screen/video.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
+#include "wave/audio_file.h"
+#include "wave/convert.h"
+#include "wave/tx16w.h"
+#include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/filebox.h"
+#include "windowing/message_box.h"
 
 using namespace transfer;
 
@@ -155,34 +164,30 @@ bool chooseFiles(const char* title, char drive, uint8_t* flags, char** names, ui
     return true;
 }
 
-bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
-    char source[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
-    char archive[LIBRARY_PATH_SIZE] = "";
-    // A name or path that does not fit would name another file.
-    if (!group || !append(source, sizeof source, name) || !lib.archivePath(archive, group)) {
-        showPathTooLong();
-        return false;
-    }
-    // The size the file will have in the group, known before it goes in.
+namespace {
+
+// The size a file will have in the group, known before it goes in.
+int16_t sizeKOf(const char* dosPath) {
     int16_t sizeK = 1;
-    {
-        dos::FindData found;
-        if (dos::findFirst(source, 0, found)) sizeK = bytesToSizeK(found.size);
-        dos::findClose(found);
-    }
-    int16_t status;
-    {
-        Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
-        drawProgress(window, "Importing", name);
-        const char* arguments[] = {archive, "-a", source, nullptr};
-        selectPointer(POINTER_BUSY);
-        status = runArchiver(false, "PKZIP.EXE", arguments);
-        selectPointer(POINTER_ARROW);
-    }
-    if (status != 0) {
-        showTransferFailed(status);
-        return false;
-    }
+    dos::FindData found;
+    if (dos::findFirst(dosPath, 0, found)) sizeK = bytesToSizeK(found.size);
+    dos::findClose(found);
+    return sizeK;
+}
+
+// Runs the archiver that adds source to the archive, inside the caller's
+// progress window; its status.
+int16_t addToArchive(const char* archive, const char* source) {
+    const char* arguments[] = {archive, "-a", source, nullptr};
+    selectPointer(POINTER_BUSY);
+    const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+    selectPointer(POINTER_ARROW);
+    return status;
+}
+
+// The catalogue after the archiver added the file that the group now holds
+// under name.
+bool recordImport(Library& lib, GroupNode* group, const char* archive, const char* name, int16_t sizeK) {
     // The archive grew (or came into being): its size as it is now.
     {
         char zip[dos::PATH_SIZE] = "";
@@ -205,6 +210,198 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
     return true;
 }
 
+void showFileMessage(const char* name, const char* text) {
+    const std::string message = std::string(name) + "\n" + text;
+    messageBox(40, 6, 0, message.c_str(), MB_OK);
+}
+
+const char* rateText(uint8_t code) {
+    return code == WAVE_RATE_50K ? "50 kHz" : code == WAVE_RATE_16K ? "16 kHz" : "33 kHz";
+}
+
+// What a conversion that did not come about tells the user.
+void showConvertFailure(const char* name, ConvertResult result, uint32_t length) {
+    char text[96];
+    switch (result) {
+    case CONVERT_TOO_LONG:
+        std::snprintf(text, sizeof text, "TOO LONG FOR THE TX16W\n%lu SAMPLES, AT MOST %lu",
+                      static_cast<unsigned long>(length), static_cast<unsigned long>(WAVE_MAX_SAMPLES));
+        break;
+    case CONVERT_LOOP_TOO_SHORT:
+        std::snprintf(text, sizeof text, "LOOP TOO SHORT FOR THE TX16W\nAT LEAST %lu SAMPLES",
+                      static_cast<unsigned long>(WAVE_MIN_LOOP));
+        break;
+    case CONVERT_LOOP_TOO_FAR:
+        std::snprintf(text, sizeof text, "LOOP OUT OF THE TX16W'S REACH\nSTART, LENGTH AT MOST %lu",
+                      static_cast<unsigned long>(WAVE_MAX_LENGTH));
+        break;
+    case CONVERT_EMPTY: std::snprintf(text, sizeof text, "NO SAMPLES IN THE FILE"); break;
+    default: std::snprintf(text, sizeof text, "CANNOT BE DECODED"); break;
+    }
+    showFileMessage(name, text);
+}
+
+// The line under the progress window's first: what is happening to the file.
+void drawDetail(Window& window, const char* text) {
+    hidePointer();
+    fillRect(int16_t(window.x + 8), int16_t(window.y + 24), int16_t(window.width - 8), 12, 11);
+    drawString(uint8_t(window.column + 1), uint8_t(window.row + 2), text, 0);
+    showPointer();
+}
+
+}  // namespace
+
+bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
+    char source[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+    char archive[LIBRARY_PATH_SIZE] = "";
+    // A name or path that does not fit would name another file.
+    if (!group || !append(source, sizeof source, name) || !lib.archivePath(archive, group)) {
+        showPathTooLong();
+        return false;
+    }
+    const int16_t sizeK = sizeKOf(source);
+    int16_t status;
+    {
+        Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
+        drawProgress(window, "Importing", name);
+        status = addToArchive(archive, source);
+    }
+    if (status != 0) {
+        showTransferFailed(status);
+        return false;
+    }
+    return recordImport(lib, group, archive, name, sizeK);
+}
+
+bool isAudioFile(char drive, const char* name) {
+    char path[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+    if (!append(path, sizeof path, name)) return false;
+    std::FILE* file = dos::openFile(path, "rb");
+    if (!file) return false;
+    uint8_t magic[7] = {};
+    bool audio = false;
+    if (std::fread(magic, 1, sizeof magic, file) != sizeof magic || !hasWaveMagic(magic)) {
+        AudioFile probe;
+        audio = probe.open(file) != AUDIO_NOT_AUDIO;
+    }
+    std::fclose(file);
+    return audio;
+}
+
+bool askConversion(ConvertOptions& options) {
+    constexpr uint8_t SLOT_OK = 1, SLOT_CANCEL = 2, SLOT_33K = 3, SLOT_50K = 4, SLOT_16K = 5,
+                      SLOT_DITHER = 6;
+    int16_t rate = WAVE_RATE_33K;
+    int16_t dither = 1;
+    bool confirmed = false;
+    {
+        Window window(24, 13, 32, 9, "Convert Audio Files", WF_FRAMED | WF_MODAL, 60);
+        const uint8_t c = window.column, r = window.row;
+        hidePointer();
+        drawString(uint8_t(c + 2), uint8_t(r + 1), "TX16W Sample Rate :", 0);
+        showPointer();
+        window.addButton(SLOT_OK, 4, 7, "  &Ok  ");
+        window.addButton(SLOT_CANCEL, 20, 7, "&Cancel");
+        // One radio group for the rate, a check box for the dither.
+        const struct {
+            uint8_t slot, column, row;
+            const char* label;
+            int16_t* variable;
+            int16_t value;
+            uint8_t role;
+            uint16_t style;
+        } options[] = {
+            {SLOT_33K, 4, 2, "33 kHz (33333 Hz)", &rate, WAVE_RATE_33K, 1, 1},
+            {SLOT_50K, 4, 3, "50 kHz (50000 Hz)", &rate, WAVE_RATE_50K, 2, 1},
+            {SLOT_16K, 4, 4, "16 kHz (16667 Hz)", &rate, WAVE_RATE_16K, 2, 1},
+            {SLOT_DITHER, 2, 5, "Dither", &dither, 1, 0, 0},
+        };
+        for (const auto& o : options)
+            window.addControl(o.slot,
+                              toolkitNew<OptionButton>(uint8_t(c + o.column), uint8_t(r + o.row), o.label,
+                                                       o.variable, o.value, o.role, o.style),
+                              0);
+        for (;;) {
+            if (window.waitEvent() != EV_CONTROL) continue;
+            pauseAfterControl();
+            if (window.source >= SLOT_33K) continue;
+            confirmed = window.source == SLOT_OK;
+            break;
+        }
+    }
+    if (!confirmed) return false;
+    options.rateCode = uint8_t(rate);
+    options.dither = dither != 0;
+    return true;
+}
+
+bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* name,
+                     const ConvertOptions& options) {
+    char source[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+    char archive[LIBRARY_PATH_SIZE] = "";
+    if (!group || !append(source, sizeof source, name) || !lib.archivePath(archive, group)) {
+        showPathTooLong();
+        return false;
+    }
+    std::vector<std::string> names;
+    for (LibraryNode* file = group->child; file; file = file->next) names.emplace_back(file->name);
+    char waveName[WAVE_NAME_SIZE];
+    if (!waveNameFor(name, names, waveName)) {
+        showFileMessage(name, "NO FREE WAVE NUMBER IN THE GROUP");
+        return true;
+    }
+
+    int16_t status = 0;
+    ConvertResult result;
+    uint32_t length = 0;
+    int16_t sizeK = 1;
+    {
+        Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
+        drawProgress(window, "Importing", name);
+        char detail[24];
+        std::snprintf(detail, sizeof detail, "Converting to %s", rateText(options.rateCode));
+        drawDetail(window, detail);
+        selectPointer(POINTER_BUSY);
+        Tx16wWave wave;
+        std::vector<uint8_t> bytes;
+        std::FILE* file = dos::openFile(source, "rb");
+        result = file ? convertAudio(file, options, wave, length) : CONVERT_UNDECODABLE;
+        if (file) std::fclose(file);
+        if (result == CONVERT_DONE) {
+            switch (encodeTx16w(wave, bytes)) {
+            case WAVE_ENCODED: break;
+            case WAVE_TOO_LONG: result = CONVERT_TOO_LONG; break;
+            case WAVE_LOOP_TOO_SHORT: result = CONVERT_LOOP_TOO_SHORT; break;
+            case WAVE_LOOP_TOO_FAR: result = CONVERT_LOOP_TOO_FAR; break;
+            default: result = CONVERT_UNDECODABLE; break;
+            }
+        }
+        selectPointer(POINTER_ARROW);
+        if (result == CONVERT_DONE) {
+            std::snprintf(detail, sizeof detail, "as %s", waveName);
+            drawDetail(window, detail);
+            // The wave waits in a folder of our own for the archiver: the
+            // source drive (a floppy, perhaps the user's only copy) is only
+            // read.
+            ScratchFolder scratch;
+            char made[16];
+            sizeK = bytesToSizeK(int64_t(bytes.size()));
+            status = scratch.open() && scratch.path(waveName, made, sizeof made) && writeWhole(made, bytes)
+                         ? addToArchive(archive, made)
+                         : int16_t(-1);
+        }
+    }
+    if (result != CONVERT_DONE) {
+        showConvertFailure(name, result, length);
+        return true;
+    }
+    if (status != 0) {
+        showTransferFailed(status);
+        return false;
+    }
+    return recordImport(lib, group, archive, waveName, sizeK);
+}
+
 void importCommand(Window* window, uint16_t code) {
     if (window) importCommand(*window, code);
 }
@@ -219,8 +416,27 @@ void importCommand(Window& window, uint16_t) {
     uint8_t flags[FILE_LIST_SIZE] = {};
     uint16_t count = 0;
     if (chooseFiles("Import Files", drive, flags, names, &count)) {
+        // Audio files among the chosen ones are converted, all with the rate
+        // and dither asked once, before anything goes in: Cancel there
+        // imports nothing.
+        uint8_t audio[FILE_LIST_SIZE] = {};
+        bool anyAudio = false;
+        selectPointer(POINTER_BUSY);
         for (uint16_t i = 0; i < count; ++i)
-            if (flags[i] && !importFile(library, group, drive, names[i])) break;
+            if (flags[i] && isAudioFile(drive, names[i])) {
+                audio[i] = 1;
+                anyAudio = true;
+            }
+        selectPointer(POINTER_ARROW);
+        ConvertOptions options;
+        if (!anyAudio || askConversion(options)) {
+            for (uint16_t i = 0; i < count; ++i) {
+                if (!flags[i]) continue;
+                const bool imported = audio[i] ? importAudioFile(library, group, drive, names[i], options)
+                                               : importFile(library, group, drive, names[i]);
+                if (!imported) break;
+            }
+        }
     }
     freeFileNames(names);
     refreshFileList(window, directorySelection);

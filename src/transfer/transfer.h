@@ -15,6 +15,7 @@ class Library;
 class DirectoryNode;
 class GroupNode;
 class FileNode;
+struct ConvertOptions;
 
 inline constexpr int MAX_DRIVES = 10;
 // What chooseDrive gives for a cancelled dialog: just below 'A'.
@@ -40,6 +41,21 @@ char chooseDrive(const char* title);
 bool chooseFiles(const char* title, char drive, uint8_t* flags, char** names, uint16_t* count);
 // Adds drive:name to the group's archive and the group's files.
 bool importFile(Library& library, GroupNode* group, char drive, const char* name);
+
+// Audio files. An audio file chosen for import (recognised by its contents:
+// not a TX16W wave, of a format libsndfile knows, whether or not it can
+// decode this one) is made into a TX16W wave first.
+bool isAudioFile(char drive, const char* name);
+// The conversion dialog, once per import: the TX16W rate (33 kHz
+// preselected, 50 kHz, 16 kHz) and dither (on). false when cancelled.
+bool askConversion(ConvertOptions& options);
+// Converts drive:name into a wave named after it (the lowest wave number the
+// group does not use) and adds that to the group's archive and files. A file
+// that cannot become a wave (too long, a loop too short, undecodable, no
+// number free) is said and skipped: true, so the import goes on. false when
+// the import must stop.
+bool importAudioFile(Library& library, GroupNode* group, char drive, const char* name,
+                     const ConvertOptions& options);
 
 // Export.
 
@@ -113,3 +129,9 @@ void exportCurrentCommand(Window* window, uint16_t code);  // "Export Group/File
 void exportCurrentCommand(Window& window, uint16_t code);
 void exportTaggedCommand(Window* window, uint16_t code);   // "Export Tagged Files"
 void exportTaggedCommand(Window& window, uint16_t code);
+// "Export as WAV": the current file (file list) or the current group
+// (directory list), or, when files are tagged, the tagged files of the
+// current group (file list) or of the whole library (directory list), each
+// wave written to the chosen drive as NAME.WAV.
+void exportWavCommand(Window* window, uint16_t code);
+void exportWavCommand(Window& window, uint16_t code);

@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "controls/ccfield.h"
 #include "library/archiver_runner.h"
@@ -65,6 +67,64 @@ bool append(char* buffer, std::size_t size, const char* text) {
     if (length + extra + 1 > size) return false;
     std::memcpy(buffer + length, text, extra + 1);
     return true;
+}
+
+bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes) {
+    std::FILE* file = dos::openFile(dosPath, "rb");
+    if (!file) return false;
+    bytes.clear();
+    uint8_t chunk[16384];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = dos::openFile(dosPath, "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+ScratchFolder::~ScratchFolder() {
+    leave();
+    if (drive_ >= 0) dos::unmapDrive(drive_);
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+}
+
+bool ScratchFolder::open() {
+    if (drive_ >= 0) return true;
+    std::error_code error;
+    const char* base = std::getenv("TMPDIR");
+    if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
+    std::string pattern = std::string(base) + "/tovanel-transfer-XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    root_ = pattern;
+    int letter = dos::DRIVE_COUNT - 1;
+    while (letter >= 0 && dos::driveExists(letter)) --letter;
+    if (letter < 0 || !dos::mapDrive(letter, root_)) return false;
+    drive_ = letter;
+    return true;
+}
+
+bool ScratchFolder::path(const char* name, char* out, std::size_t size) const {
+    const int n = std::snprintf(out, size, "%c:\\%s", 'A' + drive_, name);
+    return drive_ >= 0 && n > 0 && std::size_t(n) < size;
+}
+
+bool ScratchFolder::enter() {
+    if (drive_ < 0) return false;
+    previous_ = dos::currentDrive();
+    dos::selectDrive(drive_);
+    return dos::currentDrive() == drive_;
+}
+
+void ScratchFolder::leave() {
+    if (previous_ >= 0) dos::selectDrive(previous_);
+    previous_ = -1;
 }
 
 }  // namespace transfer

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "library/main_view.h"
 
@@ -30,5 +32,37 @@ bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left
 // as it was, when it does not fit.
 bool append(char* buffer, std::size_t size, const char* text);
+
+// The whole of a file, and a file written whole (false when any of it could
+// not be written).
+bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes);
+bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes);
+
+// A folder of our own, mapped as the highest drive letter no drive uses, for
+// the files that pass through on their way: the wave made from an audio
+// file before the archiver adds it, the wave the archiver extracts before it
+// becomes a WAV file. Nothing of the user's is ever written or deleted
+// there. Gone, with its letter, when this goes out of scope.
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Makes the folder and maps it, the first time; false when it cannot.
+    bool open();
+    // "Z:\NAME" for a file in the folder.
+    bool path(const char* name, char* out, std::size_t size) const;
+    // The folder as the current drive, where the archiver extracts, and the
+    // drive current before it back again.
+    bool enter();
+    void leave();
+
+private:
+    std::string root_;
+    int drive_ = -1;
+    int previous_ = -1;
+};
 
 }  // namespace transfer

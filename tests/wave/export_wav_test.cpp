@@ -5,7 +5,7 @@
 #include <sndfile.h>
 
 #include "audio_fixtures.h"
-#include "transfer/audio_files.h"
+#include "transfer/transfer.h"
 #include "transfer/transfer_session.h"
 #include "wave/tx16w.h"
 

@@ -1,0 +1,254 @@
+// Export as WAV: waves taken out of their archives and written to another
+// drive as 16-bit WAV files, with their loops in a sampler chunk, for audio
+// editors.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/archiver_runner.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "screen/input.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
+#include "wave/audio_file.h"
+#include "wave/tx16w.h"
+#include "wave/wave_name.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+using namespace transfer;
+
+namespace {
+
+struct WavFile {
+    GroupNode* group;
+    const FileNode* file;
+};
+
+// What one "Export as WAV" keeps from file to file.
+struct WavRun {
+    char drive = 0;
+    bool overwriteAll = false;
+    // The names written to the disk now in the drive: a second wave of the
+    // same base name gets a name of its own rather than replacing the first.
+    std::vector<std::string> written;
+    ScratchFolder scratch;
+};
+
+bool writtenBefore(const WavRun& run, const char* name) {
+    for (const std::string& w : run.written)
+        if (dos::sameName(w.c_str(), name)) return true;
+    return false;
+}
+
+bool onDisk(char drive, const char* name, uint32_t* size = nullptr) {
+    char pattern[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+    if (!append(pattern, sizeof pattern, name)) return false;
+    dos::FindData found;
+    const bool exists = dos::findFirst(pattern, 0, found);
+    if (exists && size) *size = found.size;
+    dos::findClose(found);
+    return exists;
+}
+
+// NAME.WAV, or, when this export already wrote that, the base name cut to
+// six characters and a number: KICK.W01 and KICK.W02 become KICK.WAV and
+// KICK01.WAV.
+void targetName(const WavRun& run, const char* waveName, char* out) {
+    wavNameFor(waveName, out);
+    if (!writtenBefore(run, out)) return;
+    const std::string base = waveBaseName(waveName).substr(0, 6);
+    for (int n = 1; n < 100; ++n) {
+        std::snprintf(out, WAVE_NAME_SIZE, "%s%02d.WAV", base.c_str(), n);
+        if (!writtenBefore(run, out) && !onDisk(run.drive, out)) return;
+    }
+}
+
+uint64_t inClusters(uint64_t bytes, uint32_t cluster) {
+    return cluster ? (bytes + cluster - 1) / cluster * cluster : bytes;
+}
+
+bool diskIsEmpty(char drive) {
+    const char pattern[] = {drive, ':', '\\', '*', '.', '*', 0};
+    dos::FindData found;
+    const bool any = dos::findFirst(pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    dos::findClose(found);
+    return !any;
+}
+
+enum class Written { DONE, DISK_FULL, TOO_LARGE, FAILED };
+
+// Writes the bytes as target on the disk in the drive. A file that is
+// replaced goes only once the new one is whole, unless the disk has room for
+// the new one only in its place.
+Written writeOnto(char drive, const char* target, bool replacing, const std::vector<uint8_t>& bytes) {
+    const int number = drive - 'A';
+    const uint32_t cluster = dos::clusterSize(number);
+    const uint64_t needed = inClusters(bytes.size(), cluster);
+    const uint64_t capacity = dos::driveCapacity(number);
+    if (capacity && needed > capacity) return Written::TOO_LARGE;
+    uint32_t oldSize = 0;
+    if (replacing) onDisk(drive, target, &oldSize);
+    const uint64_t free = dos::freeBytes(number);
+    char full[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+    append(full, sizeof full, target);
+
+    if (free >= needed) {
+        char spare[4 + NAME_BUFFER_SIZE] = {};
+        bool haveSpare = false;
+        for (int i = 0; i < 100 && !haveSpare; ++i) {
+            std::snprintf(spare, sizeof spare, "%c:TOVANEL.$%02d", drive, i);
+            haveSpare = !fileExists(spare);
+        }
+        if (!haveSpare) return Written::FAILED;
+        if (!writeWhole(spare, bytes)) {
+            dos::deleteFile(spare);
+            return Written::FAILED;
+        }
+        if (replacing) dos::deleteFile(full);
+        if (!dos::renameFile(spare, full)) {
+            dos::deleteFile(spare);
+            return Written::FAILED;
+        }
+        return Written::DONE;
+    }
+    if (replacing && free + inClusters(oldSize, cluster) >= needed) {
+        dos::deleteFile(full);
+        if (writeWhole(full, bytes)) return Written::DONE;
+        dos::deleteFile(full);
+        return Written::FAILED;
+    }
+    return diskIsEmpty(drive) ? Written::TOO_LARGE : Written::DISK_FULL;
+}
+
+// Takes one wave out of its archive and writes it to the disk as a WAV
+// file. true when written or skipped (the user kept the file that is there;
+// not a wave; too large for any disk); false when the export must stop.
+bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& run) {
+    char source[dos::PATH_SIZE];
+    if (!qualifiedPath(archive, source, sizeof source)) {
+        showPathTooLong();
+        return false;
+    }
+    char extracted[16];
+    if (!run.scratch.open() || !run.scratch.path(name, extracted, sizeof extracted)) {
+        showTransferFailed(-1);
+        return false;
+    }
+    Window progress(28, 17, 24, 3, "Export as WAV", WF_FRAMED | WF_MODAL, 60);
+    drawProgress(progress, "Exporting", name);
+    selectPointer(POINTER_BUSY);
+    int16_t status = -1;
+    if (run.scratch.enter()) {
+        const char* arguments[] = {source, "-e", name, nullptr};
+        status = runArchiver(false, "PKUNZIP.EXE", arguments);
+    }
+    run.scratch.leave();
+    std::vector<uint8_t> bytes;
+    const bool read = status == 0 && readWhole(extracted, bytes);
+    dos::deleteFile(extracted);
+    selectPointer(POINTER_ARROW);
+    if (status != 0) {
+        showTransferFailed(status);
+        return false;
+    }
+    Tx16wWave wave;
+    if (!read || !decodeTx16w(bytes.data(), bytes.size(), wave)) {
+        // A group holds setups and voices beside its waves; only a file
+        // asked for by itself is worth a word.
+        if (alone) messageBox(30, 6, 1, "UNKNOWN FILE TYPE", MB_OK);
+        return true;
+    }
+    std::vector<uint8_t> wav;
+    if (!encodeWav(wave, wav)) {
+        showTransferFailed(-1);
+        return false;
+    }
+
+    for (;;) {
+        char target[WAVE_NAME_SIZE];
+        targetName(run, name, target);
+        drawProgress(progress, "Exporting", target);
+        const bool exists = onDisk(run.drive, target);
+        if (exists && !run.overwriteAll) {
+            const std::string question = std::string(target) + " File Exists. Overwrite ?";
+            if (messageBox(45, 5, 0, question.c_str(), MB_YESNO) != 1) return true;
+        }
+        selectPointer(POINTER_BUSY);
+        const Written written = writeOnto(run.drive, target, exists, wav);
+        selectPointer(POINTER_ARROW);
+        switch (written) {
+        case Written::DONE: run.written.emplace_back(target); return true;
+        case Written::TOO_LARGE: {
+            const std::string text = std::string("FILE TOO LARGE FOR THE DISK : ") + target;
+            messageBox(48, 5, 0, text.c_str(), MB_OK);
+            return true;
+        }
+        case Written::FAILED: showTransferFailed(-1); return false;
+        case Written::DISK_FULL: break;
+        }
+        if (messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) != 1) return false;
+        // Another disk: its own files decide.
+        run.written.clear();
+    }
+}
+
+bool anyTagged(const GroupNode* group) {
+    for (const LibraryNode* node = group->child; node; node = node->next)
+        if (static_cast<const FileNode*>(node)->tagged) return true;
+    return false;
+}
+
+void addFiles(GroupNode* group, bool taggedOnly, std::vector<WavFile>& files) {
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        auto* file = static_cast<FileNode*>(node);
+        if (!taggedOnly || file->tagged) files.push_back({group, file});
+    }
+}
+
+}  // namespace
+
+void exportWavCommand(Window* window, uint16_t code) {
+    if (window) exportWavCommand(*window, code);
+}
+
+void exportWavCommand(Window& window, uint16_t) {
+    GroupNode* current = library.groupAt(directorySelection);
+    if (!current) return;
+    std::vector<WavFile> files;
+    bool alone = false;
+    if (window.focus == DIRECTORY_LIST) {
+        library.forEachGroup([&](GroupNode* group, int) {
+            addFiles(group, true, files);
+            return false;
+        });
+        if (files.empty()) addFiles(current, false, files);
+    } else if (anyTagged(current)) {
+        addFiles(current, true, files);
+    } else {
+        const FileNode* file = library.fileAt(directorySelection, fileSelection);
+        if (!file) return;
+        files.push_back({current, file});
+        alone = true;
+    }
+    if (files.empty()) return;
+
+    WavRun run;
+    run.drive = chooseDrive("Destination Drive");
+    if (run.drive < 'A') return;
+    if (!alone) run.overwriteAll = messageBox(34, 5, 0, "Overwrite Existing Files ?", MB_YESNO) == 1;
+    const int remembered = dos::currentDrive();
+    for (const WavFile& entry : files) {
+        char archive[LIBRARY_PATH_SIZE] = "";
+        if (!library.archivePath(archive, entry.group)) {
+            showPathTooLong();
+            break;
+        }
+        if (!exportWavFile(archive, entry.file->name, alone, run)) break;
+    }
+    dos::selectDrive(remembered);
+}

@@ -1,0 +1,232 @@
+// Importing audio files on a real library: converted into waves before the
+// real pkzip adds them, the rate and dither asked once, the limits said and
+// passed over; and a new user's whole way, from a WAV with a loop on the
+// floppy to the pitch window and back out as WAV.
+
+#include <sndfile.h>
+
+#include <cmath>
+
+#include "audio_fixtures.h"
+#include "preview/pitch_player.h"
+#include "preview/preview.h"
+#include "preview/sound_measure.h"
+#include "transfer/transfer_session.h"
+#include "wave/tx16w.h"
+#include "windowing/filebox.h"
+
+namespace {
+
+using namespace transfertest;
+using audiotest::Loop;
+using audiotest::sine;
+using audiotest::wavBytes;
+
+void onFloppy(const fs::path& floppy, const std::string& name, const std::vector<uint8_t>& bytes) {
+    audiotest::writeBytes(floppy / name, bytes);
+}
+
+class ImportAudio : public TransferSession {
+protected:
+    void SetUp() override {
+        TransferSession::SetUp();
+        if (IsSkipped()) return;
+        makeGroup("DRUMS", {{"OLD.W01", "old"}});
+        logLibrary();
+        select("DRUMS");
+    }
+
+    // "Import File(s)" from the file list, every file on the floppy chosen;
+    // steps() answers what follows the file dialog.
+    bool importAll(const std::function<void()>& steps) {
+        char* names[FILE_LIST_SIZE] = {};
+        uint16_t count = 0;
+        listFiles("A:*.*", names, &count);
+        freeFileNames(names);
+        Window& window = mainWindow(true);
+        script().key(RAW_ENTER);  // drive A:
+        for (uint16_t i = 0; i < count; ++i) script().type("T").key(RAW_DOWN);
+        script().key(RAW_ENTER);  // Copy
+        steps();
+        return runSession([&] { importCommand(window, 0x030E); });
+    }
+
+    Names archive() const {
+        Names names = archiveNames(lib() / "DRUMS.ZIP");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A file of the group's archive, as unzip gives it.
+    std::vector<uint8_t> fromArchive(const std::string& name) {
+        const fs::path out = root_ / "STAGE" / name;
+        EXPECT_TRUE(run("unzip -p '" + (lib() / "DRUMS.ZIP").string() + "' '" + name + "' > '" + out.string() + "'"));
+        std::vector<uint8_t> bytes = audiotest::readBytes(out);
+        fs::remove(out);
+        return bytes;
+    }
+};
+
+TEST_F(ImportAudio, AudioFilesBecomeWavesAndTheRestGoesInAsItIs) {
+    if (!audiotest::haveSox()) GTEST_SKIP() << "sox is needed";
+    // A stereo WAV at 44.1 kHz with a loop over its second tenth of a second.
+    onFloppy(floppy(), "LOOP.WAV", wavBytes(44100, 2, sine(13230, 440, 44100, 0.8, 2), {{4410, 8819}}));
+    // FLAC under a name that says nothing.
+    ASSERT_TRUE(run("sox -n -r 48000 -c 1 -b 24 -t flac '" + (floppy() / "CHORD").string() +
+                    "' synth 0.5 sine 220 vol 0.5"));
+    Tx16wWave wave;
+    wave.samples.assign(1000, 300);
+    std::vector<uint8_t> tx16w;
+    ASSERT_EQ(encodeTx16w(wave, tx16w), WAVE_ENCODED);
+    onFloppy(floppy(), "PLAIN.W05", tx16w);
+    writeText(floppy() / "NOTES.TXT", "not audio");
+    // 8 s at 44.1 kHz: 266667 samples at 33 kHz, too many.
+    onFloppy(floppy(), "LONG.WAV", wavBytes(44100, 1, std::vector<int16_t>(352800, 100)));
+    std::vector<uint8_t> broken = wavBytes(44100, 1, sine(1000, 440, 44100, 0.5));
+    broken[20] = 0x99;  // an encoding nobody knows
+    onFloppy(floppy(), "BROKEN.WAV", broken);
+
+    int dialogs = 0;
+    ASSERT_TRUE(importAll([&] {
+        // One dialog for all of them, 33 kHz and dither preselected.
+        script().call([&] {
+            dialogs += support::screenShows("Convert Audio Files");
+            EXPECT_TRUE(support::screenShows("33 kHz (33333 Hz)"));
+        }).key(RAW_ENTER);
+        // The limits, each said with the file's name; the import goes on.
+        for (int i = 0; i < 2; ++i) {
+            script().call([&] {
+                const bool tooLong = support::screenShows("LONG.WAV") &&
+                                     support::screenShows("TOO LONG FOR THE TX16W") &&
+                                     support::screenShows("266667 SAMPLES");
+                const bool broken = support::screenShows("BROKEN.WAV") && support::screenShows("CANNOT BE DECODED");
+                EXPECT_TRUE(tooLong || broken) << support::screenDump();
+                EXPECT_FALSE(support::screenShows("Convert Audio Files"));
+            }).key(RAW_ENTER);
+        }
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(dialogs, 1);
+    // The converted files take the numbers the group does not use.
+    const Names expected = {"CHORD.W02", "LOOP.W03", "NOTES.TXT", "OLD.W01", "PLAIN.W05"};
+    const Names expectedOtherOrder = {"CHORD.W03", "LOOP.W02", "NOTES.TXT", "OLD.W01", "PLAIN.W05"};
+    const Names got = archive();
+    ASSERT_TRUE(got == expected || got == expectedOtherOrder) << ::testing::PrintToString(got);
+    Names catalogue = catalogueFiles(library.groupAt(lineOf("DRUMS")));
+    std::sort(catalogue.begin(), catalogue.end());
+    EXPECT_EQ(catalogue, got);
+    EXPECT_EQ(library.fileCount, 5u);
+
+    const std::string loopName = got[1];
+    const std::vector<uint8_t> loop = fromArchive(loopName);
+    // 4410..8819 at 44.1 kHz is 3333..6666 at 33.3 kHz; nothing after it.
+    ASSERT_GE(loop.size(), 32u);
+    EXPECT_EQ(loop.size() % 256, 0u);
+    EXPECT_EQ(loop[22], WAVE_FORMAT_LOOPED);
+    EXPECT_EQ(loop[23], WAVE_RATE_33K);
+    EXPECT_EQ(waveAttackLength(loop.data() + 16), 3333u);
+    EXPECT_EQ(waveLoopLength(loop.data() + 16), 6667u - 3333u);
+    EXPECT_EQ(fromArchive("PLAIN.W05"), tx16w);
+    const std::vector<uint8_t> chord = fromArchive(got[0]);
+    ASSERT_GE(chord.size(), 32u);
+    EXPECT_EQ(chord[22], WAVE_FORMAT_ONCE);
+    // SoX reads our wave at its rate: its samples, then the padding's.
+    const fs::path txw = root_ / "STAGE" / "loop.txw";
+    audiotest::writeBytes(txw, loop);
+    EXPECT_NEAR(audiotest::soxRate(txw), 100000.0 / 3, 0.1);
+    std::vector<int16_t> sox;
+    ASSERT_TRUE(audiotest::soxSamples(txw, sox));
+    EXPECT_GE(sox.size(), 6667u);
+}
+
+TEST_F(ImportAudio, TheChosenRateAndNoDither) {
+    // At 50 kHz already, so the samples go in as they are, rounded to 12 bits.
+    std::mt19937 random(9);
+    std::vector<int16_t> samples(5000);
+    for (int16_t& s : samples) s = int16_t(int(random() % 60000) - 30000);
+    onFloppy(floppy(), "NOISE.WAV", wavBytes(50000, 1, samples, {{1000, 3999}}));
+    ASSERT_TRUE(importAll([&] {
+        support::clickText(script(), "50 kHz (50000 Hz)");
+        support::clickText(script(), "Dither");
+        support::clickText(script(), "Ok");
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archive(), (Names{"NOISE.W02", "OLD.W01"}));
+    const std::vector<uint8_t> bytes = fromArchive("NOISE.W02");
+    Tx16wWave wave;
+    ASSERT_TRUE(decodeTx16w(bytes.data(), bytes.size(), wave));
+    EXPECT_EQ(wave.rateCode, WAVE_RATE_50K);
+    EXPECT_TRUE(wave.looped);
+    EXPECT_EQ(wave.attackLength, 1000u);
+    ASSERT_EQ(wave.samples.size(), 4000u);
+    for (std::size_t i = 0; i < wave.samples.size(); ++i)
+        ASSERT_EQ(wave.samples[i], int16_t(std::floor(samples[i] / 16.0 + 0.5))) << "sample " << i;
+}
+
+TEST_F(ImportAudio, CancelInTheDialogImportsNothingAndWavesAloneAskNothing) {
+    onFloppy(floppy(), "LOOP.WAV", wavBytes(33333, 1, sine(2000, 440, 33333, 0.5)));
+    writeText(floppy() / "NOTES.TXT", "not audio");
+    ASSERT_TRUE(importAll([&] { expectShown("Convert Audio Files").key(RAW_ESC); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archive(), (Names{"OLD.W01"}));
+
+    fs::remove(floppy() / "LOOP.WAV");
+    ASSERT_TRUE(importAll([] {}));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archive(), (Names{"NOTES.TXT", "OLD.W01"}));
+}
+
+// The way the README tells it: a WAV with a loop on the floppy, imported,
+// previewed, its loop heard in the pitch window at its own pitch, exported
+// back as WAV with the same loop.
+TEST_F(ImportAudio, FromTheFloppyToThePitchWindowAndBackAsWav) {
+    // 440 Hz at 44.1 kHz; the loop is its second tenth of a second, 44
+    // whole periods.
+    onFloppy(floppy(), "A440.WAV", wavBytes(44100, 2, sine(22050, 440, 44100, 0.8, 2), {{4410, 8819}}));
+    ASSERT_TRUE(importAll([&] { script().key(RAW_ENTER); }));
+    EXPECT_TRUE(script().scriptDone());
+    ASSERT_EQ(archive(), (Names{"A440.W02", "OLD.W01"}));
+
+    // Preview it, and hold column 24 (the wave's own pitch) for two seconds:
+    // far longer than the wave, so the loop is what sounds at the end.
+    select("DRUMS", "A440.W02");
+    Window& main = mainWindow(true);
+    std::vector<uint8_t> note;
+    std::size_t from = 0;
+    const int16_t x = int16_t(72 + 8 * 24 + 4), y = int16_t(216 + 12 * 1 + 6);
+    script().wait(50).call([&] { EXPECT_TRUE(support::screenShows("33333 Hz")); });
+    script().key(platform::altKeyCode('p')).wait(50);
+    script().moveTo(x, y).press().wait(1600).call([&] { from = host().audioSamples().size(); });
+    script().wait(400).call([&] {
+        const std::vector<uint8_t>& all = host().audioSamples();
+        note.assign(all.begin() + long(from), all.end());
+    });
+    script().release().wait(20).key(RAW_ESC).wait(20).key(RAW_ESC);
+    ASSERT_TRUE(runSession([&] { previewCommand(main, 0); }));
+    EXPECT_TRUE(script().scriptDone());
+    ASSERT_GT(note.size(), 8000u);
+    const double heard = soundmeasure::crossingFrequency(note, 22096);
+    std::printf("imported 440 Hz, its loop held in column 24: %.2f Hz\n", heard);
+    EXPECT_NEAR(heard, 440, 440 * 0.005);
+
+    // Export it as WAV: the loop where it was, in seconds, within a sample.
+    // Onto the floppy it came from: the file there is asked about.
+    Window& again = mainWindow(true);
+    script().key(RAW_ENTER);
+    expectShown("A440.WAV File Exists. Overwrite ?").type("y");
+    ASSERT_TRUE(runSession([&] { exportWavCommand(again, 0x0305); }));
+    EXPECT_TRUE(script().scriptDone());
+    SF_INFO info{};
+    SNDFILE* file = sf_open((floppy() / "A440.WAV").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    SF_INSTRUMENT instrument{};
+    ASSERT_EQ(sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, 33333);
+    ASSERT_EQ(instrument.loop_count, 1);
+    EXPECT_NEAR(instrument.loops[0].start / 33333.3, 4410 / 44100.0, 1 / 33333.3);
+    EXPECT_NEAR(instrument.loops[0].end / 33333.3, 8820 / 44100.0, 1 / 33333.3);
+    EXPECT_EQ(info.frames, instrument.loops[0].end);
+}
+
+}  // namespace
