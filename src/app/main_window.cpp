@@ -23,7 +23,7 @@ struct PullDownEntry {
 };
 constexpr PullDownEntry PULL_DOWNS[] = {
     {"&Library", 6}, {"&Manager", 7}, {"&Import/Export", 5},
-    {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1},
+    {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1}, {"&Search", 2},
 };
 
 constexpr int menuItemsTaken() {
@@ -64,6 +64,8 @@ void mouseShortcut(Window& window) {
 
 }  // namespace
 
+int16_t shownSelection = 1;
+
 int tovanelMain() {
     platform::host().setQuitHandler(quitFromHost);
     recordStartDirectory();
@@ -83,7 +85,7 @@ int tovanelMain() {
                             &fileSelection);
         library.drawTotals(window);
         reportStartProblems(configuration, entered);
-        int16_t shownSelection = directorySelection;
+        shownSelection = directorySelection;
 
         while (!exitRequested) {
             const uint8_t event = window.waitEvent();

@@ -11,12 +11,18 @@
 class Window;
 
 inline constexpr const char* PROGRAM_TITLE = "Tovanel Vers 1.01 Beta 1";
-inline constexpr int MENU_ITEM_COUNT = 24;
+inline constexpr int MENU_ITEM_COUNT = 26;
 
 // Built before the entry function, in this order: the desktop, the menu
 // table, (the library, in src/library).
 extern Desktop desktop;
 extern MenuItem menuItems[MENU_ITEM_COUNT];
+
+// The directory line whose files the main window's file list shows. When a
+// command leaves another line selected, the main loop fills the file list
+// for it and draws it from its first row; a command that fills and scrolls
+// the file list itself sets this, so that its scrolling stays.
+extern int16_t shownSelection;
 
 // The entry function: brings up the screen and the main window, serves it
 // until Exit, and puts the video mode back. Returns the exit status (0).

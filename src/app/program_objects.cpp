@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/program.h"
+#include "app/tools.h"
 #include "library/library.h"
 #include "preview/preview.h"
 #include "transfer/transfer.h"
@@ -45,6 +46,9 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem("Edit Comment", "C", 0x0043, editCommentCommand),
     // "&Preview"
     MenuItem("Preview Group/File", "ENTER", 0x1C0D, previewCommand),
+    // "&Search"
+    MenuItem("Find", "F", 0x0046, findCommand),
+    MenuItem("Find Next", "F3", 0x3D00, findNextCommand),
 };
 
 void releaseMenus() {
