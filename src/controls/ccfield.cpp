@@ -433,7 +433,10 @@ void EditField::openDropDown() {
                 }
                 int16_t mx = 0;
                 int16_t my = 0;
-                if ((readMouse(&mx, &my) & 0x07) == 0) continue;
+                if ((readMouse(&mx, &my) & 0x07) == 0) {
+                    if (const int16_t notches = readWheel()) list->handleWheel(notches);
+                    continue;
+                }
                 bool done = true;
                 if (list->contains(mx, my)) {
                     list->handleMouse(mx, my, 1);

@@ -21,6 +21,9 @@ public:
     uint16_t toggleFocus() override;
     uint16_t handleKey(uint16_t key) override;
     uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+    // Scrolls the rows, three a notch, as the scroll bar does: the current
+    // item stays.
+    uint8_t handleWheel(int16_t notches) override;
 
     void refresh(bool redrawRows);
     void drawRow(int i, bool highlighted);

@@ -179,3 +179,18 @@ uint8_t ListField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     showPointer();
     return 1;
 }
+
+uint8_t ListField::handleWheel(int16_t notches) {
+    if (range <= 0 || notches == 0) return 0;
+    int t = top + 3 * notches;
+    if (t > *count - rows) t = *count - rows;
+    if (t < 0) t = 0;
+    if (t == top) return 1;
+    hidePointer();
+    top = int16_t(t);
+    if (scrollBar != nullptr) scrollBar->draw();
+    drawRows();
+    if (focused) markCurrent(true);
+    showPointer();
+    return 1;
+}

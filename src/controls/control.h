@@ -16,6 +16,9 @@ public:
     virtual uint8_t handleMouse(int16_t, int16_t, uint8_t) { return 1; }
     virtual uint8_t kindFlags() { return 0; }
     virtual void blink() {}
+    // The mouse wheel turned over the control (or with the focus on it): 1
+    // when the control used it.
+    virtual uint8_t handleWheel(int16_t) { return 0; }
     virtual ~Control() = default;
 
     uint8_t matchesKey(uint16_t key) const { return key == hotKey ? 1 : 0; }

@@ -122,6 +122,12 @@ HeadlessHost& HeadlessHost::doubleClick(int16_t x, int16_t y) {
     return click(x, y).click(x, y);
 }
 
+HeadlessHost& HeadlessHost::wheel(int16_t notches) {
+    Step s = make(Step::Kind::Wheel);
+    s.x = notches;
+    return append(std::move(s));
+}
+
 HeadlessHost& HeadlessHost::wait(uint32_t ms) {
     return append(make(Step::Kind::Wait, 0, 0, 0, ms));
 }
@@ -157,6 +163,9 @@ void HeadlessHost::applied(const Step& step) {
         break;
     case Step::Kind::Buttons:
         std::snprintf(line, sizeof line, "%8llu ms  buttons %u", at, unsigned(step.value));
+        break;
+    case Step::Kind::Wheel:
+        std::snprintf(line, sizeof line, "%8llu ms  wheel %d", at, step.x);
         break;
     case Step::Kind::Wait:
         std::snprintf(line, sizeof line, "%8llu ms  waited %u ms", at, unsigned(step.ms));
@@ -219,6 +228,10 @@ void HeadlessHost::pump(Poll kind) {
     case Step::Kind::Buttons:
         if (kind != Poll::Mouse) return;
         setMouse(mouseX(), mouseY(), uint8_t(s.value));
+        break;
+    case Step::Kind::Wheel:
+        if (kind != Poll::Mouse) return;
+        addWheel(s.x);
         break;
     case Step::Kind::Quit:
         applied(s);

@@ -8,7 +8,7 @@
 // - at each pump (every keyAvailable()/pollMouse() pumps once, and once more
 //   after idle() when nothing new came) at most one step is applied;
 // - key, shift, quit, call and expand steps are applied on any poll;
-// - mouse steps (move, buttons) only on a mouse poll, so the program sees each
+// - mouse steps (move, buttons, wheel) only on a mouse poll, so the program sees each
 //   mouse state through pollMouse() before the next one is applied;
 // - a key step waits while the keyboard buffer is full, so no scripted key is
 //   lost to type-ahead;
@@ -74,6 +74,8 @@ public:
     HeadlessHost& release() { return buttons(0); }
     HeadlessHost& click(int16_t x, int16_t y, uint8_t buttons = 1);  // move, press, release
     HeadlessHost& doubleClick(int16_t x, int16_t y);
+    // The wheel turned by notches (positive towards the user); a mouse step.
+    HeadlessHost& wheel(int16_t notches);
     HeadlessHost& wait(uint32_t ms);
     HeadlessHost& quit();  // the user closes the window
     // Runs fn at that point of the session (on the poll that applies it), e.g.
@@ -127,7 +129,7 @@ protected:
 
 private:
     struct Step {
-        enum class Kind { Key, Shift, Move, Buttons, Wait, Quit, Call, Expand };
+        enum class Kind { Key, Shift, Move, Buttons, Wheel, Wait, Quit, Call, Expand };
         Kind kind = Kind::Key;
         uint16_t value = 0;  // key code, shift flags, buttons
         int16_t x = 0;

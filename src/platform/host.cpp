@@ -97,6 +97,19 @@ void Host::setMouse(int16_t x, int16_t y, uint8_t buttons) {
     ++inputSerial_;
 }
 
+void Host::addWheel(int notches) {
+    if (notches == 0) return;
+    // The driver's counter is a signed byte.
+    wheel_ = wheel_ + notches > 127 ? 127 : (wheel_ + notches < -128 ? -128 : wheel_ + notches);
+    ++inputSerial_;
+}
+
+int16_t Host::takeWheel() {
+    const int16_t n = int16_t(wheel_);
+    wheel_ = 0;
+    return n;
+}
+
 void Host::requestQuit() {
     if (quitHandler_) {
         quitHandler_();

@@ -95,6 +95,9 @@ public:
     int16_t mouseX() const { return mouseX_; }
     int16_t mouseY() const { return mouseY_; }
     uint8_t mouseButtons() const { return mouseButtons_; }
+    // The wheel: notches turned since the last call, as a wheel mouse driver
+    // counts them (positive towards the user, down a list).
+    int16_t takeWheel();
 
     // Clock: BIOS tick count (about 18.2 a second) and a millisecond delay.
     virtual uint32_t ticks();
@@ -123,6 +126,7 @@ protected:
 
     void pushKey(uint16_t code);
     void setMouse(int16_t x, int16_t y, uint8_t buttons);
+    void addWheel(int notches);
     void setShiftFlags(uint16_t flags) { shiftFlags_ = flags; }
     void requestQuit();
     void clearKeys() { keys_.clear(); }
@@ -141,6 +145,7 @@ private:
     int16_t mouseX_ = 0;
     int16_t mouseY_ = 0;
     uint8_t mouseButtons_ = 0;
+    int wheel_ = 0;
     uint64_t inputSerial_ = 0;
     uint64_t seenSerial_ = 0;
     QuitHandler quitHandler_ = nullptr;

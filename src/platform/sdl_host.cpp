@@ -356,6 +356,13 @@ void SdlHost::handleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         handleMouse(event.motion.x, event.motion.y);
         break;
+    case SDL_MOUSEWHEEL: {
+        // SDL counts away from the user as positive; the driver the other way.
+        int notches = -event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        addWheel(notches);
+        break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         Button b;

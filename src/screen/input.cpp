@@ -100,6 +100,8 @@ uint8_t readMouse(int16_t* x, int16_t* y) {
     return state;
 }
 
+int16_t readWheel() { return platform::host().takeWheel(); }
+
 void showPointer() {
     platform::Host& h = platform::host();
     if (!h.pointerVisible()) h.setPointerVisible(true);
@@ -120,6 +122,7 @@ void selectPointer(uint8_t shape) {
 }
 
 void resetMouseMemory() {
+    platform::host().takeWheel();
     previousButtons = 0;
     lastX = 0;
     lastY = 0;

@@ -47,6 +47,9 @@ uint16_t altKeyFor(char letter);
 uint32_t tickCount();
 
 uint8_t readMouse(int16_t* x, int16_t* y);
+// Wheel notches since the last call (positive: down the list); the count
+// gathered by the mouse polls.
+int16_t readWheel();
 void showPointer();
 void hidePointer();
 void selectPointer(uint8_t shape);

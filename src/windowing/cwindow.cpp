@@ -297,8 +297,18 @@ uint8_t Window::routeKey() {
     return mapMenuResult(EV_KEY);
 }
 
+void Window::routeWheel(int16_t notches) {
+    // The control under the pointer, else the focused one.
+    for (uint8_t i = 1; i < slotCount; ++i) {
+        Control* c = slots[i].control;
+        if (c && c->contains(mouseX, mouseY) && c->handleWheel(notches)) return;
+    }
+    if (focus && focus < slotCount && slots[focus].control) slots[focus].control->handleWheel(notches);
+}
+
 uint8_t Window::routeMouse() {
     mouseButtons = readMouse(&mouseX, &mouseY);
+    if (const int16_t notches = readWheel()) routeWheel(notches);
     if (mouseButtons == 0) {
         if (focus) {
             const uint32_t now = tickCount();

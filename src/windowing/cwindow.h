@@ -90,5 +90,6 @@ private:
     void toggle(uint8_t index);
     uint8_t routeKey();
     uint8_t routeMouse();
+    void routeWheel(int16_t notches);
     uint8_t mapMenuResult(uint8_t unhandled) const;
 };

@@ -451,6 +451,32 @@ TEST_F(DropDownTest, ClickOnARowOrEnterAccepts) {
     EXPECT_EQ(shown(f).substr(0, 4), "Beta");
 }
 
+TEST_F(DropDownTest, TheWheelScrollsTheListAndEnterTakesWhatIsCurrent) {
+    std::string names[12];
+    char* many[12];
+    for (int i = 0; i < 12; ++i) {
+        names[i] = "Choice" + std::to_string(i + 1);
+        many[i] = names[i].data();
+    }
+    int16_t count = 12;
+    int16_t selection = 1;
+    EditField f(10, 5, "", 10, &selection, many, &count, 0);
+    f.draw();
+    std::string first, last;
+    host.moveTo(90, int16_t(rowY(3)))
+        .wheel(1)
+        .call([&] { first = support::screenText(10, 6, 8, 1); })
+        .wheel(5)
+        .call([&] { last = support::screenText(10, 13, 8, 1); })
+        .key(KEY_DOWN)
+        .key(KEY_ENTER);
+    f.openDropDown();
+    EXPECT_TRUE(host.scriptDone());
+    EXPECT_EQ(first, "Choice4 ");
+    EXPECT_EQ(last, "Choice12");
+    EXPECT_EQ(selection, 2);  // scrolling chose nothing; Down did
+}
+
 TEST_F(DropDownTest, ButtonPressOpensTheListAndTextFormCopiesTheChoice) {
     char text[5] = "xy";
     EditField f(10, 5, "", 10, text, 4, 0, choices, &choiceCount, 0);

@@ -208,6 +208,45 @@ TEST_F(ListFieldTest, ScrollBarMovesTheTopNotTheCurrentItem) {
     EXPECT_EQ(shownRow(list, 9), "Item 26");
 }
 
+TEST_F(ListFieldTest, TheWheelScrollsThreeLinesANotchAndKeepsTheCurrentItem) {
+    Strings s(40);
+    int16_t current = 2;
+    ListField list(1, 2, "", 10, 10, s.items(), &s.count, &current, 0);
+    list.draw();
+    list.toggleFocus();
+    const struct {
+        int16_t notches;
+        int top;
+        uint8_t used;
+    } steps[] = {
+        {1, 3, 1}, {2, 9, 1}, {20, 30, 1},  // no further than the last page
+        {1, 30, 1}, {-3, 21, 1}, {-100, 0, 1}, {-1, 0, 1},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.notches);
+        EXPECT_EQ(list.handleWheel(st.notches), st.used);
+        EXPECT_EQ(list.top, st.top);
+        EXPECT_EQ(shownRow(list, 0), "Item " + std::to_string(st.top + 1));
+        EXPECT_EQ(list.scrollBar->thumbOffset, (12 * 10 - 34) * st.top / 30);
+        EXPECT_EQ(current, 2);
+        // The highlight goes with its item, off the rows when it scrolls away.
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(highlighted(list, i), st.top + i == 1) << i;
+    }
+    // A key brings the current item back into view.
+    list.handleWheel(5);
+    list.handleKey(KEY_DOWN);
+    EXPECT_EQ(current, 3);
+    EXPECT_EQ(list.top, 2);
+
+    // Nothing to scroll: the wheel is not the list's.
+    Strings few(4);
+    int16_t one = 1;
+    ListField small(30, 2, "", 10, 10, few.items(), &few.count, &one, 0);
+    small.draw();
+    EXPECT_EQ(small.handleWheel(1), 0);
+    EXPECT_EQ(small.top, 0);
+}
+
 TEST_F(ListFieldTest, LongListsBeyond256StringsKeepTheirPositions) {
     Strings s(300);
     int16_t current = 1;

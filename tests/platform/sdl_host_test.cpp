@@ -301,6 +301,27 @@ TEST_F(SdlHostTest, MouseMapsToFramePixels) {
     EXPECT_EQ(host_.pollMouse(x, y), 0x06);
 }
 
+TEST_F(SdlHostTest, WheelNotchesCountTowardsTheUser) {
+    auto wheel = [](int y, bool flipped) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+    };
+    int16_t x, y;
+    wheel(-1, false);  // towards the user: down the list
+    wheel(-2, false);
+    host_.pollMouse(x, y);
+    EXPECT_EQ(host_.takeWheel(), 3);
+    EXPECT_EQ(host_.takeWheel(), 0);
+    wheel(1, false);
+    wheel(1, true);  // "natural" scrolling reports the other way round
+    wheel(1, true);
+    host_.pollMouse(x, y);
+    EXPECT_EQ(host_.takeWheel(), 1);
+}
+
 TEST_F(SdlHostTest, AQuickClickIsNotLost) {
     auto button = [](bool down, Uint8 which) {
         SDL_Event e{};

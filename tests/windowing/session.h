@@ -67,6 +67,10 @@ public:
     }
     uint8_t kindFlags() override { return kind; }
     void blink() override { ++blinks; }
+    uint8_t handleWheel(int16_t notches) override {
+        wheel.push_back(notches);
+        return wheelResult;
+    }
 
     uint8_t kind;
     bool focusable;
@@ -74,6 +78,8 @@ public:
     std::vector<uint16_t> takes;  // keys handleKey accepts
     std::vector<uint16_t> keys;   // keys offered
     uint8_t mouseResult = 1;
+    uint8_t wheelResult = 1;
+    std::vector<int16_t> wheel;  // wheel notches offered
     int draws = 0;
     int presses = 0;
     int blinks = 0;

@@ -316,6 +316,31 @@ TEST_F(WindowTest, AKeyAfterADoubleClickCarriesNoMouseButtons) {
     EXPECT_EQ(w.mouseButtons, 0);
 }
 
+TEST_F(WindowTest, TheWheelGoesUnderThePointerElseToTheFocus) {
+    Window w(10, 5, 20, 8, "", 3, 60);
+    FakeControl* focused = fakeAt(1, 1);
+    FakeControl* below = fakeAt(1, 3);
+    w.addControl(1, focused, 0);
+    w.addControl(2, below, 0);
+    ASSERT_EQ(w.focus, 1);
+    const auto run = [&] {
+        while (!host.scriptDone()) EXPECT_EQ(w.pollOnce(), EV_IDLE);
+    };
+    host.moveTo(X + 10, Y + 40).wheel(2);
+    run();
+    EXPECT_EQ(below->wheel, (std::vector<int16_t>{2}));
+    EXPECT_TRUE(focused->wheel.empty());
+    EXPECT_EQ(w.focus, 1);  // turning the wheel is no press
+
+    // Over nothing, or over a control that has no use for it: the focus.
+    host.moveTo(X + 100, Y + 80).wheel(-1);
+    below->wheelResult = 0;
+    host.moveTo(X + 10, Y + 40).wheel(3);
+    run();
+    EXPECT_EQ(focused->wheel, (std::vector<int16_t>{-1, 3}));
+    EXPECT_EQ(below->presses + focused->presses, 0);
+}
+
 TEST_F(WindowTest, BlinkTicksGoToTheFocusedControlEveryNineTicks) {
     Window w(10, 5, 20, 8, "", 3, 60);
     FakeControl* c = fakeAt(1, 1, KIND_BLINK);
