@@ -180,12 +180,27 @@ void Library::drawTotals(Window& window) {
     // The fields stand at columns 1, 35 and 50. Today's disks give free
     // space of more digits than the columns allow for: a field then moves
     // right, one blank behind the one before it, rather than being drawn
-    // over it. The band is 78 columns wide; the tagged field is cut at its
+    // over it. The band is 78 columns wide: a tagged field that would pass
+    // its end moves left, and the free field with it, as far as one blank
+    // behind the field before; what still does not fit is cut at the band's
     // end rather than drawn past the window's frame.
     constexpr int BAND_COLUMNS = 624 / 8;
     const int totalsColumn = 1;
-    const int freeColumn = std::max(35, totalsColumn + int(std::strlen(totals)) + 1);
-    const int taggedColumn = std::max(50, freeColumn + int(std::strlen(free)) + 1);
+    const int totalsEnd = totalsColumn + int(std::strlen(totals));
+    const int freeLength = int(std::strlen(free));
+    const int taggedLength = int(std::strlen(tagged));
+    int freeColumn = std::max(35, totalsEnd + 1);
+    int taggedColumn = std::max(50, freeColumn + freeLength + 1);
+    const int over = taggedColumn + taggedLength - BAND_COLUMNS;
+    if (over > 0) {
+        taggedColumn -= std::min(over, taggedColumn - (freeColumn + freeLength + 1));
+        const int still = taggedColumn + taggedLength - BAND_COLUMNS;
+        if (still > 0) {
+            const int shift = std::min(still, freeColumn - (totalsEnd + 1));
+            freeColumn -= shift;
+            taggedColumn -= shift;
+        }
+    }
     const int taggedRoom = std::max(0, BAND_COLUMNS - taggedColumn);
     if (int(std::strlen(tagged)) > taggedRoom) tagged[taggedRoom] = '\0';
     const uint8_t row = uint8_t(window.row + 33);

@@ -132,5 +132,27 @@ TEST_F(Failures, AFailedTransferSaysWhy) {
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(Failures, SeventyThousandFilesAreCountedWholeAndTheListSaysItIsCut) {
+    mkdir(path("LIB").c_str(), 0755);
+    // Python's zipfile writes the ZIP64 end record 70,000 entries need.
+    shell("cd '" + path("LIB") + "' && python3 -c \"import zipfile\n"
+          "with zipfile.ZipFile('HUGE.ZIP', 'w') as z:\n"
+          "    for i in range(70000): z.writestr('F%05d.W01' % i, b'')\"");
+    configure("LIB");
+    check([] {
+        EXPECT_TRUE(screenShows("1 group: the file list holds only the first 32767")) << support::screenDump();
+    });
+    script().key(ENTER);
+    selectLine("HUGE");
+    script().key(platform::ctrlKeyCode('T'));
+    check([] {
+        EXPECT_EQ(library.fileCount, 70000);
+        EXPECT_EQ(library.fileLineCount, 32767);
+        EXPECT_NE(statusLine().find("Total 70000 Files"), std::string::npos) << statusLine();
+        EXPECT_NE(statusLine().find("70000 Files Tagged 70000k"), std::string::npos) << statusLine();
+    });
+    EXPECT_EQ(run(), 0);
+}
+
 }  // namespace
 }  // namespace apptest

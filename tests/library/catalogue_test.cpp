@@ -301,6 +301,18 @@ TEST_F(Catalogue, CountsPastSixteenBitsAndALongTaggedFieldStayInTheBand) {
     for (int y = window.y + 404; y < window.y + 416; ++y)
         for (int x = window.x + 624; x < 640; ++x) changed += before[y * 640 + x] != after[y * 640 + x];
     EXPECT_EQ(changed, 0);
+
+    // A tagged field that fits once the fields move left is shown whole,
+    // ending at the band's end.
+    library.fileCount = 70000;
+    library.totalFileK = 70000;
+    library.totalArchiveK = 6562;
+    library.freeK = 80292008;
+    library.taggedCount = 70000;
+    library.taggedK = 70000;
+    library.drawTotals(window);
+    EXPECT_EQ(statusText(window.column + 1, row, 77),
+              "Total 70000 Files 70000k/6562k   \xB3 Free 80292008k \xB3 70000 Files Tagged 70000k");
     library.reset();
 }
 
