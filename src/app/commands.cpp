@@ -217,7 +217,7 @@ void reportStartProblems(uint8_t configuration, bool libraryEntered) {
             break;
     }
     for (const dos::DriveTableError& error : dos::driveTableErrors()) {
-        std::snprintf(line, sizeof line, "TOVANEL_DRIVES: %s: %s", error.entry.c_str(), error.reason.c_str());
+        std::snprintf(line, sizeof line, "%s: %s: %s", error.source.c_str(), error.entry.c_str(), error.reason.c_str());
         add(line);
     }
     if (text[0]) titledMessageBox("VOKA", text, ICON_EXCLAMATION, MB_OK);

@@ -67,13 +67,16 @@ bool init();
 const char* lastError();
 void clearError();
 
-// The entries of TOVANEL_DRIVES that init could not map, in the table's
-// order, each as written with its reason: "no such folder", "not a folder",
-// "bad capacity", "bad drive letter", "no folder given". Empty in a child of
-// runProgram, which takes its drives from its parent.
+// The entries of TOVANEL_DRIVES (or of the drive lines of voka.ini) that
+// init could not map, in the table's order, each as written with its reason:
+// "no such folder", "not a folder", "bad capacity", "bad drive letter", "no
+// folder given", and where it was written: "TOVANEL_DRIVES" or "voka.ini
+// line 3". Empty in a child of runProgram, which takes its drives from its
+// parent.
 struct DriveTableError {
     std::string entry;
     std::string reason;
+    std::string source;
 };
 const std::vector<DriveTableError>& driveTableErrors();
 

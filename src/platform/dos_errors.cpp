@@ -16,6 +16,7 @@ namespace {
 // Fixed room: a reason is a few words, and setting one must not fail.
 char reason[64] = "";
 std::vector<DriveTableError> tableErrors;
+std::string tableSource = ENV_DRIVES;
 
 }  // namespace
 
@@ -53,9 +54,14 @@ bool failHost(int number, int error, bool writing) {
     }
 }
 
-void clearTableErrors() { tableErrors.clear(); }
+void clearTableErrors() {
+    tableErrors.clear();
+    tableSource = ENV_DRIVES;
+}
 
-void addTableError(const std::string& entry, const char* text) { tableErrors.push_back({entry, text}); }
+void setTableSource(const std::string& source) { tableSource = source; }
+
+void addTableError(const std::string& entry, const char* text) { tableErrors.push_back({entry, text, tableSource}); }
 
 }  // namespace detail
 

@@ -68,7 +68,10 @@ bool failDrive(int number);
 // change ("read-only") from a refused read ("access denied").
 bool failHost(int number, int error, bool writing);
 // Entries of TOVANEL_DRIVES that could not be mapped, for driveTableErrors.
+// An entry is said to come from the table source last set (TOVANEL_DRIVES
+// after clearTableErrors, "voka.ini line 3" for a settings line).
 void clearTableErrors();
+void setTableSource(const std::string& source);
 void addTableError(const std::string& entry, const char* reason);
 
 }  // namespace dos::detail

@@ -2,6 +2,8 @@
 // directory the archivers cannot write in, a configuration that names no
 // library. Whole program, real archivers, real archives.
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -83,6 +85,8 @@ TEST_F(Failures, WhatKeepsTheLibraryFromShowingIsSaidAtStart) {
          {"The library C:\\NOWHERE cannot be entered"}},
         {"a drive whose folder does not exist", "LibraryPath=C:\\LIB\n", "A=/nonexistent/floppy",
          {"TOVANEL_DRIVES: A=/nonexistent/floppy: no such folder"}},
+        {"a drive line of voka.ini that cannot be mapped", "LibraryPath=C:\\LIB\n\nB=/nonexistent/floppy\n",
+         nullptr, {"voka.ini line 3: B=/nonexistent/floppy: no such folder"}},
     };
     mkdir(path("LIB").c_str(), 0755);
     for (const Case& c : cases) {
@@ -100,7 +104,8 @@ TEST_F(Failures, WhatKeepsTheLibraryFromShowingIsSaidAtStart) {
         check([&] {
             EXPECT_FALSE(support::screenContains("VOKA"));
             EXPECT_TRUE(screenShows("Total 0 Files"));
-            EXPECT_EQ(library.directoryLineCount, c.drives ? 1 : 0);
+            const bool entered = c.configuration && std::strncmp(c.configuration, "LibraryPath=C:\\LIB\n", 19) == 0;
+            EXPECT_EQ(library.directoryLineCount, entered ? 1 : 0);
         });
         EXPECT_EQ(run(), 0);
         restart();
