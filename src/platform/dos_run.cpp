@@ -103,10 +103,15 @@ void closeHandle(int handle) {
 std::string findProgram(const char* program) {
     std::string name = hostProgramName(program);
     if (name.empty()) return std::string();
+    // Our own programs: beside the executable (the build tree), then in the
+    // private folder of an installation, lib/tovanel beside its bin/. The
+    // kernel's name for the executable has every link resolved, so a link to
+    // the program from elsewhere finds them all the same.
     std::string own = ownDirectory();
     if (!own.empty()) {
-        std::string candidate = (own == "/" ? "" : own) + "/" + name;
-        if (executable(candidate)) return candidate;
+        std::string base = own == "/" ? "" : own;
+        for (const std::string& candidate : {base + "/" + name, base + "/../lib/tovanel/" + name})
+            if (executable(candidate)) return candidate;
     }
     return findOnPath(name);
 }

@@ -49,6 +49,7 @@ constexpr const char* kProbe = "DOS_RUN_TEST_PROBE";
     for (int drive = 0; drive < dos::DRIVE_COUNT; ++drive)
         if (dos::driveExists(drive) && dos::currentDirectory(drive, text, sizeof text))
             std::printf("dir=%s\n", text);
+    if (std::strncmp(mode, "find:", 5) == 0) std::printf("found=%s\n", dos::findProgram(mode + 5).c_str());
     if (std::strcmp(mode, "stdin") == 0) {
         char line[128] = "";
         if (std::fgets(line, sizeof line, stdin)) line[std::strcspn(line, "\n")] = 0;
@@ -187,6 +188,36 @@ TEST_F(DosRun, ProgramsAreLookedUpBesideUsThenAlongPathNeverInTheCurrentDirector
     // Found but not executable: not a program.
     std::ofstream(base / "bin" / "plain") << "data";
     EXPECT_EQ(dos::runProgram("PLAIN.EXE", nullptr), -1);
+}
+
+TEST_F(DosRun, AnInstalledProgramFindsItsOwnProgramsInItsPrivateFolderThroughALink) {
+    // An installation: the program in bin/, its helpers in lib/tovanel/, and
+    // a link to the program from a folder of its own, the way a user's
+    // ~/bin might hold one.
+    fs::path prefix = base / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "lib" / "tovanel");
+    fs::create_directories(base / "links");
+    fs::copy_file("/proc/self/exe", prefix / "bin" / "program");
+    fs::permissions(prefix / "bin" / "program", fs::perms::owner_all);
+    writeScript(prefix / "lib" / "tovanel" / "helper", "exit 0");
+    writeScript(prefix / "bin" / "beside", "exit 0");
+    fs::create_symlink(prefix / "bin" / "program", base / "links" / "program");
+    auto found = [&](const char* name) {
+        std::string command = "cd / && " + std::string(kProbe) + "=find:" + name + " " +
+                              (base / "links" / "program").string() + " 2>/dev/null";
+        std::string output;
+        if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, pipe))
+                if (std::strncmp(line, "found=", 6) == 0) output = std::string(line + 6, std::strcspn(line + 6, "\n"));
+            ::pclose(pipe);
+        }
+        return output.empty() ? output : fs::weakly_canonical(output).string();
+    };
+    EXPECT_EQ(found("HELPER.EXE"), (prefix / "lib" / "tovanel" / "helper").string());
+    EXPECT_EQ(found("BESIDE.EXE"), (prefix / "bin" / "beside").string());  // beside comes first
+    EXPECT_EQ(found("NOSUCH.EXE"), "");
 }
 
 // Standard input put on another file for as long as the object lives: a
