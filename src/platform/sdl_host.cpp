@@ -2,6 +2,11 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <errno.h>
 #include <fcntl.h>
@@ -76,6 +81,34 @@ public:
 private:
     int saved_ = -1;
 };
+
+// Whether something on the window system would act on a request for full
+// screen. On X a window manager does it; with none (a kiosk, a bare X
+// server) the request changes only SDL's idea of the window: the window
+// stays where it is and the picture is laid out for a size it does not have.
+bool windowManagerRuns(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &after, &data);
+    const bool found = status == Success && type == XA_WINDOW && items == 1;
+    if (data) XFree(data);
+    return found;
+#else
+    (void)window;
+    return true;
+#endif
+}
 
 }  // namespace
 
@@ -291,8 +324,27 @@ void SdlHost::delayMs(unsigned ms) {
 void SdlHost::toggleFullScreen() {
     if (!window_) return;
     const bool wanted = !fullScreen_;
-    if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    if (wanted && !windowManagerRuns(window_)) {
+        // Nobody to ask: the window itself is moved over the whole display,
+        // and put back as it was afterwards.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
+            return;
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+        ownFullScreen_ = true;
+        fullScreen_ = true;
+    } else if (!wanted && ownFullScreen_) {
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        ownFullScreen_ = false;
+        fullScreen_ = false;
+    } else if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
         fullScreen_ = wanted;
+    }
     redraw_ = true;
 }
 

@@ -89,6 +89,13 @@ private:
     bool audioInit_ = false;
     bool noSoundSaid_ = false;  // "playing is off" was said on the terminal
     bool fullScreen_ = false;
+    // Full screen done by moving the window (no window manager), and where
+    // the window was before.
+    bool ownFullScreen_ = false;
+    int windowedX_ = 0;
+    int windowedY_ = 0;
+    int windowedWidth_ = 0;
+    int windowedHeight_ = 0;
     uint64_t lastReadMs_ = 0;
     uint64_t lastActivityMs_ = 0;
 
