@@ -51,6 +51,53 @@ void usage(std::FILE* out) {
 
 uint64_t roundUp(uint64_t bytes, uint64_t cluster) { return (bytes + cluster - 1) / cluster * cluster; }
 
+// A disk image takes a file as a whole, in one change of the image: the file
+// is gathered in memory first. Nothing larger than the disk is read, and an
+// entry whose data is not the size it declares is refused.
+int extractToImage(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const std::string& target) {
+    const int drive = dos::currentDrive();
+    if (std::string problem = dos::driveProblem(drive); !problem.empty()) {
+        fail(kProgram, target + ": " + problem);
+        return kCannotWrite;
+    }
+    const uint64_t capacity = dos::driveCapacity(drive);
+    if (st.size > capacity) {
+        fail(kProgram, target + ": disk full");
+        return kDiskFull;
+    }
+    zip_file_t* input = lz::zip_fopen_index(archive, index, 0);
+    if (!input) {
+        int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
+        fail(kProgram, target + ": cannot read (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        return code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP ? kNotArchive
+                                                                                                    : kBadArchive;
+    }
+    std::vector<uint8_t> data(std::size_t(st.size) + 1);
+    std::size_t have = 0;
+    int status = kOk;
+    for (;;) {
+        zip_int64_t n = lz::zip_fread(input, data.data() + have, data.size() - have);
+        if (n < 0) {
+            fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_file_get_error(input)) + ")");
+            status = kBadArchive;
+            break;
+        }
+        have += std::size_t(n);
+        if (n == 0 || have == data.size()) break;
+    }
+    lz::zip_fclose(input);
+    if (status == kOk && have != st.size) {
+        fail(kProgram, target + ": error in the archive (not the size it declares)");
+        status = kBadArchive;
+    }
+    if (status != kOk) return status;
+    int error = dos::writeImageFile(target.c_str(), data.data(), std::size_t(st.size),
+                                    st.valid & ZIP_STAT_MTIME ? int64_t(st.mtime) : 0);
+    if (error == 0) return kOk;
+    fail(kProgram, target + ": " + dos::lastError());
+    return error == ENOSPC ? kDiskFull : kCannotWrite;
+}
+
 int extract(const char* arch, const char* file) {
     archiver::Location where;
     if (!archiver::locate(arch, where) || !where.exists) {
@@ -111,6 +158,12 @@ int extract(const char* arch, const char* file) {
         lz::zip_discard(archive);
         fail(kProgram, target + ": error in the archive (its headers disagree on what it holds)");
         return kBadArchive;
+    }
+
+    if (dos::onImage(target.c_str())) {
+        int status = extractToImage(archive, entry->index, st, target);
+        lz::zip_discard(archive);
+        return status;
     }
 
     // The file replaces one of the same DOS name in any case of letters.

@@ -215,14 +215,25 @@ int fileComment(const char* arch, const char* file) {
 int add(const char* arch, const char* file) {
     std::string source, name;
     platform::FileInfo info;
-    if (!dos::resolve(file, source) || !platform::fileInfo(source, info) || !info.regular ||
-        !dos::entryName(file, name)) {
+    // A file on a disk image has no host path: it is read whole.
+    std::vector<uint8_t> contents;
+    const bool onImage = dos::onImage(file);
+    if (onImage) {
+        int64_t modified = 0;
+        if (int error = dos::readImageFile(file, contents, modified); error != 0 || !dos::entryName(file, name)) {
+            fail(kProgram, std::string(file) + (error == EIO ? ": cannot open (" + std::string(dos::lastError()) + ")"
+                                                             : ": file not found, nothing to add"));
+            return error == EIO ? kCannotOpen : kNothingToDo;
+        }
+        info.modified = modified;
+    } else if (!dos::resolve(file, source) || !platform::fileInfo(source, info) || !info.regular ||
+               !dos::entryName(file, name)) {
         fail(kProgram, std::string(file) + ": file not found, nothing to add");
         return kNothingToDo;
     }
     // Read now, so that a file we may not read is told apart from one that
     // is not there, before the archive is touched.
-    if (platform::ReadFile probe; !probe.open(source)) {
+    if (platform::ReadFile probe; !onImage && !probe.open(source)) {
         fail(kProgram, std::string(file) + ": cannot open (" + std::strerror(errno) + ")");
         return kCannotOpen;
     }
@@ -239,7 +250,8 @@ int add(const char* arch, const char* file) {
     if (!archive) return openFailure(zipError, where.shownName, loadError);
     archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
 
-    zip_source_t* data = lz::zip_source_file(archive, source.c_str(), 0, 0);
+    zip_source_t* data = onImage ? lz::zip_source_buffer(archive, contents.data(), contents.size(), 0)
+                                 : lz::zip_source_file(archive, source.c_str(), 0, 0);
     if (!data) {
         fail(kProgram, std::string(file) + ": cannot open (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
         lz::zip_discard(archive);

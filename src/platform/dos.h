@@ -86,9 +86,11 @@ int currentDrive();
 // a query afterwards tells whether the drive exists.
 void selectDrive(int drive);
 bool driveExists(int drive);
-// Host directory a drive is mapped to ("" when it does not exist).
+// Host directory a drive is mapped to ("" when it does not exist); for an
+// image drive, the image file in it.
 std::string driveRoot(int drive);
-// Capacity in bytes of a drive given one in TOVANEL_DRIVES, else 0.
+// Capacity in bytes of a drive given one in TOVANEL_DRIVES, else 0; for an
+// image drive, what its data area holds.
 uint64_t driveCapacity(int drive);
 
 // chdir semantics: the path may name a drive; that drive's current directory
@@ -187,7 +189,8 @@ std::string findProgram(const char* program);
 // Pure helpers, shared with the archiver programs.
 
 // True for a valid DOS 8.3 name: 1-8 characters, optionally a dot and 1-3
-// more, only characters DOS accepts in names (lower case allowed).
+// more, only characters DOS accepts in names (lower case allowed), blanks
+// inside either part too ("DRUM 1.W02", as the sampler names files).
 bool isShortName(const char* name);
 // DOS wildcard match of an 8.3 name against a pattern of base and extension
 // fields: '?' matches one character or the end of its field, '*' the rest of
@@ -211,5 +214,50 @@ bool sameName(const char* a, const char* b);
 bool mapDrive(int drive, const std::string& hostRoot);
 // Removes such a mapping again; the current drive is never removed.
 void unmapDrive(int drive);
+
+// Disk images. A mapping may name a FAT12 floppy image (720K or 1.44M)
+// instead of a folder, "A=/media/stick/DSKA0000.IMG", or a set of images: a
+// folder and a pattern, "A=/media/stick/DSKA*.IMG", whose images are in the
+// drive one at a time in the floppy emulators' index order (by the number
+// their name ends in), the first of them at the start. Every service above
+// works on an image drive, on the image file as it is now: it is read
+// afresh whenever it changed, and every change writes it whole through a
+// temporary file beside it and a rename. Its files have no host path:
+// resolve() refuses them, and the archivers read and write them whole with
+// the two calls below.
+
+// Whether a DOS path lies on an image drive.
+bool onImage(const char* dosPath);
+// A whole file of an image drive and its time (seconds since 1970). 0, or an
+// errno value: ENOENT (no such file), EIO (the image is unusable, see
+// driveProblem).
+int readImageFile(const char* dosPath, std::vector<uint8_t>& data, int64_t& modified);
+// Creates or replaces a file of an image drive, all of it or nothing. 0, or
+// ENOSPC (no cluster or directory entry left), EROFS (the image cannot be
+// written), EACCES (a read-only file), EISDIR, EINVAL (a name no directory
+// entry can hold), ENOENT, EIO; lastError says why in words.
+int writeImageFile(const char* dosPath, const uint8_t* data, std::size_t size, int64_t modified);
+// Why a drive's image cannot be used or written ("DSKA0001.IMG: FAT chain
+// loops", "DSKA0001.IMG: read-only"); "" when nothing is wrong.
+std::string driveProblem(int drive);
+
+// The images of a set drive, in order: the file's name, the disk's label,
+// its free bytes, and its problem ("" when none).
+struct Disk {
+    std::string name;
+    std::string label;
+    uint64_t freeBytes = 0;
+    std::string problem;
+};
+// false when the drive is not a set; current is the position of the image in
+// the drive.
+bool diskSet(int drive, std::vector<Disk>& disks, int& current);
+// Puts the image at a position of the set in the drive.
+bool insertDisk(int drive, int position);
+// Puts the next image of a set in the drive, making a new blank one with the
+// next index name when there is none: the first image's boot sector and
+// layout, or the standard 720K layout in an empty set. false when the drive
+// is not a set or no image could be made.
+bool nextDisk(int drive);
 
 }  // namespace dos

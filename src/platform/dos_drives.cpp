@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_image.h"
 #include "platform/dos_internal.h"
 
 namespace dos {
@@ -115,6 +116,12 @@ void parseDrives(const char* text) {
             addTableError(item, "no folder given");
             continue;
         }
+        bool image = false;
+        if (mapImage((letter[0] & ~0x20) - 'A', path, image)) continue;
+        if (image) {
+            addTableError(item, lastError());
+            continue;
+        }
         if (mapRoot((letter[0] & ~0x20) - 'A', path, capacity)) continue;
         // "/media/floppy:72OK" names no folder; what went wrong is the
         // capacity that looks like one but does not read.
@@ -136,6 +143,11 @@ bool parseState(const char* text) {
         std::vector<std::string> fields = split(item.substr(2), ',');
         if (fields.size() != 3) continue;
         int number = item[0] - 'A';
+        bool image = false;
+        if (mapImage(number, unescape(fields[0]), image, true)) {
+            setImageDirectory(number, unescape(fields[2]));
+            continue;
+        }
         if (!mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
         std::string directory = realPath(join(drive(number).root, unescape(fields[2])));
         if (!directory.empty() && inside(directory, drive(number).root) && isDirectory(directory))
@@ -228,7 +240,7 @@ std::string encodeDrives() {
         if (!text.empty()) text += ';';
         text += char('A' + i);
         text += '=';
-        text += drive(i).root;
+        text += isImageDrive(i) ? imagePath(i) : drive(i).root;
         if (drive(i).capacity) text += ":" + std::to_string(drive(i).capacity / 1024) + "K";
     }
     return text;
@@ -240,6 +252,11 @@ std::string encodeState() {
         if (!drive(i).exists) continue;
         text += ';';
         text += char('A' + i);
+        // An image drive: the image in it, and the directory on the image.
+        if (isImageDrive(i)) {
+            text += '=' + escape(imagePath(i)) + ",0," + escape(imageDirectory(i));
+            continue;
+        }
         text += '=' + escape(drive(i).root) + ',' + std::to_string(drive(i).capacity) + ',' +
                 escape(drive(i).directory);
     }
@@ -286,7 +303,7 @@ bool init() {
     if (!placed && !start.empty()) {
         int best = -1;
         for (int i = 0; i < DRIVE_COUNT; ++i)
-            if (detail::drive(i).exists && inside(start, detail::drive(i).root) &&
+            if (detail::drive(i).exists && !detail::isImageDrive(i) && inside(start, detail::drive(i).root) &&
                 (best < 0 || detail::drive(i).root.size() > detail::drive(best).root.size() ||
                  (detail::drive(i).root.size() == detail::drive(best).root.size() && i == 2)))
                 best = i;
@@ -330,11 +347,13 @@ bool driveExists(int number) {
 
 std::string driveRoot(int number) {
     detail::ensureInit();
+    if (detail::isImageDrive(number)) return detail::imagePath(number);
     return validDrive(number) ? detail::drive(number).root : std::string();
 }
 
 uint64_t driveCapacity(int number) {
     detail::ensureInit();
+    if (detail::isImageDrive(number)) return detail::imageCapacity(number);
     return validDrive(number) ? detail::drive(number).capacity : 0;
 }
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_image.h"
 #include "platform/dos_internal.h"
 
 namespace dos {
@@ -22,6 +23,8 @@ using detail::Resolved;
 using detail::resolvePath;
 
 bool makeDirectory(const char* dosPath) {
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageMakeDirectory(image, rest);
     Resolved r;
     if (!resolvePath(dosPath, r)) return false;
     if (r.exists) return fail("already exists");
@@ -29,6 +32,8 @@ bool makeDirectory(const char* dosPath) {
 }
 
 bool removeDirectory(const char* dosPath) {
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageRemoveDirectory(image, rest);
     Resolved r;
     if (!resolvePath(dosPath, r)) return false;
     if (!r.exists) return fail("no such file or directory");
@@ -45,6 +50,8 @@ bool removeDirectory(const char* dosPath) {
 }
 
 bool deleteFile(const char* dosPath) {
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageDeleteFile(image, rest);
     Resolved r;
     if (!resolvePath(dosPath, r)) return false;
     if (!r.exists) return fail("no such file or directory");
@@ -55,6 +62,10 @@ bool deleteFile(const char* dosPath) {
 }
 
 bool renameFile(const char* from, const char* to) {
+    const char *fromRest, *toRest;
+    const int fromImage = detail::imageDriveOf(from, fromRest), toImage = detail::imageDriveOf(to, toRest);
+    if (fromImage >= 0 || toImage >= 0)
+        return fromImage == toImage && detail::imageRenameFile(fromImage, fromRest, toRest);
     Resolved source, target;
     if (!resolvePath(from, source)) return false;
     if (!source.exists) return fail("no such file or directory");
@@ -71,6 +82,8 @@ bool renameFile(const char* from, const char* to) {
 }
 
 std::FILE* openFile(const char* dosPath, const char* mode) {
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageOpenFile(image, rest, mode);
     Resolved r;
     if (!mode) {
         fail("invalid mode");
@@ -91,6 +104,8 @@ std::FILE* openFile(const char* dosPath, const char* mode) {
 }
 
 int openHandle(const char* dosPath, int flags) {
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageOpenHandle(image, rest, flags);
     Resolved r;
     if (!resolvePath(dosPath, r)) return -1;
     if (!r.exists && !(flags & OPEN_CREATE)) {

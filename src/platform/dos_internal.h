@@ -6,10 +6,13 @@
 // dos_space.cpp works out free space; dos_errors.cpp keeps the reasons for
 // failures.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace dos::detail {
+
+struct ImageDrive;  // dos_image.cpp
 
 struct Drive {
     bool exists = false;
@@ -18,6 +21,7 @@ struct Drive {
     std::string dosDirectory;  // the same as DOS shows it: "SAMPLES\\DRUMS"
     bool dosDirectoryKnown = true;  // worked out when first asked for
     uint64_t capacity = 0;   // bytes; 0 = none
+    std::shared_ptr<ImageDrive> image;  // an image drive (root: the folder that holds it)
 };
 
 // The drive table (dos_drives.cpp). drive() takes numbers 0 to DRIVE_COUNT - 1

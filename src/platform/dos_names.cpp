@@ -67,6 +67,16 @@ std::string aliasStem(const std::string& name, std::string& extension) {
     return stem;
 }
 
+// A blank inside a part is a character like any other: the sampler's own
+// system names its files so ("DRUM 1.W02"). At a part's start or end it
+// would be lost in the padding of the directory entry.
+bool partOfName(const char* part, std::size_t length) {
+    if (part[0] == ' ' || part[length - 1] == ' ') return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (!nameChar(part[i]) && part[i] != ' ') return false;
+    return true;
+}
+
 }  // namespace
 
 bool sameName(const char* a, const char* b) {
@@ -78,15 +88,10 @@ bool sameName(const char* a, const char* b) {
 bool isShortName(const char* name) {
     const char* dot = std::strchr(name, '.');
     std::size_t baseLength = dot ? std::size_t(dot - name) : std::strlen(name);
-    if (baseLength < 1 || baseLength > 8) return false;
-    for (std::size_t i = 0; i < baseLength; ++i)
-        if (!nameChar(name[i])) return false;
+    if (baseLength < 1 || baseLength > 8 || !partOfName(name, baseLength)) return false;
     if (!dot) return true;
     std::size_t extLength = std::strlen(dot + 1);
-    if (extLength < 1 || extLength > 3) return false;
-    for (std::size_t i = 0; i < extLength; ++i)
-        if (!nameChar(dot[1 + i])) return false;
-    return true;
+    return extLength >= 1 && extLength <= 3 && partOfName(dot + 1, extLength);
 }
 
 bool matchPattern(const char* pattern, const char* name) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_image.h"
 #include "platform/dos_internal.h"
 
 namespace dos {
@@ -122,6 +123,8 @@ bool resolvePath(const char* dosPath, Resolved& out) {
         p += 2;
     }
     if (!validDrive(number) || !isDirectory(drive(number).root)) return failDrive(number);
+    // The files of an image drive have no host path.
+    if (isImageDrive(number)) return fail("not on a disk image");
     const Drive& d = drive(number);
     std::string path = (*p == '\\' || *p == '/') ? d.root : hostDirectory(number);
 
@@ -218,6 +221,8 @@ std::string dosForm(const std::string& root, const std::string& relative) {
 bool changeDirectory(const char* dosPath) {
     Resolved r;
     if (!dosPath || !*dosPath) return detail::fail("no such file or directory");
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageChangeDirectory(image, rest);
     if (!resolvePath(dosPath, r)) return false;
     if (!r.exists) return detail::fail("no such file or directory");
     if (!isDirectory(r.path)) return detail::fail("not a directory");
@@ -234,7 +239,9 @@ bool currentDirectory(int number, char* out, std::size_t size) {
     }
     if (!out || size == 0) return detail::fail("path too long");
     Drive& d = detail::drive(number);
-    if (!d.dosDirectoryKnown) {
+    if (detail::isImageDrive(number)) {
+        d.dosDirectory = detail::imageDirectory(number);
+    } else if (!d.dosDirectoryKnown) {
         d.dosDirectory = dosForm(d.root, d.directory);
         d.dosDirectoryKnown = true;
     }
@@ -259,6 +266,8 @@ bool resolve(const char* dosPath, std::string& hostPath) {
 }
 
 bool entryName(const char* dosPath, std::string& name) {
+    const char* rest;
+    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageEntryName(image, rest, name);
     Resolved r;
     if (!resolvePath(dosPath, r)) return false;
     if (!r.exists) return detail::fail("no such file or directory");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_image.h"
 #include "platform/dos_internal.h"
 
 namespace dos {
@@ -29,7 +30,11 @@ using detail::validDrive;
 
 namespace {
 
-struct Search {
+bool nextMatch(FindData& found);
+
+struct Search : detail::SearchBase {
+    bool advance(FindData& found) override { return nextMatch(found); }
+
     std::string directory;
     std::string root;
     std::string pattern;
@@ -50,7 +55,7 @@ std::string sortKey(const std::string& name) {
 }
 
 void removeSearch(FindData& found) {
-    delete static_cast<Search*>(found.search);
+    delete static_cast<detail::SearchBase*>(found.search);
     found.search = nullptr;
 }
 
@@ -67,7 +72,7 @@ void packTime(time_t when, uint16_t& time, uint16_t& date) {
 }
 
 bool nextMatch(FindData& found) {
-    Search* search = static_cast<Search*>(found.search);
+    auto* search = static_cast<Search*>(static_cast<detail::SearchBase*>(found.search));
     if (!search) return false;
     // A search for the volume label alone: there is none.
     if (search->attributes == ATTR_VOLUME) {
@@ -125,6 +130,9 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
     std::string directoryPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
     std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
     if (namePart.empty()) return detail::fail("invalid name");
+    const char* rest;
+    if (int image = detail::imageDriveOf(directoryPart.c_str(), rest); image >= 0)
+        return detail::imageFindFirst(image, rest, namePart, attributes, found);
 
     Resolved r;
     if (directoryPart.empty()) {
@@ -162,11 +170,16 @@ bool findFirst(const char* pattern, uint8_t attributes, FindData& found) {
         search->hostNames.push_back(std::move(names[i]));
         search->dosNames.push_back(std::move(dosNames[i]));
     }
-    found.search = search.release();
+    found.search = static_cast<detail::SearchBase*>(search.release());
     return nextMatch(found) || detail::fail("no matching files");
 }
 
-bool findNext(FindData& found) { return nextMatch(found); }
+bool findNext(FindData& found) {
+    if (!found.search) return false;
+    if (static_cast<detail::SearchBase*>(found.search)->advance(found)) return true;
+    removeSearch(found);
+    return false;
+}
 
 void findClose(FindData& found) { removeSearch(found); }
 }  // namespace dos

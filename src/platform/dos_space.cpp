@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_image.h"
 #include "platform/dos_internal.h"
 
 namespace dos {
@@ -48,6 +49,7 @@ uint64_t usedClusters(const std::string& directory, uint64_t cluster, int depth)
 }  // namespace
 
 uint32_t clusterSize(int number) {
+    if (detail::isImageDrive(number)) return detail::imageClusterSize(number);
     uint64_t capacity = driveCapacity(number);
     if (capacity == 720 * 1024) return 1024;
     if (capacity == 1440 * 1024) return 512;
@@ -60,6 +62,7 @@ uint64_t freeBytes(int number) {
         detail::failDrive(number);
         return 0;
     }
+    if (detail::isImageDrive(number)) return detail::imageFreeBytes(number);
     const Drive& d = detail::drive(number);
     uint64_t free = hostFree(number, d.root);
     if (d.capacity) {

@@ -38,8 +38,7 @@ bool derive(Layout& l, std::size_t imageSize) {
 }
 
 // The DOS parameter block, when its fields make a FAT12 disk at all.
-bool parameterBlock(const std::vector<uint8_t>& b, Layout& l) {
-    const uint8_t* p = b.data();
+bool parameterBlock(const uint8_t* p, Layout& l) {
     uint32_t spc = p[13];
     l = Layout{};
     l.sectorsPerCluster = spc;
@@ -61,17 +60,17 @@ bool parameterBlock(const std::vector<uint8_t>& b, Layout& l) {
 // MSX-kind disks: the standard layout of the image's size, told by the
 // media byte at the start of the FAT; a second FAT is there when its first
 // bytes repeat the first one's.
-bool knownLayout(const std::vector<uint8_t>& b, Layout& l) {
+bool knownLayout(const uint8_t* b, std::size_t imageSize, Layout& l) {
     l = Layout{};
     l.reservedSectors = 1;
     l.media = b[SECTOR];
     if (b[SECTOR + 1] != 0xFF || b[SECTOR + 2] != 0xFF) return false;
-    if (b.size() == SIZE_720K && l.media == 0xF9) {
+    if (imageSize == SIZE_720K && l.media == 0xF9) {
         l.sectorsPerCluster = 2;
         l.sectorsPerFat = 3;
         l.rootEntries = 112;
         l.totalSectors = 1440;
-    } else if (b.size() == SIZE_1440K && l.media == 0xF0) {
+    } else if (imageSize == SIZE_1440K && l.media == 0xF0) {
         l.sectorsPerCluster = 1;
         l.sectorsPerFat = 9;
         l.rootEntries = 224;
@@ -79,9 +78,23 @@ bool knownLayout(const std::vector<uint8_t>& b, Layout& l) {
     } else {
         return false;
     }
-    const uint8_t* second = b.data() + (1 + l.sectorsPerFat) * SECTOR;
-    l.fatCount = std::memcmp(second, b.data() + SECTOR, 3) == 0 ? 2 : 1;
-    return derive(l, b.size());
+    const uint8_t* second = b + (1 + l.sectorsPerFat) * SECTOR;
+    l.fatCount = std::memcmp(second, b + SECTOR, 3) == 0 ? 2 : 1;
+    return derive(l, imageSize);
+}
+
+// The layout from the first bytes of an image of a given size; the bytes
+// cover at least the boot sector and both FATs' heads (HEAD_BYTES).
+Problem layoutOf(const uint8_t* head, std::size_t imageSize, Layout& layout) {
+    layout = Layout{};
+    if (imageSize >= SECTOR && parameterBlock(head, layout)) {
+        uint64_t wanted = uint64_t(layout.totalSectors) * SECTOR;
+        if (wanted > imageSize) return Problem::Truncated;
+        if (wanted == imageSize && (imageSize == SIZE_720K || imageSize == SIZE_1440K)) return Problem::None;
+    }
+    layout = Layout{};
+    if (imageSize != SIZE_720K && imageSize != SIZE_1440K) return Problem::WrongSize;
+    return knownLayout(head, imageSize, layout) ? Problem::None : Problem::NoLayout;
 }
 
 // Splits a name into the 11 raw fields. strict: only names a new entry may
@@ -150,15 +163,34 @@ const char* problemText(Problem problem) {
 }
 
 Problem readLayout(const std::vector<uint8_t>& bytes, Layout& layout) {
-    layout = Layout{};
-    if (bytes.size() >= SECTOR && parameterBlock(bytes, layout)) {
-        uint64_t wanted = uint64_t(layout.totalSectors) * SECTOR;
-        if (wanted > bytes.size()) return Problem::Truncated;
-        if (wanted == bytes.size() && (bytes.size() == SIZE_720K || bytes.size() == SIZE_1440K))
-            return Problem::None;
+    return layoutOf(bytes.data(), bytes.size(), layout);
+}
+
+Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std::string& label,
+                    uint64_t& freeBytes) {
+    label.clear();
+    freeBytes = 0;
+    Layout l;
+    if (head.size() < std::min(imageSize, HEAD_BYTES)) return Problem::Truncated;
+    Problem problem = layoutOf(head.data(), imageSize, l);
+    if (problem != Problem::None) return problem;
+    if (head.size() < std::size_t(l.dataStart) * SECTOR) return Problem::Truncated;
+    for (uint32_t i = 0; i < l.rootEntries; ++i) {
+        const uint8_t* p = head.data() + l.rootStart * SECTOR + i * ENTRY;
+        if (p[0] == 0) break;
+        if (p[0] != DELETED && !isLongNamePiece(p) && (p[11] & ATTR_VOLUME)) {
+            label.assign(reinterpret_cast<const char*>(p), 11);
+            while (!label.empty() && label.back() == ' ') label.pop_back();
+            break;
+        }
     }
-    if (bytes.size() != SIZE_720K && bytes.size() != SIZE_1440K) return Problem::WrongSize;
-    return knownLayout(bytes, layout) ? Problem::None : Problem::NoLayout;
+    uint32_t free = 0;
+    for (uint32_t c = 2; c < l.clusterCount + 2; ++c) {
+        uint32_t word = le16(head.data() + l.fatStart * SECTOR + c * 3 / 2);
+        if ((c & 1 ? word >> 4 : word & 0xFFF) == 0) ++free;
+    }
+    freeBytes = uint64_t(free) * l.clusterBytes();
+    return Problem::None;
 }
 
 std::string Entry::shownName() const {

@@ -82,6 +82,14 @@ struct Layout {
 // two as the image shows. Problem::None when it has one.
 Problem readLayout(const std::vector<uint8_t>& bytes, Layout& layout);
 
+// What a disk chooser shows of an image without reading all of it: the
+// label and free bytes, from the image's first HEAD_BYTES (boot sector,
+// FATs, root directory) and its size. The whole image is checked only when
+// it is loaded.
+inline constexpr std::size_t HEAD_BYTES = 64 * 1024;
+Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std::string& label,
+                    uint64_t& freeBytes);
+
 // One directory entry as stored.
 struct Entry {
     char name[11] = {};  // the raw fields, blank padded; a leading 0x05 stands for 0xE5

@@ -114,14 +114,16 @@ bool askName(const char* title, char* name) {
     }
 }
 
+// Typed names take no blanks, as DOS's own commands do not, though a disk
+// may hold names with blanks inside.
 bool acceptDirectoryName(char* name) {
     upperCase(name);
-    return dos::isShortName(name);
+    return dos::isShortName(name) && !std::strchr(name, ' ');
 }
 
 bool acceptGroupName(char* name) {
     upperCase(name);
-    return dos::isShortName(name) && !std::strchr(name, '.');
+    return dos::isShortName(name) && !std::strchr(name, '.') && !std::strchr(name, ' ');
 }
 
 bool nameTaken(const Library& lib, const DirectoryNode* parent, const char* name, bool group) {

@@ -312,9 +312,9 @@ TEST_F(DosDrives, SearchListsAFolderSortedByName) {
     for (const char* name : {"Zeta", "KICK.W02", "b.w01", "a b.txt", "KICK-A.W01", "KICK.W1", "kick"})
         writeFile(a / "SUB" / name, 1);
     EXPECT_EQ(search("A:\\SUB\\*.*", 0),
-              (std::vector<std::string>{"AB~1.TXT", "b.w01", "kick", "KICK.W02", "KICK.W1", "KICK-A.W01", "Zeta"}));
+              (std::vector<std::string>{"a b.txt", "b.w01", "kick", "KICK.W02", "KICK.W1", "KICK-A.W01", "Zeta"}));
     EXPECT_EQ(search("A:\\SUB\\*.*", dos::ATTR_DIRECTORY),
-              (std::vector<std::string>{".", "..", "AB~1.TXT", "alpha", "b.w01", "kick", "KICK.W02", "KICK.W1",
+              (std::vector<std::string>{".", "..", "a b.txt", "alpha", "b.w01", "kick", "KICK.W02", "KICK.W1",
                                         "KICK-A.W01", "Zeta"}));
     EXPECT_EQ(search("A:\\SUB\\K*.W*", 0), (std::vector<std::string>{"KICK.W02", "KICK.W1", "KICK-A.W01"}));
 }

@@ -193,7 +193,7 @@ TEST_F(DosErrors, DriveTableEntriesThatCannotBeMappedAreListedWithTheirReasons) 
     for (const dos::DriveTableError& e : dos::driveTableErrors()) errors.emplace_back(e.entry, e.reason);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"A=" + base.string() + "/gone", "no such folder"},
-        {"B=" + file, "not a folder"},
+        {"B=" + file, "not a 720K or 1.44M disk image"},
         {"D=" + good + ":720X", "bad capacity"},
         {"E=" + good + ":0K", "bad capacity"},
         {"1=" + good, "bad drive letter"},

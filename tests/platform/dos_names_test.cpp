@@ -15,7 +15,7 @@ TEST(DosNames, ShortNames) {
     } cases[] = {
         {"KICK.W01", true},     {"kick.w01", true},     {"README", true},       {"A", true},
         {"ABCDEFGH.XYZ", true}, {"ABCDEFGHI", false},   {"ABC.WAVE", false},    {"A.B.C", false},
-        {"MY FILE.TXT", false}, {".PROFILE", false},    {"FOO.", false},        {"", false},
+        {"MY FILE.TXT", true},  {" LEAD", false},  {"TAIL .W01", false}, {"A. B", false}, {".PROFILE", false},    {"FOO.", false},        {"", false},
         {"A+B.TXT", false},     {"A,B", false},         {"$~!#%&'@.^_`", true}, {"X(1){2}-", true},
         {"caf\xc3\xa9.txt", false}, {"a/b", false},     {".", false},           {"..", false},
     };

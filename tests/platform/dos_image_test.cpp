@@ -1,0 +1,521 @@
+// Drives that are floppy disk images: the DOS services and the archivers run
+// as children on real image files, checked with mkfs.fat, fsck.fat -n and
+// mtools. Names with blanks and long-name entries are patched in by hand.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/fat12.h"
+#include "support/files.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr std::size_t ROOT_720K = 7 * 512;
+
+Bytes randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    Bytes data(size);
+    for (uint8_t& b : data) b = uint8_t(generator());
+    return data;
+}
+
+Bytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+class DosImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dos_image_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        base = fs::canonical(pattern);
+        stick = base / "stick";
+        c = base / "c";
+        fs::create_directories(stick);
+        fs::create_directories(c);
+        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        ASSERT_EQ(::chdir(base.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(::chdir("/"), 0);
+        ::unsetenv(dos::ENV_DRIVES);
+        ::unsetenv(dos::ENV_STATE);
+        fs::remove_all(base);
+    }
+
+    // Maps the drives afresh, C: always the library folder.
+    void map(const std::string& drives) {
+        ::setenv(dos::ENV_DRIVES, ("C=" + c.string() + ";" + drives).c_str(), 1);
+        ::unsetenv(dos::ENV_STATE);
+        ASSERT_TRUE(dos::init());
+    }
+
+    fs::path mkfs(const std::string& name, int kilobytes, const std::string& label = "") {
+        fs::path image = stick / name;
+        fs::remove(image);
+        std::string command = "mkfs.fat -C -i 1234ABCD " + (label.empty() ? "" : "-n " + label + " ") +
+                              quoted(image.string()) + " " + std::to_string(kilobytes) + " >/dev/null";
+        EXPECT_TRUE(support::run(command)) << command;
+        return image;
+    }
+    void mcopyIn(const fs::path& image, const std::string& target, const Bytes& data) {
+        fs::path source = base / "source.bin";
+        writeBytes(source, data);
+        std::string out;
+        EXPECT_TRUE(support::run("mcopy -o -i " + quoted(image.string()) + " " + source.string() + " " +
+                                     quoted("::" + target),
+                                 &out))
+            << out;
+    }
+    bool mcopyOut(const fs::path& image, const std::string& name, Bytes& data) {
+        fs::path target = base / "out.bin";
+        fs::remove(target);
+        if (!support::run("mcopy -n -i " + quoted(image.string()) + " " + quoted("::" + name) + " " +
+                          target.string() + " 2>/dev/null"))
+            return false;
+        data = readBytes(target);
+        return true;
+    }
+    // Every file and directory mtools finds, "SUB/" for a directory.
+    std::vector<std::string> mdir(const fs::path& image) {
+        std::string out;
+        support::run("mdir -/ -b -i " + quoted(image.string()) + " ::", &out);
+        std::vector<std::string> names;
+        for (std::size_t at = 0; (at = out.find("::/", at)) != std::string::npos;) {
+            std::size_t end = out.find('\n', at);
+            names.push_back(out.substr(at + 3, end - at - 3));
+            at = end;
+        }
+        return names;
+    }
+    ::testing::AssertionResult fsckClean(const fs::path& image) {
+        std::string out;
+        if (support::run("fsck.fat -n " + quoted(image.string()), &out)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << out;
+    }
+    // A zip in the library folder holding the given entries.
+    fs::path makeZip(const std::string& name, const std::vector<std::pair<std::string, Bytes>>& entries) {
+        fs::path folder = base / "zipping";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string list;
+        for (const auto& [entry, data] : entries) {
+            writeBytes(folder / entry, data);
+            list += " " + quoted(entry);
+        }
+        fs::path zip = c / name;
+        EXPECT_TRUE(support::run("cd " + quoted(folder.string()) + " && zip -q -X " + quoted(zip.string()) + list));
+        return zip;
+    }
+
+    // The archivers as the program runs them: children that get the drives,
+    // with the destination drive current for pkunzip.
+    int pkunzip(char drive, const std::string& archive, const std::string& name) {
+        const int remembered = dos::currentDrive();
+        dos::selectDrive(drive - 'A');
+        const char* args[] = {archive.c_str(), "-e", name.c_str(), nullptr};
+        const int status = dos::runProgram("PKUNZIP.EXE", args);
+        dos::selectDrive(remembered);
+        return status;
+    }
+    int pkzipAdd(const std::string& archive, const std::string& file) {
+        const char* args[] = {archive.c_str(), "-a", file.c_str(), nullptr};
+        return dos::runProgram("PKZIP.EXE", args);
+    }
+    Bytes unzipped(const fs::path& zip, const std::string& name) {
+        fs::path out = base / "unzipped";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        EXPECT_TRUE(support::run("unzip -qq -o " + quoted(zip.string()) + " " + quoted(name) + " -d " +
+                                 quoted(out.string())));
+        return readBytes(out / name);
+    }
+    std::vector<std::string> search(const char* pattern, uint8_t attributes) {
+        std::vector<std::string> names;
+        dos::FindData found;
+        for (bool more = dos::findFirst(pattern, attributes, found); more; more = dos::findNext(found))
+            names.push_back(found.name);
+        return names;
+    }
+    // Files left beside the images: none, after anything that finished.
+    std::vector<std::string> strays() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(stick))
+            if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename());
+        return names;
+    }
+
+    fs::path base, stick, c;
+};
+
+// The kinds of image a drive takes: each is read, its free space is exact,
+// the archivers read a file from it and write one to it, and what was not
+// changed stays as it was.
+TEST_F(DosImage, ImagesOfEachKindAreDrives) {
+    const Bytes old = randomBytes(5000, 1), fresh = randomBytes(70000, 2);
+    fs::path zip = makeZip("NEW.ZIP", {{"FRESH.W01", fresh}});
+    struct Case {
+        const char* what;
+        int kilobytes;
+        const char* options;
+        bool msxBootSector;  // no parameter block, no 0x55AA: the stock system's disks
+        uint64_t clusterBytes;
+    } cases[] = {
+        {"mkfs 720K", 720, "-n SAMPLES", false, 1024},
+        {"mkfs 1.44M", 1440, "", false, 512},
+        {"720K, MSX boot sector", 720, "", true, 1024},
+        {"720K, MSX boot sector, one FAT", 720, "-f 1", true, 1024},
+        {"1.44M, MSX boot sector", 1440, "", true, 512},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const fs::path image = stick / "DISK.IMG", check = base / "check.img";
+        fs::remove(image);
+        ASSERT_TRUE(support::run(std::string("mkfs.fat -C ") + k.options + " " + image.string() + " " +
+                                 std::to_string(k.kilobytes) + " >/dev/null"));
+        mcopyIn(image, "OLD.W01", old);
+        // mtools' own count of free bytes.
+        std::string out;
+        support::run("mdir -i " + quoted(image.string()) + " ::", &out);
+        const std::size_t end = out.find(" bytes free");
+        ASSERT_NE(end, std::string::npos) << out;
+        std::string digits;
+        for (char ch : out.substr(out.rfind('\n', end) + 1, end)) if (ch >= '0' && ch <= '9') digits += ch;
+        const uint64_t mtoolsFree = std::stoull(digits);
+        // The tools read an MSX disk only with its parameter block put back.
+        const Bytes made = readBytes(image), dosBoot(made.begin(), made.begin() + 512);
+        if (k.msxBootSector) {
+            Bytes b = readBytes(image);
+            std::fill(b.begin() + 3, b.begin() + 512, 0);
+            writeBytes(image, b);
+        }
+        const Bytes before = readBytes(image);
+        map("A=" + image.string());
+        ASSERT_TRUE(dos::driveExists(0));
+        EXPECT_EQ(dos::clusterSize(0), k.clusterBytes);
+        EXPECT_EQ(dos::freeBytes(0), mtoolsFree);
+
+        EXPECT_EQ(search("A:\\*.*", 0), (std::vector<std::string>{"OLD.W01"}));
+        fs::remove(c / "OUT.ZIP");
+        ASSERT_EQ(pkzipAdd("C:\\OUT.ZIP", "A:\\OLD.W01"), 0);
+        EXPECT_EQ(unzipped(c / "OUT.ZIP", "OLD.W01"), old);
+
+        ASSERT_EQ(pkunzip('A', "C:\\NEW.ZIP", "FRESH.W01"), 0);
+        EXPECT_EQ(dos::freeBytes(0), mtoolsFree - (fresh.size() + k.clusterBytes - 1) / k.clusterBytes * k.clusterBytes);
+        Bytes after = readBytes(image);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 512, after.begin())) << "boot sector changed";
+        std::copy(dosBoot.begin(), dosBoot.end(), after.begin());
+        writeBytes(check, after);
+        Bytes back;
+        ASSERT_TRUE(mcopyOut(check, "FRESH.W01", back));
+        EXPECT_EQ(back, fresh);
+        ASSERT_TRUE(mcopyOut(check, "OLD.W01", back));
+        EXPECT_EQ(back, old);
+        EXPECT_TRUE(fsckClean(check));
+        EXPECT_TRUE(strays().empty());
+    }
+}
+
+// Directory order, wildcards and attributes; names with blanks as they are;
+// long names passed over for their 8.3 names; nothing merged.
+TEST_F(DosImage, SearchAndNamesAreTheDisks) {
+    fs::path image = mkfs("DSKA0000.IMG", 720, "TX16W");
+    const Bytes blank = randomBytes(1500, 3), plain = randomBytes(600, 4);
+    mcopyIn(image, "ZETA.W01", randomBytes(100, 5));
+    mcopyIn(image, "DRUMXX.W02", blank);
+    mcopyIn(image, "DRUM1.W02", plain);
+    mcopyIn(image, "long sample name.w05", randomBytes(100, 6));
+    support::run("mmd -i " + quoted(image.string()) + " ::SUB");
+    mcopyIn(image, "SUB/INNER.W01", randomBytes(10, 7));
+    mcopyIn(image, "ALPHA.TXT", randomBytes(10, 8));
+    Bytes b = readBytes(image);
+    // Root: label, ZETA, DRUMXX -> "DRUM 1  W02", DRUM1, two long-name pieces
+    // and LONGSA~1, SUB, ALPHA made hidden.
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(b.data()) + ROOT_720K + 64, 11), "DRUMXX  W02");
+    std::memcpy(b.data() + ROOT_720K + 64, "DRUM 1  W02", 11);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(b.data()) + ROOT_720K + 8 * 32, 11), "ALPHA   TXT");
+    b[ROOT_720K + 8 * 32 + 11] |= fat12::ATTR_HIDDEN;
+    writeBytes(image, b);
+    map("A=" + image.string());
+
+    EXPECT_EQ(search("A:\\*.*", 0), (std::vector<std::string>{"ZETA.W01", "DRUM 1.W02", "DRUM1.W02", "LONGSA~1.W05"}));
+    EXPECT_EQ(search("A:\\*.*", dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN),
+              (std::vector<std::string>{"ZETA.W01", "DRUM 1.W02", "DRUM1.W02", "LONGSA~1.W05", "SUB", "ALPHA.TXT"}));
+    EXPECT_EQ(search("A:\\*.*", dos::ATTR_VOLUME), (std::vector<std::string>{"TX16W"}));
+    EXPECT_EQ(search("A:DRUM?.W*", 0), (std::vector<std::string>{"DRUM1.W02"}));
+    EXPECT_EQ(search("A:\\SUB\\*.*", dos::ATTR_DIRECTORY), (std::vector<std::string>{".", "..", "INNER.W01"}));
+    EXPECT_EQ(search("a:\\sub\\inner.w01", 0), (std::vector<std::string>{"INNER.W01"}));
+    EXPECT_TRUE(search("A:\\*.W09", 0).empty());
+
+    // Read and written back under the name with the blank, beside the one
+    // without it.
+    ASSERT_EQ(pkzipAdd("C:\\OUT.ZIP", "A:\\DRUM 1.W02"), 0);
+    ASSERT_EQ(pkzipAdd("C:\\OUT.ZIP", "A:\\DRUM1.W02"), 0);
+    EXPECT_EQ(unzipped(c / "OUT.ZIP", "DRUM 1.W02"), blank);
+    EXPECT_EQ(unzipped(c / "OUT.ZIP", "DRUM1.W02"), plain);
+    fs::path other = mkfs("DSKA0001.IMG", 720);
+    map("A=" + image.string() + ";B=" + other.string());
+    for (const char* name : {"DRUM 1.W02", "DRUM1.W02"}) ASSERT_EQ(pkunzip('B', "C:\\OUT.ZIP", name), 0) << name;
+    Bytes written = readBytes(other);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(written.data()) + ROOT_720K, 22), "DRUM 1  W02\x20" +
+                                                                                      std::string(10, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(written.data()) + ROOT_720K + 32, 11), "DRUM1   W02");
+    EXPECT_EQ(written[ROOT_720K + 64], 0) << "a third entry was written";
+    EXPECT_EQ(search("B:*.*", 0), (std::vector<std::string>{"DRUM 1.W02", "DRUM1.W02"}));
+    Bytes back;
+    ASSERT_TRUE(mcopyOut(other, "DRUM1.W02", back));
+    EXPECT_EQ(back, plain);
+    EXPECT_TRUE(fsckClean(other));
+}
+
+// The other services: directories made, entered and removed, files written
+// and read as streams, renamed and deleted.
+TEST_F(DosImage, FilesAndDirectories) {
+    fs::path image = mkfs("DISK.IMG", 720);
+    map("A=" + image.string());
+    ASSERT_TRUE(dos::makeDirectory("A:\\SAMPLES"));
+    EXPECT_FALSE(dos::makeDirectory("A:\\SAMPLES"));
+    ASSERT_TRUE(dos::changeDirectory("A:\\SAMPLES"));
+    char here[dos::PATH_SIZE];
+    ASSERT_TRUE(dos::currentDirectory(0, here, sizeof here));
+    EXPECT_STREQ(here, "A:\\SAMPLES");
+
+    const Bytes data = randomBytes(3000, 9);
+    std::FILE* out = dos::openFile("A:KICK.W01", "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), out), data.size());
+    ASSERT_EQ(std::fclose(out), 0);
+    Bytes back;
+    ASSERT_TRUE(mcopyOut(image, "SAMPLES/KICK.W01", back));
+    EXPECT_EQ(back, data);
+
+    std::FILE* in = dos::openFile("A:\\SAMPLES\\KICK.W01", "rb");
+    ASSERT_NE(in, nullptr);
+    Bytes read(data.size() + 10);
+    EXPECT_EQ(std::fread(read.data(), 1, read.size(), in), data.size());
+    std::fclose(in);
+    read.resize(data.size());
+    EXPECT_EQ(read, data);
+
+    EXPECT_TRUE(dos::renameFile("A:KICK.W01", "A:SNARE 2.W02"));
+    EXPECT_EQ(search("A:*.*", 0), (std::vector<std::string>{"SNARE 2.W02"}));
+    std::string listing;
+    support::run("mdir -i " + quoted(image.string()) + " ::SAMPLES", &listing);
+    EXPECT_NE(listing.find("SNARE 2  W02      3000"), std::string::npos) << listing;
+    EXPECT_FALSE(dos::removeDirectory("A:\\SAMPLES"));  // current, and not empty
+    EXPECT_TRUE(dos::deleteFile("A:\\SAMPLES\\SNARE 2.W02"));
+    EXPECT_FALSE(dos::deleteFile("A:\\SAMPLES\\SNARE 2.W02"));
+    ASSERT_TRUE(dos::changeDirectory("A:\\"));
+    EXPECT_TRUE(dos::removeDirectory("A:\\SAMPLES"));
+    EXPECT_TRUE(mdir(image).empty());
+    EXPECT_EQ(dos::freeBytes(0), 713u * 1024);
+    EXPECT_TRUE(fsckClean(image));
+    EXPECT_TRUE(strays().empty());
+}
+
+// A disk runs full on clusters or on root entries: pkunzip says disk full
+// (50) and the image is byte for byte what it was.
+TEST_F(DosImage, FullDiskIsFullAndUnchanged) {
+    const Bytes big = randomBytes(300000, 10);
+    fs::path zip = makeZip("BIG.ZIP", {{"BIG.W01", big}, {"TINY.W01", randomBytes(10, 11)}, {"TINY2.W01", randomBytes(10, 11)}});
+    fs::path clusters = mkfs("CLUSTERS.IMG", 720);
+    mcopyIn(clusters, "ONE.W01", randomBytes(300000, 12));
+    mcopyIn(clusters, "TWO.W01", randomBytes(200000, 13));
+    // 110 files and the label: one root entry is left.
+    fs::path entries = mkfs("ENTRIES.IMG", 720, "FULL");
+    {
+        fat12::Image disk;
+        ASSERT_EQ(disk.load(readBytes(entries)), fat12::Problem::None);
+        for (int i = 0; i < 110; ++i) {
+            const std::string name = "F" + std::to_string(i) + ".TXT";
+            ASSERT_EQ(disk.writeFile(0, name.c_str(), nullptr, 0, 0, 0x21), fat12::Result::Ok);
+        }
+        writeBytes(entries, disk.bytes());
+    }
+    map("A=" + clusters.string() + ";B=" + entries.string());
+    ASSERT_EQ(pkunzip('B', "C:\\BIG.ZIP", "TINY.W01"), 0);  // the last entry
+    struct Case {
+        char drive;
+        fs::path image;
+        const char* name;
+    } cases[] = {{'A', clusters, "BIG.W01"}, {'B', entries, "BIG.W01"}, {'B', entries, "TINY2.W01"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.image.filename().string() + " " + k.name);
+        const Bytes before = readBytes(k.image);
+        EXPECT_EQ(pkunzip(k.drive, "C:\\BIG.ZIP", k.name), 50);
+        EXPECT_EQ(readBytes(k.image), before);
+        EXPECT_TRUE(fsckClean(k.image));
+        EXPECT_TRUE(strays().empty());
+    }
+}
+
+// Someone else changed the image (mtools here, a stick pulled and put back):
+// it is read afresh, and a change of ours keeps theirs.
+TEST_F(DosImage, ChangesMadeElsewhereAreReadAfresh) {
+    fs::path image = mkfs("DISK.IMG", 720);
+    fs::path zip = makeZip("W.ZIP", {{"OURS.W01", randomBytes(2000, 14)}});
+    map("A=" + image.string());
+    EXPECT_TRUE(search("A:\\*.*", 0).empty());
+    const uint64_t free = dos::freeBytes(0);
+    mcopyIn(image, "THEIRS.W01", randomBytes(4000, 15));  // in place: same file, same size
+    EXPECT_EQ(search("A:\\*.*", 0), (std::vector<std::string>{"THEIRS.W01"}));
+    EXPECT_EQ(dos::freeBytes(0), free - 4096);
+    ASSERT_EQ(pkunzip('A', "C:\\W.ZIP", "OURS.W01"), 0);
+    // A copy put in its place while we hold the drive.
+    fs::path copy = base / "copy.img";
+    fs::copy_file(image, copy);
+    mcopyIn(copy, "LATER.W01", randomBytes(10, 16));
+    fs::rename(copy, image);
+    EXPECT_TRUE(dos::deleteFile("A:\\OURS.W01"));
+    EXPECT_EQ(mdir(image), (std::vector<std::string>{"THEIRS.W01", "LATER.W01"}));
+    EXPECT_TRUE(fsckClean(image));
+}
+
+// Damaged images and write-protected ones: a clear reason, nothing written,
+// and the other drives go on.
+TEST_F(DosImage, BadImagesSayWhyAndStayAsTheyAre) {
+    fs::path zip = makeZip("W.ZIP", {{"NEW.W01", randomBytes(100, 17)}});
+    auto damaged = [&](const std::string& name, auto change) {
+        fs::path image = mkfs(name, 720);
+        mcopyIn(image, "LONG.BIN", randomBytes(3000, 18));  // clusters 2-4
+        Bytes b = readBytes(image);
+        change(b);
+        writeBytes(image, b);
+        return image;
+    };
+    auto setFat = [](Bytes& b, uint32_t cluster, uint32_t value) {
+        for (std::size_t fat : {std::size_t(512), std::size_t(512 * 4)}) {
+            uint8_t* p = b.data() + fat + cluster * 3 / 2;
+            if (cluster & 1) {
+                p[0] = uint8_t((p[0] & 0x0F) | (value << 4 & 0xF0));
+                p[1] = uint8_t(value >> 4);
+            } else {
+                p[0] = uint8_t(value);
+                p[1] = uint8_t((p[1] & 0xF0) | (value >> 8 & 0x0F));
+            }
+        }
+    };
+    fs::path readOnly = mkfs("LOCKED.IMG", 720);
+    mcopyIn(readOnly, "LONG.BIN", randomBytes(3000, 18));
+    ::chmod(readOnly.c_str(), 0444);
+    struct Case {
+        fs::path image;
+        const char* reason;  // "" for an image that reads but is not written
+        bool cutInTheDrive = false;
+    } cases[] = {
+        {damaged("LOOP.IMG", [&](Bytes& b) { setFat(b, 4, 2); }), "FAT chain loops"},
+        {damaged("OUTSIDE.IMG", [&](Bytes& b) { setFat(b, 3, 800); }), "FAT points outside the disk"},
+        {damaged("BEYOND.IMG", [](Bytes& b) { b[ROOT_720K + 26] = 0xCB, b[ROOT_720K + 27] = 0x02; }),
+         "directory entry points beyond the disk"},
+        // Cut short once in the drive, as a copy to the stick that is not done.
+        {mkfs("CUT.IMG", 720), "disk image cut short", true},
+        {readOnly, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.image.filename().string());
+        map("A=" + k.image.string());
+        if (k.cutInTheDrive) {
+            mcopyIn(k.image, "LONG.BIN", randomBytes(3000, 18));
+            fs::resize_file(k.image, 400000);
+        }
+        const Bytes before = readBytes(k.image);
+        dos::FindData found;
+        if (*k.reason) {
+            EXPECT_FALSE(dos::findFirst("A:\\*.*", 0, found));
+            EXPECT_NE(std::string(dos::lastError()).find(k.reason), std::string::npos) << dos::lastError();
+            EXPECT_NE(dos::driveProblem(0).find(k.reason), std::string::npos) << dos::driveProblem(0);
+            EXPECT_NE(pkzipAdd("C:\\OUT.ZIP", "A:\\LONG.BIN"), 0);
+            EXPECT_FALSE(fs::exists(c / "OUT.ZIP"));
+        } else {
+            EXPECT_EQ(search("A:\\*.*", 0), (std::vector<std::string>{"LONG.BIN"}));
+        }
+        EXPECT_EQ(pkunzip('A', "C:\\W.ZIP", "NEW.W01"), 1);
+        EXPECT_FALSE(dos::deleteFile("A:\\LONG.BIN"));
+        if (!*k.reason) {
+            EXPECT_STREQ(dos::lastError(), "read-only");
+        }
+        EXPECT_FALSE(dos::makeDirectory("A:\\SUB"));
+        EXPECT_EQ(readBytes(k.image), before);
+        EXPECT_TRUE(strays().empty());
+        // The library drive is not held up.
+        EXPECT_TRUE(dos::findFirst("C:\\*.ZIP", 0, found));
+        dos::findClose(found);
+    }
+    // A file of no floppy's size is no image drive at all.
+    writeBytes(stick / "ODD.IMG", Bytes(700000, 0));
+    map("A=" + (stick / "ODD.IMG").string());
+    EXPECT_FALSE(dos::driveExists(0));
+    ASSERT_EQ(dos::driveTableErrors().size(), 1u);
+    EXPECT_EQ(dos::driveTableErrors()[0].reason, std::string("not a 720K or 1.44M disk image"));
+}
+
+// pkunzip killed at any moment of writing leaves the old image or the new
+// one, each whole and clean.
+TEST_F(DosImage, AKilledWriteLeavesTheOldImageOrTheNew) {
+    fs::path image = mkfs("DISK.IMG", 720);
+    mcopyIn(image, "OLD.W01", randomBytes(50000, 19));
+    const Bytes old = readBytes(image), fresh = randomBytes(400000, 20);
+    fs::path zip = makeZip("W.ZIP", {{"NEW.W01", fresh}});
+    map("A=" + image.string());
+    std::mt19937 generator(21);
+    for (int round = 0; round < 16; ++round) {
+        writeBytes(image, old);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            dos::selectDrive(0);
+            const char* args[] = {"C:\\W.ZIP", "-e", "NEW.W01", nullptr};
+            _exit(dos::runProgram("PKUNZIP.EXE", args));
+        }
+        ::setpgid(child, child);
+        std::this_thread::sleep_for(std::chrono::microseconds(generator() % 40000));
+        ::kill(-child, SIGKILL);
+        int status;
+        ::waitpid(child, &status, 0);
+        // What the grandchild left once it is gone too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const Bytes now = readBytes(image);
+        ASSERT_EQ(now.size(), old.size());
+        EXPECT_TRUE(fsckClean(image)) << "round " << round;
+        Bytes back;
+        if (now != old) {
+            ASSERT_TRUE(mcopyOut(image, "NEW.W01", back)) << "round " << round;
+            EXPECT_EQ(back, fresh);
+        }
+    }
+    // A new mapping clears what the killed ones left once it is old.
+    for (const auto& e : fs::directory_iterator(stick))
+        if (e.path().filename().string()[0] == '.')
+            fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    map("A=" + image.string());
+    EXPECT_TRUE(strays().empty());
+}
+
+}  // namespace
