@@ -148,11 +148,22 @@ void editCommentCommand(Window* window, uint16_t) {
         if (status != 0) {
             std::snprintf(failure, sizeof failure, "status %u%s%s", unsigned(uint16_t(status)),
                           *archiverMessage() ? ": " : "", archiverMessage());
-        } else if (!target->assign(comment)) {
-            // Saved in the archive; the catalogue learns it at the next run.
-            std::snprintf(failure, sizeof failure, "no memory left to show it");
+        } else {
+            // The archive changed size (or came into being, for a group
+            // that had none): the totals count it as it now is.
+            char zip[dos::PATH_SIZE];
+            dos::FindData found;
+            if (std::snprintf(zip, sizeof zip, "%s.ZIP", archive) < int(sizeof zip) &&
+                dos::findFirst(zip, 0, found))
+                library.setArchiveSize(group, bytesToSizeK(found.size));
+            dos::findClose(found);
+            if (!target->assign(comment)) {
+                // Saved in the archive; the catalogue learns it at the next run.
+                std::snprintf(failure, sizeof failure, "no memory left to show it");
+            }
         }
     }
+    library.drawTotals(*window);
     selectPointer(POINTER_ARROW);
     refreshFileList(*window, directorySelection);
     refreshList(*window, FILE_LIST, true);

@@ -323,6 +323,31 @@ TEST_F(MainScreen, CommentForAGroupWithoutAnArchiveYetMakesTheArchive) {
     EXPECT_EQ(archiveComment("LIB/FRESH.ZIP"), "Fresh pads");
 }
 
+TEST_F(MainScreen, ACommentThatGrowsTheArchivePastAKilobyteIsCountedInTheTotals) {
+    // An archive one byte short of 2k, its comment's second line the padding.
+    makeGroup("LIB/EDGE.ZIP", "Edge", {{"E.W01", 100, ""}});
+    struct stat st {};
+    std::size_t padding = 1000;
+    for (int round = 0; round < 5 && st.st_size != 2047; ++round) {
+        shell("printf 'Edge\\n" + std::string(padding, 'p') + "\\n' | zip -q -z '" + path("LIB/EDGE.ZIP") + "'");
+        stat(path("LIB/EDGE.ZIP").c_str(), &st);
+        padding += std::size_t(2047 - st.st_size);
+    }
+    ASSERT_EQ(st.st_size, 2047);
+    int32_t archiveK = -1;
+    check([&] { archiveK = library.totalArchiveK; });
+    selectLine("EDGE");
+    script().type("c").key(END).type(" pads").key(ENTER);
+    check([&] {
+        EXPECT_EQ(library.totalArchiveK, archiveK + 1);
+        EXPECT_NE(statusLine().find("k/" + std::to_string(archiveK + 1) + "k"), std::string::npos)
+            << statusLine();
+    });
+    EXPECT_EQ(run(), 0);
+    stat(path("LIB/EDGE.ZIP").c_str(), &st);
+    EXPECT_EQ(st.st_size, 2052);
+}
+
 TEST_F(MainScreen, CommentIsNotSentWhenItsInputFileCannotBeMade) {
     // An old input file that cannot be replaced (a directory stands there).
     mkdir(path("stdin.fil").c_str(), 0755);
