@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace dos {
@@ -121,15 +122,22 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names) {
         else
             needing.push_back(index);
     }
+    // The numbers below the last one given to a stem and extension were all
+    // taken then and still are: the next alias of that stem is looked for
+    // from there on, not from 1, or a folder of many long names of one stem
+    // would take as many tries for each name as there were names before it.
+    std::unordered_map<std::string, unsigned> nextNumber;
     for (std::size_t index : needing) {
         std::string extension;
         std::string stem = aliasStem(names[index], extension);
-        for (unsigned number = 1;; ++number) {
+        unsigned& next = nextNumber[stem + "." + extension];
+        for (unsigned number = std::max(next, 1u);; ++number) {
             std::string tail = "~" + std::to_string(number);
             std::string alias = stem.substr(0, std::min<std::size_t>(stem.size(), 8 - tail.size())) + tail;
             if (!extension.empty()) alias += "." + extension;
             if (taken.insert(alias).second) {
                 result[index] = alias;
+                next = number + 1;
                 break;
             }
         }
