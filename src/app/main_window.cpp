@@ -23,7 +23,7 @@ struct PullDownEntry {
 };
 constexpr PullDownEntry PULL_DOWNS[] = {
     {"&Library", 6}, {"&Manager", 7}, {"&Import/Export", 5},
-    {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1}, {"&Search", 2},
+    {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1}, {"&Search", 3},
 };
 
 constexpr int menuItemsTaken() {

@@ -49,6 +49,7 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     // "&Search"
     MenuItem("Find", "F", 0x0046, findCommand),
     MenuItem("Find Next", "F3", 0x3D00, findNextCommand),
+    MenuItem("Find Duplicates", "CTRL-F", 0x0006, findDuplicatesCommand),
 };
 
 void releaseMenus() {

@@ -9,11 +9,19 @@ class Window;
 class LibraryNode;
 class DirectoryNode;
 class GroupNode;
+class DuplicateFinder;
 
 void findCommand(Window* window, uint16_t code);          // "Find"
 void findNextCommand(Window* window, uint16_t code);      // "Find Next"
 void findDuplicatesCommand(Window* window, uint16_t code);  // "Find Duplicates"
 void printLibraryCommand(Window* window, uint16_t code);  // "Print Library"
+
+// Find Duplicates' reading: every file of every group taken out through the
+// archiver into the scratch folder, one at a time, with a progress window
+// that Esc cancels; the sound of each wave goes to the finder and the copy
+// is deleted at once. unread counts the files the archiver could not give.
+enum class Reading { DONE, CANCELLED, FAILED };
+Reading readWaves(DuplicateFinder& finder, long& unread);
 
 // Selects a directory-list line in the main window and, with fileLine from
 // 1, that file of its group, both scrolled into view; the focus goes to the

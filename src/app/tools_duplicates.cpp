@@ -1,0 +1,233 @@
+// Find Duplicates: every wave of the library read once through the archiver
+// into the scratch folder, the sets of waves of one sound listed, and all
+// but the first of each set tagged on request.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/tools.h"
+#include "controls/ccfield.h"
+#include "library/archiver_runner.h"
+#include "library/duplicates.h"
+#include "library/library.h"
+#include "library/main_view.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "screen/video.h"
+#include "transfer/transfer_internal.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+namespace {
+
+constexpr const char* TITLE = "Find Duplicates";
+constexpr std::size_t PLACE_WIDTH = 26;
+
+constexpr uint8_t LIST_SETS = 1;
+constexpr uint8_t BUTTON_GO = 2;
+constexpr uint8_t BUTTON_TAG = 3;
+constexpr uint8_t BUTTON_CLOSE = 4;
+const char SETS_LABEL[] = "Set  Group                      File";
+
+struct Progress {
+    Window window{22, 16, 36, 5, TITLE, WF_FRAMED | WF_MODAL, 60};
+    long done = 0;
+    long total = 0;
+
+    void draw(const char* name) {
+        char count[40];
+        std::snprintf(count, sizeof count, "%ld of %ld", done, total);
+        hidePointer();
+        fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 16), 28, 11);
+        drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), "Reading", 0);
+        drawString(uint8_t(window.column + 10), uint8_t(window.row + 1), name, 0);
+        drawString(uint8_t(window.column + 10), uint8_t(window.row + 2), count, 0);
+        drawString(uint8_t(window.column + 1), uint8_t(window.row + 3), "Esc cancels", 8);
+        showPointer();
+    }
+};
+
+// Esc waiting in the keyboard: taken, and the run stops. Other keys wait
+// for the windows that follow.
+bool cancelAsked() {
+    if (!keyReady() || peekKey() != KEY_ESC) return false;
+    readKey();
+    return true;
+}
+
+long fileTotal() {
+    long total = 0;
+    library.forEachGroup([&](GroupNode* group, int) {
+        for (const LibraryNode* node = group->child; node; node = node->next) ++total;
+        return false;
+    });
+    return total;
+}
+
+}  // namespace
+
+Reading readWaves(DuplicateFinder& finder, long& unread) {
+    transfer::ScratchFolder scratch;
+    if (!scratch.open()) return Reading::FAILED;
+    Progress progress;
+    progress.total = fileTotal();
+    bool cancelled = false;
+    library.forEachGroup([&](GroupNode* group, int line) {
+        if (cancelAsked()) return cancelled = true;
+        char archive[dos::PATH_SIZE] = "";
+        char source[dos::PATH_SIZE];
+        const bool located = library.archivePath(archive, group) &&
+                             qualifiedPath(archive, source, sizeof source);
+        int16_t fileLine = 0;
+        for (LibraryNode* node = group->child; node; node = node->next) {
+            auto* file = static_cast<FileNode*>(node);
+            ++fileLine;
+            if (cancelAsked()) return cancelled = true;
+            progress.draw(file->name);
+            ++progress.done;
+            char extracted[16];
+            if (!located || !scratch.path(file->name, extracted, sizeof extracted)) {
+                ++unread;
+                continue;
+            }
+            int16_t status = -1;
+            if (scratch.enter()) {
+                const char* arguments[] = {source, "-e", file->name, nullptr};
+                status = runArchiver(false, "PKUNZIP.EXE", arguments);
+            }
+            scratch.leave();
+            std::vector<uint8_t> bytes;
+            const bool read = status == 0 && transfer::readWhole(extracted, bytes);
+            dos::deleteFile(extracted);
+            if (!read) {
+                ++unread;
+                continue;
+            }
+            WaveSound sound;
+            if (soundOf(bytes.data(), bytes.size(), sound))
+                finder.add(sound, DuplicateMember{group, file, int16_t(line), fileLine});
+        }
+        return false;
+    });
+    return cancelled ? Reading::CANCELLED : Reading::DONE;
+}
+
+namespace {
+
+std::string memberLine(int set, bool first, const DuplicateMember& member) {
+    char place[PLACE_WIDTH + 1];
+    libraryPlace(nullptr, member.group, place, PLACE_WIDTH);
+    char number[8] = "";
+    if (first) std::snprintf(number, sizeof number, "%d", set);
+    char line[96];
+    std::snprintf(line, sizeof line, "%-4s %-*s %-12s %s", number, int(PLACE_WIDTH), place,
+                  member.file->name, first ? "first" : "copy");
+    return line;
+}
+
+// Tags every member of every set but its first; returns how many files
+// were newly tagged.
+long tagCopies(const std::vector<std::vector<DuplicateMember>>& sets) {
+    long tagged = 0;
+    for (const auto& set : sets)
+        for (std::size_t i = 1; i < set.size(); ++i) {
+            if (set[i].file->tagged) continue;
+            library.tagFile(set[i].line, set[i].fileLine, true);
+            if (set[i].file->tagged) ++tagged;
+        }
+    return tagged;
+}
+
+void pauseAfterControl() { platform::host().delayMs(10); }
+
+// The list of sets. Go To shows the current member in the main window, Tag
+// Copies tags the copies; either closes the list.
+void showSets(Window& main, const std::vector<std::vector<DuplicateMember>>& sets, long waves) {
+    std::vector<std::string> lines;
+    std::vector<const DuplicateMember*> members;
+    for (std::size_t s = 0; s < sets.size(); ++s)
+        for (std::size_t i = 0; i < sets[s].size(); ++i) {
+            lines.push_back(memberLine(int(s + 1), i == 0, sets[s][i]));
+            members.push_back(&sets[s][i]);
+        }
+    // The list counts its lines in 16 bits.
+    if (lines.size() > std::size_t(LIBRARY_MAX_LINES)) {
+        lines.resize(std::size_t(LIBRARY_MAX_LINES));
+        members.resize(lines.size());
+    }
+    std::vector<char*> items;
+    for (std::string& line : lines) items.push_back(line.data());
+    int16_t count = int16_t(items.size());
+    int16_t current = 1;
+
+    long copies = 0;
+    for (const auto& set : sets) copies += long(set.size()) - 1;
+    char heading[80];
+    std::snprintf(heading, sizeof heading, "%ld waves read, %zu sets, %ld copies", waves, sets.size(),
+                  copies);
+    uint8_t chosen = 0;
+    {
+        Window window(3, 5, 74, 25, TITLE, WF_FRAMED | WF_MODAL, 60);
+        hidePointer();
+        drawString(uint8_t(window.column + 1), window.row, heading, 0);
+        showPointer();
+        window.addListField(LIST_SETS, 1, 2, SETS_LABEL, 68, 20, items.data(), &count, &current);
+        window.addButton(BUTTON_GO, 12, 23, " &Go To ");
+        window.addButton(BUTTON_TAG, 30, 23, "&Tag Copies");
+        window.addButton(BUTTON_CLOSE, 52, 23, "&Close");
+        for (;;) {
+            if (window.waitEvent() != EV_CONTROL) continue;
+            pauseAfterControl();
+            const bool doubleClick = window.source == LIST_SETS && (window.mouseButtons & MOUSE_DOUBLE);
+            if (window.source == BUTTON_GO || doubleClick) chosen = BUTTON_GO;
+            if (window.source == BUTTON_TAG) chosen = BUTTON_TAG;
+            if (chosen || window.source == BUTTON_CLOSE || window.source == 0) break;
+        }
+    }
+    if (chosen == BUTTON_GO && current >= 1 && current <= count) {
+        const DuplicateMember& member = *members[std::size_t(current - 1)];
+        showInMainWindow(main, member.line, member.fileLine);
+        return;
+    }
+    if (chosen != BUTTON_TAG) return;
+    const long tagged = tagCopies(sets);
+    refreshList(main, DIRECTORY_LIST, true);
+    refreshList(main, FILE_LIST, true);
+    library.drawTotals(main);
+    const std::string text = std::to_string(tagged) + (tagged == 1 ? " copy tagged" : " copies tagged");
+    titledMessageBox(TITLE, text.c_str(), ICON_NONE, MB_OK);
+}
+
+}  // namespace
+
+void findDuplicatesCommand(Window* window, uint16_t) {
+    if (!window) return;
+    DuplicateFinder finder;
+    long unread = 0;
+    selectPointer(POINTER_BUSY);
+    const Reading reading = readWaves(finder, unread);
+    selectPointer(POINTER_ARROW);
+    if (reading == Reading::CANCELLED) return;
+    if (reading == Reading::FAILED) {
+        titledMessageBox(TITLE, "No scratch folder for the waves", ICON_EXCLAMATION, MB_OK);
+        return;
+    }
+    if (unread > 0) {
+        const std::string text = std::to_string(unread) + (unread == 1 ? " file" : " files") +
+                                 " could not be read: " + takeArchiverMessage(lastArchiverStatus());
+        titledMessageBox(TITLE, text.c_str(), ICON_EXCLAMATION, MB_OK);
+    }
+    const auto sets = finder.sets();
+    if (sets.empty()) {
+        const std::string text =
+            "No duplicate waves among the " + std::to_string(finder.waveCount()) + " read";
+        titledMessageBox(TITLE, text.c_str(), ICON_NONE, MB_OK);
+        return;
+    }
+    showSets(*window, sets, long(finder.waveCount()));
+}

@@ -1,0 +1,124 @@
+// Find Duplicates through the whole program: waves read through the real
+// archiver, the sets listed, the copies tagged, Esc before the end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "wave/tx16w.h"
+
+namespace apptest {
+namespace {
+
+using support::screenShows;
+
+// A looped wave whose samples follow seed.
+std::string waveBytes(int seed) {
+    Tx16wWave wave;
+    wave.looped = true;
+    wave.attackLength = 100;
+    for (int i = 0; i < 400; ++i) wave.samples.push_back(int16_t((i * seed) % 3000 - 1500));
+    std::vector<uint8_t> file;
+    encodeTx16w(wave, file);
+    return std::string(file.begin(), file.end());
+}
+
+// The same sound with other envelope and version bytes and more padding.
+std::string retouched(std::string bytes) {
+    for (int i = 7; i <= 21; ++i) bytes[std::size_t(i)] = char(i * 3);
+    return bytes + std::string(256, '\x55');
+}
+
+struct Member {
+    std::string name;
+    std::string bytes;
+};
+
+class DuplicatesTool : public AppSession {
+protected:
+    // A (seed 7) in KICKS, OLD\SET1 and ZCOPY; B (seed 11) in KICKS and
+    // ZCOPY; C and a text file alone.
+    void SetUp() override {
+        AppSession::SetUp();
+        zipGroup("LIB/DRUMS/KICKS.ZIP", {{"KICK01.W01", waveBytes(7)}, {"KICK02.W02", waveBytes(11)},
+                                         {"README.TXT", "not a wave"}});
+        zipGroup("LIB/OLD/SET1.ZIP", {{"BOOM.W01", retouched(waveBytes(7))}, {"SNAP.W02", waveBytes(13)}});
+        zipGroup("LIB/ZCOPY.ZIP", {{"KICKB.W05", retouched(waveBytes(11))}, {"KICKA.W09", waveBytes(7)}});
+        configure("LIB");
+    }
+
+    void zipGroup(const std::string& archive, const std::vector<Member>& members) {
+        const std::string full = path(archive);
+        const std::string dir = full.substr(0, full.rfind('/'));
+        shell("mkdir -p '" + dir + "'");
+        std::string names;
+        for (const Member& m : members) {
+            writeFile(dir + "/" + m.name, m.bytes);
+            names += " '" + m.name + "'";
+        }
+        shell("cd '" + dir + "' && zip -q -X -m '" + full + "'" + names);
+    }
+
+    static std::string tree(const std::string& root) {
+        return shell("cd '" + root + "' && find . | sort");
+    }
+
+    void findDuplicates() { script().key(platform::ctrlKeyCode('F')).wait(50); }
+};
+
+TEST_F(DuplicatesTool, SetsAreListedAndTheCopiesTagged) {
+    std::string before;
+    script().call([&] { before = tree(root_); });
+    findDuplicates();
+    check([] {
+        EXPECT_TRUE(screenShows("6 waves read, 2 sets, 3 copies"));
+        EXPECT_TRUE(screenShows("1    DRUMS\\KICKS" + std::string(16, ' ') + "KICK01.W01   first"));
+        EXPECT_TRUE(screenShows("     OLD\\SET1" + std::string(19, ' ') + "BOOM.W01     copy"));
+        EXPECT_TRUE(screenShows("     ZCOPY" + std::string(22, ' ') + "KICKA.W09    copy"));
+        EXPECT_TRUE(screenShows("2    DRUMS\\KICKS" + std::string(16, ' ') + "KICK02.W02   first"));
+        EXPECT_TRUE(screenShows("     ZCOPY" + std::string(22, ' ') + "KICKB.W05    copy"));
+        EXPECT_FALSE(support::screenContains("SNAP"));
+    });
+    // The archiver took every file out into a folder of the program's own:
+    // nothing was left in the start directory or the library.
+    script().call([&] { EXPECT_EQ(tree(root_), before); });
+    script().key(platform::altKeyCode('t')).wait(50);
+    check([] { EXPECT_TRUE(screenShows("3 copies tagged")); });
+    script().key(ENTER);
+    check([] {
+        EXPECT_EQ(library.taggedCount, 3);
+        const int kicks = lineOf("KICKS"), zcopy = lineOf("ZCOPY"), set1 = lineOf("SET1");
+        EXPECT_FALSE(library.fileAt(kicks, 1)->tagged);
+        EXPECT_FALSE(library.fileAt(kicks, 2)->tagged);
+        EXPECT_TRUE(library.fileAt(set1, 1)->tagged);
+        EXPECT_FALSE(library.fileAt(set1, 2)->tagged);
+        EXPECT_TRUE(library.fileAt(zcopy, 1)->tagged);
+        EXPECT_TRUE(library.fileAt(zcopy, 2)->tagged);
+        EXPECT_TRUE(support::screenContains("3 Files Tagged"));
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(DuplicatesTool, GoToShowsAMemberAndEscStopsTheReading) {
+    findDuplicates();
+    // The third line: ZCOPY's KICKA.W09.
+    script().key(DOWN).key(DOWN).key(platform::altKeyCode('g'));
+    check([] {
+        EXPECT_EQ(directorySelection, lineOf("ZCOPY"));
+        EXPECT_EQ(fileSelection, 2);
+        EXPECT_EQ(library.taggedCount, 0);
+    });
+    // Esc waiting as the reading starts: no list, nothing tagged.
+    script().key(platform::ctrlKeyCode('F')).key(ESC).wait(50);
+    check([] {
+        EXPECT_FALSE(support::screenContains("waves read"));
+        EXPECT_FALSE(support::screenContains("Reading"));
+        EXPECT_EQ(library.taggedCount, 0);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+}  // namespace
+}  // namespace apptest
