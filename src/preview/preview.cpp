@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "preview/pitch_player.h"
 #include "preview/wave.h"
+#include "preview/wave_view.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "windowing/cwindow.h"
@@ -34,6 +35,7 @@ const char OUT_OF_MEMORY[] = "OUT OF MEMORY";
 
 constexpr uint8_t CONTROL_OK = 3;
 constexpr uint8_t CONTROL_PLAY = 4;
+constexpr uint8_t CONTROL_VIEW = 5;
 constexpr uint8_t PANEL_LABELS = 1;
 constexpr uint8_t PANEL_VALUES = 2;
 constexpr uint8_t LABEL_COLOUR = 0;
@@ -180,7 +182,7 @@ void previewCommand(Window& window, uint16_t) {
             if (!loadWave(wave, header)) {
                 showMessage(OUT_OF_MEMORY);
             } else {
-                previewWindow(file);
+                previewWindow(file, wave);
                 releaseWave();
             }
         }
@@ -191,7 +193,7 @@ void previewCommand(Window& window, uint16_t) {
     selectPointer(POINTER_ARROW);
 }
 
-void previewWindow(const FileNode* file) {
+void previewWindow(const FileNode* file, std::FILE* wave) {
     if (!file) return;
     selectPointer(POINTER_ARROW);
 
@@ -206,6 +208,8 @@ void previewWindow(const FileNode* file) {
     window.addTextPanel(PANEL_VALUES, 20, 1, 29, 7);
     window.addButton(CONTROL_OK, 8, 10, "  &OK  ");
     window.addButton(CONTROL_PLAY, 35, 10, " &PLAY ");
+    // Between the two, where the row has room.
+    window.addButton(CONTROL_VIEW, 21, 10, " &VIEW ");
 
     if (TextPanel* labels = window.panels[PANEL_LABELS]) {
         labels->write(FIXED_LABELS, LABEL_COLOUR);
@@ -221,8 +225,13 @@ void previewWindow(const FileNode* file) {
     for (;;) {
         if (window.waitEvent() != EV_CONTROL) continue;
         platform::host().delayMs(10);
-        if (window.source != CONTROL_PLAY) break;
-        pitchWindow();
+        if (window.source == CONTROL_PLAY) {
+            pitchWindow();
+        } else if (window.source == CONTROL_VIEW) {
+            waveViewWindow(wave);
+        } else {
+            break;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // plays it from the "Pitch Play" window.
 
 #include <cstdint>
+#include <cstdio>
 
 class Window;
 class FileNode;
@@ -14,8 +15,9 @@ class FileNode;
 void previewCommand(Window* window, uint16_t code);
 void previewCommand(Window& window, uint16_t code);
 
-// Runs the preview window for a loaded wave (wave.h) until it is closed.
-void previewWindow(const FileNode* file);
+// Runs the preview window for a loaded wave (wave.h) until it is closed;
+// the wave view reads the wave from its file, open as wave.
+void previewWindow(const FileNode* file, std::FILE* wave);
 
 // Runs the pitch window: a press over a column plays the loaded wave at that
 // column's pitch for as long as the button is held there.

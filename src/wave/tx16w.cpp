@@ -45,12 +45,17 @@ bool hasWaveMagic(const uint8_t* bytes) {
 uint16_t waveRate(const uint8_t* header) {
     uint8_t code = header[WAVE_RATE_CODE];
     if (code >= 1 && code <= 3) return RATE_TABLE[code - 1];
+    const uint16_t marked = waveMarkedRate(header);
+    return marked ? marked : RATE_TABLE[0];
+}
+
+uint16_t waveMarkedRate(const uint8_t* header) {
     uint8_t attackHigh = header[WAVE_ATTACK_HIGH] & 0xFE;
     uint8_t loopHigh = header[WAVE_LOOP_HIGH] & 0xFE;
     for (const RateMarker& marker : RATE_MARKERS) {
         if (marker.attackHigh == attackHigh && marker.loopHigh == loopHigh) return marker.rate;
     }
-    return RATE_TABLE[0];
+    return 0;
 }
 
 double waveRateExact(uint8_t rateCode) {

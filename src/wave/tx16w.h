@@ -50,6 +50,9 @@ bool hasWaveMagic(const uint8_t* bytes);
 // plays it: 33333, 50000 or 16666 Hz; never 0. An unknown rate code falls
 // back on the markers of bytes 26 and 29, then on 33333.
 uint16_t waveRate(const uint8_t* header);
+// The rate the other bits of bytes 26 and 29 mark, whatever the rate code
+// says; 0 when they mark none of the three.
+uint16_t waveMarkedRate(const uint8_t* header);
 // The rate code's exact rate (100000/3, /2, /6 Hz), what a resampler aims
 // at; 0 for a code that is none of the three.
 double waveRateExact(uint8_t rateCode);

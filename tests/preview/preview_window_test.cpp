@@ -158,6 +158,56 @@ TEST_F(Preview, PlayOpensThePitchWindowAsOftenAsAsked) {
     expectCleanedUp();
 }
 
+TEST_F(Preview, ViewShowsTheWaveAndGivesThePreviewBackEachWayItCloses) {
+    // A looped wave with no attack joins the group: the view says what it
+    // holds and what the sampler will not like.
+    Tx16wWave pad;
+    pad.looped = true;
+    for (int i = 0; i < 3000; ++i) pad.samples.push_back(int16_t(i % 100 * 20 - 1000));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(encodeTx16w(pad, bytes), WAVE_ENCODED);
+    writeText(root_ / "LIB" / "PAD.W02", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(run("cd '" + (root_ / "LIB").string() + "' && zip -q -m -X KICKS.ZIP PAD.W02"));
+    selectFile("PAD.W02");
+    Window& main = mainWindow();
+
+    std::vector<uint8_t> preview;
+    int views = 0;
+    auto inView = [&] {
+        ++views;
+        EXPECT_TRUE(support::screenShows("Wave View"));
+        EXPECT_TRUE(support::screenShows("Whole Wave: 3000 samples, 90 ms"));
+        EXPECT_TRUE(support::screenShows("Loop Length : 3000"));
+        EXPECT_TRUE(support::screenShows("Sample Rate : 33333 Hz (code 1)"));
+        EXPECT_TRUE(support::screenShows("Loop starts at sample 0"));
+        EXPECT_TRUE(support::screenShows("Loop Seam: last 48, first 48"));
+    };
+    auto backInPreview = [&] {
+        EXPECT_FALSE(support::screenContains("Wave View"));
+        // All of it but the preview's button row, where the focus has
+        // moved to the button pressed.
+        const std::vector<uint8_t> now = frame();
+        const std::size_t row = 640 * 12, from = row * 27 - 640 * 4, to = row * 28 + 640 * 4;
+        EXPECT_TRUE(std::equal(now.begin(), now.begin() + long(from), preview.begin()) &&
+                    std::equal(now.begin() + long(to), now.end(), preview.begin() + long(to)))
+            << "the preview under the view was not put back";
+    };
+    script().call([&] {
+        EXPECT_EQ(support::screenText(37, 27, 4), "VIEW");
+        preview = frame();
+    });
+    script().key(platform::altKeyCode('v')).call(inView).key(RAW_ESC).call(backInPreview);
+    support::clickText(script(), "VIEW");
+    script().call(inView).key(RAW_ENTER).call(backInPreview);
+    script().key(platform::altKeyCode('v')).call(inView);
+    // A double click on the close box.
+    script().doubleClick(int16_t(2 * 8 - 2 + 6), int16_t(4 * 12 - 18 + 6)).call(backInPreview).key(RAW_ESC);
+    ASSERT_TRUE(runSession([&] { previewCommand(main, 0); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(views, 3);
+    expectCleanedUp();
+}
+
 TEST_F(Preview, FailuresAreReportedAndLeaveNothingBehind) {
     const struct {
         const char* file;

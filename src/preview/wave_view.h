@@ -1,0 +1,67 @@
+#pragma once
+// The wave view: the whole wave drawn as the lowest and highest sample of
+// each pixel column, the attack and the loop in colours of their own with
+// markers at the loop's start and end, a close look at the loop seam (where
+// the loop's last samples run into its first ones), the wave's figures, and
+// what in it the sampler will not like.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "wave/tx16w.h"
+
+class Window;
+
+// What the sampler will not like, as bits of WaveFigures::warnings.
+inline constexpr uint8_t WARN_LOOP_TOO_SHORT = 1;  // a loop under WAVE_MIN_LOOP samples
+inline constexpr uint8_t WARN_LOOP_AT_START = 2;   // a loop from sample 0: no attack
+inline constexpr uint8_t WARN_TOO_LONG = 4;        // more than WAVE_MAX_SAMPLES
+inline constexpr uint8_t WARN_RATE_MARKERS = 8;    // bytes 26 and 29 mark another rate
+
+struct WaveFigures {
+    uint32_t samples = 0;     // attack and loop
+    uint32_t attack = 0;
+    uint32_t loopLength = 0;  // 0 for a wave that plays once
+    bool looped = false;
+    uint8_t rateCode = 0;     // as the header has it
+    uint16_t rate = 0;        // as the program plays it
+    uint16_t markedRate = 0;  // what bytes 26 and 29 mark; 0 when they mark none
+    int peak = 0;             // the largest magnitude, in 12-bit steps
+    double peakDbfs = 0;      // relative to 2048 steps; meaningless when peak is 0
+    double dcOffset = 0;      // the mean sample, in steps
+    uint8_t warnings = 0;
+};
+
+// The figures of a wave whose header bytes 16..31 are given, decoded from
+// the same file.
+WaveFigures waveFigures(const uint8_t* header, const Tx16wWave& wave);
+
+// The lowest and the highest sample each of columns pixel columns covers:
+// column c holds samples [c * count / columns, (c + 1) * count / columns),
+// at least one when there are fewer samples than columns.
+struct WaveColumn {
+    int16_t low;
+    int16_t high;
+};
+void waveColumns(const int16_t* samples, uint32_t count, int columns, WaveColumn* out);
+
+// The samples around the loop seam: the loop's last side samples followed by
+// its first side samples (fewer when the loop is shorter). Returns how many
+// were written to out (2 * side at most); 0 for a wave without a loop.
+std::size_t seamSamples(const Tx16wWave& wave, std::size_t side, int16_t* out);
+
+// Draws the view's interior into a window of the view's size.
+void drawWaveView(const Window& window, const Tx16wWave& wave, const WaveFigures& figures);
+
+// The view's window, at its place on the screen.
+inline constexpr uint8_t WAVE_VIEW_COLUMN = 2;
+inline constexpr uint8_t WAVE_VIEW_ROW = 3;
+inline constexpr uint8_t WAVE_VIEW_WIDTH = 76;
+inline constexpr uint8_t WAVE_VIEW_HEIGHT = 31;
+inline constexpr char WAVE_VIEW_TITLE[] = "Wave View";
+
+// Runs the view of the TX16W wave in the open file (read from its start)
+// until it is closed. A file that cannot be read, or no memory for it, says
+// so in a message box instead.
+void waveViewWindow(std::FILE* file);
