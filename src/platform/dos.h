@@ -249,6 +249,8 @@ struct Disk {
     uint64_t freeBytes = 0;
     std::string problem;
 };
+// Whether a drive is a set of images.
+bool isDiskSet(int drive);
 // false when the drive is not a set; current is the position of the image in
 // the drive.
 bool diskSet(int drive, std::vector<Disk>& disks, int& current);

@@ -861,6 +861,12 @@ std::string driveProblem(int number) {
     return d->setProblem.empty() ? d->problem : d->setProblem;
 }
 
+bool isDiskSet(int number) {
+    detail::ensureInit();
+    ImageDrive* d = detail::imageOf(number);
+    return d && d->isSet;
+}
+
 bool diskSet(int number, std::vector<Disk>& disks, int& current) {
     detail::ensureInit();
     disks.clear();

@@ -156,9 +156,10 @@ void showTooLarge(const char* name) {
     messageBox(48, 5, 0, text.c_str(), MB_OK);
 }
 
-// Ok: the user has put the next disk in the drive.
-bool askNextDisk() {
-    return messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) == 1;
+// Ok: the user has put the next disk in the drive, or, for a set of disk
+// images, the next image is in it.
+bool askNextDisk(char drive) {
+    return messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) == 1 && insertNextDisk(drive);
 }
 
 }  // namespace
@@ -253,7 +254,7 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
             showTooLarge(name);
             break;
         }
-        if (!askNextDisk()) {
+        if (!askNextDisk(drive)) {
             failed = true;
             break;
         }

@@ -135,3 +135,15 @@ void exportTaggedCommand(Window& window, uint16_t code);
 // wave written to the chosen drive as NAME.WAV.
 void exportWavCommand(Window* window, uint16_t code);
 void exportWavCommand(Window& window, uint16_t code);
+// "Change Disk": for a drive that is a set of disk images (the only one, or
+// the one chosen), the set's images with their labels and free space; the
+// chosen one goes in the drive.
+void changeDiskCommand(Window* window, uint16_t code);
+void changeDiskCommand(Window& window, uint16_t code);
+// The dialog of that command for one drive; true when a disk was chosen
+// (and is in the drive).
+bool chooseDisk(char drive);
+// After "Ok" on a full disk: a set drive gets its next image (a blank one
+// made when none is left); other drives have had theirs changed by the
+// user. false, said in a message, when no next image could be had.
+bool insertNextDisk(char drive);

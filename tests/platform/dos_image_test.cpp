@@ -519,3 +519,78 @@ TEST_F(DosImage, AKilledWriteLeavesTheOldImageOrTheNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder of images as one drive: the floppy emulators' index order, the
+// next disk, a blank one made when none is left, and an empty set.
+TEST_F(DosImage, DiskSetsGoInIndexOrder) {
+    mkfs("DSKA0010.IMG", 720, "TEN");
+    mkfs("DSKA0002.IMG", 720, "TWO");
+    fs::path first = mkfs("DSKA0000.IMG", 1440, "FIRST");
+    mkfs("DSKA0001.IMG", 720, "ONE");
+    mkfs("OTHER.IMG", 720);
+    mcopyIn(first, "KICK.W01", randomBytes(10000, 30));
+    fs::path folder = base / "notes";
+    fs::create_directories(folder);
+    map("A=" + (stick / "DSKA*.IMG").string() + ";B=" + c.string());
+    ASSERT_TRUE(dos::isDiskSet(0));
+    EXPECT_FALSE(dos::isDiskSet(1));
+    EXPECT_EQ(dos::driveRoot(0), (stick / "DSKA0000.IMG").string());
+    EXPECT_EQ(search("A:*.*", 0), (std::vector<std::string>{"KICK.W01"}));
+
+    std::vector<dos::Disk> disks;
+    int current = -1;
+    ASSERT_TRUE(dos::diskSet(0, disks, current));
+    EXPECT_EQ(current, 0);
+    std::vector<std::string> shown;
+    for (const dos::Disk& d : disks) shown.push_back(d.name + " " + d.label + " " + std::to_string(d.freeBytes));
+    EXPECT_EQ(shown, (std::vector<std::string>{"DSKA0000.IMG FIRST " + std::to_string((2847 - 20) * 512),
+                                               "DSKA0001.IMG ONE 730112", "DSKA0002.IMG TWO 730112",
+                                               "DSKA0010.IMG TEN 730112"}));
+
+    // The archivers see the disk in the drive.
+    fs::path zip = makeZip("W.ZIP", {{"SNARE.W01", randomBytes(3000, 31)}});
+    ASSERT_TRUE(dos::nextDisk(0));
+    EXPECT_EQ(dos::driveRoot(0), (stick / "DSKA0001.IMG").string());
+    ASSERT_EQ(pkunzip('A', "C:\\W.ZIP", "SNARE.W01"), 0);
+    EXPECT_EQ(mdir(stick / "DSKA0001.IMG"), (std::vector<std::string>{"SNARE.W01"}));
+    EXPECT_EQ(dos::freeBytes(0), 730112u - 3072);
+
+    ASSERT_TRUE(dos::insertDisk(0, 3));
+    EXPECT_EQ(dos::driveRoot(0), (stick / "DSKA0010.IMG").string());
+    // None left: a blank one with the next number, the first disk's layout
+    // and label, nothing on it.
+    ASSERT_TRUE(dos::nextDisk(0));
+    const fs::path made = stick / "DSKA0011.IMG";
+    EXPECT_EQ(dos::driveRoot(0), made.string());
+    const Bytes model = readBytes(first), blank = readBytes(made);
+    ASSERT_EQ(blank.size(), model.size());
+    EXPECT_TRUE(std::equal(model.begin(), model.begin() + 39, blank.begin()));  // up to the serial number
+    EXPECT_TRUE(search("A:*.*", 0).empty());
+    EXPECT_EQ(search("A:*.*", dos::ATTR_VOLUME), (std::vector<std::string>{"FIRST"}));
+    EXPECT_EQ(dos::freeBytes(0), 2847u * 512);
+    EXPECT_TRUE(fsckClean(made));
+    ASSERT_TRUE(dos::diskSet(0, disks, current));
+    EXPECT_EQ(disks.size(), 5u);
+    EXPECT_EQ(current, 4);
+    EXPECT_TRUE(strays().empty());
+    EXPECT_FALSE(dos::insertDisk(0, 5));
+    EXPECT_FALSE(dos::nextDisk(1));
+
+    // An empty set starts with a standard 720K disk as mkfs.fat makes it.
+    fs::path empty = base / "empty";
+    fs::create_directories(empty);
+    map("A=" + (empty / "DSKA*.IMG").string());
+    const fs::path zero = empty / "DSKA0000.IMG";
+    ASSERT_TRUE(fs::exists(zero));
+    EXPECT_EQ(dos::driveRoot(0), zero.string());
+    EXPECT_TRUE(fsckClean(zero));
+    ASSERT_EQ(pkunzip('A', "C:\\W.ZIP", "SNARE.W01"), 0);
+    EXPECT_EQ(mdir(zero), (std::vector<std::string>{"SNARE.W01"}));
+    const Bytes standard = readBytes(mkfs("STANDARD.IMG", 720)), ours = readBytes(zero);
+    for (std::size_t field : {11u, 13u, 14u, 16u, 17u, 19u, 21u, 22u, 24u, 26u})
+        EXPECT_EQ(ours[field], standard[field]) << "boot sector byte " << field;
+}
+
+}  // namespace

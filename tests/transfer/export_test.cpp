@@ -417,3 +417,108 @@ TEST_F(FullDisk, FileNoDiskTakesIsSaidAndTheExportGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drive B: a set of 720K disk images on a stick, its first image formatted
+// with a label.
+class DiskSetExport : public Export {
+protected:
+    void SetUp() override {
+        Export::SetUp();
+        if (IsSkipped()) return;
+        fs::create_directory(stick());
+        ASSERT_TRUE(run("mkfs.fat -C -n TX16W '" + (stick() / "DSKA0000.IMG").string() + "' 720 >/dev/null"));
+        const std::string drives = "A=" + floppy().string() + ":720K;B=" + (stick() / "DSKA*.IMG").string();
+        setenv(dos::ENV_DRIVES, drives.c_str(), 1);
+        dos::init();
+        driveChoice = 2;  // B:
+        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    }
+    fs::path stick() const { return root_ / "STICK"; }
+    // What mtools finds on an image.
+    Names imageNames(const std::string& image) {
+        std::string out;
+        Names names;
+        run("mdir -b -i '" + (stick() / image).string() + "' ::", &out);
+        for (std::size_t at = 0; (at = out.find("::/", at)) != std::string::npos;) {
+            const std::size_t end = out.find('\n', at);
+            names.push_back(out.substr(at + 3, end - at - 3));
+            at = end;
+        }
+        return names;
+    }
+};
+
+TEST_F(DiskSetExport, TaggedWavesFillImageAfterImage) {
+    // 40 waves of 49 clusters each: 14 to a disk.
+    Files files;
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S%02d.W01", i);
+        std::string contents(50000, char('a' + i % 26));
+        contents[0] = char(i);
+        files.push_back({name, contents});
+    }
+    makeGroup("SET", files);
+    logLibrary();
+    select("SET");
+    for (int16_t line = 1; line <= 40; ++line) library.tagFile(directorySelection, line, true);
+    Window& window = mainWindow(true);
+    script().key(RAW_ENTER).type("n");
+    expectShown("DISK FULL! Please Insert Next Disk").key(RAW_ENTER);
+    expectShown("DISK FULL! Please Insert Next Disk").key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { exportTaggedCommand(window, 0x0311); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(stick()), (Names{"DSKA0000.IMG", "DSKA0001.IMG", "DSKA0002.IMG"}));
+    int exported = 0;
+    for (const char* image : {"DSKA0000.IMG", "DSKA0001.IMG", "DSKA0002.IMG"}) {
+        SCOPED_TRACE(image);
+        const Names names = imageNames(image);
+        EXPECT_EQ(names.size(), std::string(image) == "DSKA0002.IMG" ? 12u : 14u);
+        // Each disk numbers its waves from 1; the first of them is the next
+        // sample in the group's order.
+        ASSERT_FALSE(names.empty());
+        char first[24];
+        std::snprintf(first, sizeof first, "S%02d.W01", exported + 1);
+        EXPECT_EQ(names[0], first);
+        EXPECT_TRUE(run("fsck.fat -n '" + (stick() / image).string() + "' >/dev/null"));
+        // Byte for byte what the group holds.
+        EXPECT_TRUE(run("mcopy -n -i '" + (stick() / image).string() + "' ::" + names.back() + " '" +
+                        (root_ / "STAGE" / "back").string() + "'"));
+        EXPECT_EQ(readText(root_ / "STAGE" / "back"), files[std::size_t(exported + names.size() - 1)].second);
+        exported += int(names.size());
+    }
+    // The drive holds the last disk; its label is the first one's.
+    EXPECT_EQ(dos::driveRoot(1), (stick() / "DSKA0002.IMG").string());
+    dos::FindData found;
+    ASSERT_TRUE(dos::findFirst("B:\\*.*", dos::ATTR_VOLUME, found));
+    EXPECT_STREQ(found.name, "TX16W");
+    dos::findClose(found);
+}
+
+TEST_F(DiskSetExport, ChangeDiskShowsTheSetAndPutsTheChosenOneIn) {
+    ASSERT_TRUE(dos::nextDisk(1));  // DSKA0001.IMG made, and in the drive
+    writeText(root_ / "STAGE" / "COPY.BIN", std::string(700000, 'c'));  // 684 clusters
+    ASSERT_TRUE(run("mcopy -i '" + (stick() / "DSKA0000.IMG").string() + "' '" + (root_ / "STAGE" / "COPY.BIN").string() +
+                    "' ::COPY.BIN"));
+    Window& window = mainWindow(false);
+    script().call([&] {
+        EXPECT_TRUE(support::screenShows("Change Disk B:"));
+        EXPECT_TRUE(support::screenShows("DSKA0000.IMG TX16W          29k"));
+        EXPECT_TRUE(support::screenShows("DSKA0001.IMG TX16W         713k"));
+    }).key(platform::altKeyCode('c'));
+    ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+    EXPECT_EQ(dos::driveRoot(1), (stick() / "DSKA0001.IMG").string());
+    // Up to the first disk, Ok.
+    script().key(0x48E0).key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(dos::driveRoot(1), (stick() / "DSKA0000.IMG").string());
+    dos::FindData found;
+    ASSERT_TRUE(dos::findFirst("B:\\*.*", 0, found));
+    EXPECT_STREQ(found.name, "COPY.BIN");
+    dos::findClose(found);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Drives that are sets of disk images: the next disk put in when one is
+// full, and the dialog that shows the set and puts the chosen disk in.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/ccfield.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "screen/input.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
+#include "windowing/cwindow.h"
+#include "windowing/filebox.h"
+#include "windowing/message_box.h"
+
+using namespace transfer;
+
+namespace {
+
+// The line of one disk: file name, label and free kilobytes, or what is
+// wrong with it.
+std::string diskLine(const dos::Disk& disk) {
+    char line[64];
+    if (!disk.problem.empty())
+        std::snprintf(line, sizeof line, "%-12.12s %.30s", disk.name.c_str(), disk.problem.c_str());
+    else
+        std::snprintf(line, sizeof line, "%-12.12s %-11.11s %5lluk", disk.name.c_str(),
+                      disk.label.empty() ? "(no label)" : disk.label.c_str(),
+                      static_cast<unsigned long long>(disk.freeBytes / 1024));
+    return line;
+}
+
+void showCannotChange(char drive) {
+    std::string text = std::string("Cannot Change Disk in ") + drive + ": (" + dos::driveProblem(drive - 'A') + ")";
+    messageBox(48, 5, 0, text.c_str(), MB_OK);
+}
+
+// The set drive the command works on: the only one, else the one chosen.
+char setDrive() {
+    char only = NO_DRIVE;
+    int sets = 0;
+    for (int drive = 0; drive < dos::DRIVE_COUNT; ++drive)
+        if (dos::isDiskSet(drive)) {
+            only = char('A' + drive);
+            ++sets;
+        }
+    if (sets == 0) {
+        messageBox(40, 5, 0, "No Drive Is A Set Of Disk Images", MB_OK);
+        return NO_DRIVE;
+    }
+    if (sets == 1) return only;
+    const char drive = chooseDrive("Change Disk");
+    if (drive < 'A') return NO_DRIVE;
+    if (!dos::isDiskSet(drive - 'A')) {
+        messageBox(40, 5, 0, "That Drive Is No Set Of Disk Images", MB_OK);
+        return NO_DRIVE;
+    }
+    return drive;
+}
+
+}  // namespace
+
+bool insertNextDisk(char drive) {
+    if (!dos::isDiskSet(drive - 'A')) return true;
+    if (dos::nextDisk(drive - 'A')) return true;
+    showCannotChange(drive);
+    return false;
+}
+
+bool chooseDisk(char drive) {
+    std::vector<dos::Disk> disks;
+    int current = -1;
+    if (!dos::diskSet(drive - 'A', disks, current)) return false;
+    // The list holds as many lines as a file list.
+    if (disks.size() > FILE_LIST_SIZE) disks.resize(FILE_LIST_SIZE);
+    std::vector<std::string> lines;
+    for (const dos::Disk& disk : disks) lines.push_back(diskLine(disk));
+    std::vector<char*> items;
+    for (std::string& line : lines) items.push_back(line.data());
+    int16_t count = int16_t(items.size());
+    int16_t selection = current >= 0 && current < count ? int16_t(current + 1) : int16_t(count > 0 ? 1 : 0);
+    bool chosen = false;
+    {
+        char title[32];
+        std::snprintf(title, sizeof title, "Change Disk %c:", drive);
+        Window window(17, 10, 46, 15, title, WF_FRAMED | WF_MODAL, 60);
+        window.addListField(1, 2, 2, "Disk         Label        Free", 36, 10, items.data(), &count, &selection);
+        window.addButton(2, 8, 12, "  &Ok  ");
+        window.addButton(3, 26, 12, "&Cancel");
+        for (bool done = false; !done;) {
+            if (window.waitEvent() != EV_CONTROL) continue;
+            pauseAfterControl();
+            if (window.source == 1) {
+                if (window.mouseButtons & MOUSE_DOUBLE) done = chosen = true;
+                continue;
+            }
+            chosen = window.source == 2;
+            done = true;
+        }
+    }
+    if (!chosen || selection < 1 || selection > count) return false;
+    if (selection - 1 == current) return true;
+    if (!dos::insertDisk(drive - 'A', selection - 1)) {
+        showCannotChange(drive);
+        return false;
+    }
+    return true;
+}
+
+void changeDiskCommand(Window* window, uint16_t code) {
+    if (window) changeDiskCommand(*window, code);
+}
+
+void changeDiskCommand(Window& window, uint16_t) {
+    const char drive = setDrive();
+    if (drive < 'A') return;
+    if (!chooseDisk(drive)) return;
+    // The status line's free space is the current drive's, which may be
+    // the one whose disk changed.
+    library.updateFreeSpace();
+    library.drawTotals(window);
+}
