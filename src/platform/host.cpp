@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -10,6 +11,11 @@ namespace platform {
 namespace {
 
 Host* installed = nullptr;
+
+std::chrono::steady_clock::time_point clockStart() {
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
 
 Host& fallback() {
     static Host plain;
@@ -66,13 +72,45 @@ uint8_t Host::pollMouse(int16_t& x, int16_t& y) {
     return mouseButtons_;
 }
 
-uint32_t Host::ticks() {
+uint64_t Host::clockMicros() {
     using namespace std::chrono;
-    static const auto start = steady_clock::now();
-    auto elapsed = duration_cast<microseconds>(steady_clock::now() - start).count();
+    return uint64_t(duration_cast<microseconds>(steady_clock::now() - clockStart()).count());
+}
+
+uint64_t Host::tickStartMicros(uint32_t tick) {
+    // The first microsecond at which tick * 65536 / 1193182 seconds have passed.
+    const unsigned __int128 n = static_cast<unsigned __int128>(tick) * 65536ull * 1000000ull;
+    return uint64_t((n + 1193182u - 1) / 1193182u);
+}
+
+uint32_t Host::ticks() {
     // ticks = seconds * 1193182 / 65536, in integers to keep it exact.
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(elapsed) * 1193182u) /
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(clockMicros()) * 1193182u) /
                                  (65536ull * 1000000ull));
+}
+
+void Host::idleUntilTick(uint32_t tick) {
+    idleLeave_ = true;
+    idleTick_ = tick;
+}
+
+void Host::idleUntilInput() { idleUntilTick(kNoTick); }
+
+bool Host::idleLeave(uint32_t& tick) {
+    if (idleLeave_ && idleTick_ != kNoTick && ticks() >= idleTick_) idleLeave_ = false;
+    tick = idleTick_;
+    return idleLeave_;
+}
+
+int32_t Host::idleLeaveMs() {
+    uint32_t tick = 0;
+    if (!idleLeave(tick)) return -1;
+    if (tick == kNoTick) return INT32_MAX;
+    const uint64_t now = clockMicros();
+    const uint64_t end = tickStartMicros(tick);
+    if (end <= now) return 0;
+    const uint64_t ms = (end - now + 999) / 1000;
+    return ms > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(ms);
 }
 
 void Host::delayMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -87,6 +125,7 @@ void Host::pushKey(uint16_t code) {
     // The BIOS buffer holds 15 keys; further keys are dropped.
     if (keys_.size() < 15) keys_.push_back(code);
     ++inputSerial_;
+    idleLeave_ = false;
 }
 
 void Host::setMouse(int16_t x, int16_t y, uint8_t buttons) {
@@ -95,6 +134,7 @@ void Host::setMouse(int16_t x, int16_t y, uint8_t buttons) {
     mouseY_ = y;
     mouseButtons_ = buttons;
     ++inputSerial_;
+    idleLeave_ = false;
 }
 
 void Host::addWheel(int notches) {
@@ -102,6 +142,7 @@ void Host::addWheel(int notches) {
     // The driver's counter is a signed byte.
     wheel_ = wheel_ + notches > 127 ? 127 : (wheel_ + notches < -128 ? -128 : wheel_ + notches);
     ++inputSerial_;
+    idleLeave_ = false;
 }
 
 int16_t Host::takeWheel() {

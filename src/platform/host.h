@@ -103,6 +103,23 @@ public:
     virtual uint32_t ticks();
     virtual void delayMs(unsigned ms);
 
+    // Idle waits. A poll that finds nothing new waits about a millisecond,
+    // so that any polling loop can watch the clock. A caller with nothing to
+    // do before a given tick (or before input, whichever comes first) says
+    // so, and the waits may last until then: a program left alone then
+    // wakes only when it has something to do. The leave ends with the first
+    // input or at that tick.
+    void idleUntilTick(uint32_t tick);
+    void idleUntilInput();
+    void endIdleLeave() { idleLeave_ = false; }
+    // Whether such a leave holds now, and its tick (kNoTick: until input).
+    static constexpr uint32_t kNoTick = 0xFFFFFFFFu;
+    bool idleLeave(uint32_t& tick);
+
+    // What is drawn reaches the screen now, not at the next poll: for a
+    // program about to work a while without polling (the busy pointer).
+    virtual void showNow() {}
+
     // Sound: an unsigned 8-bit mono stream at the given rate; the callback
     // gives each sample. false when no output can be opened (the program then
     // goes on silently).
@@ -129,6 +146,13 @@ protected:
     void addWheel(int notches);
     void setShiftFlags(uint16_t flags) { shiftFlags_ = flags; }
     void requestQuit();
+    // Milliseconds until the idle leave ends (rounded up), -1 when there is
+    // none and waits stay short; INT32_MAX when only input ends it.
+    int32_t idleLeaveMs();
+    // Microseconds of the clock ticks() counts from, now and at the start of
+    // a tick.
+    static uint64_t clockMicros();
+    static uint64_t tickStartMicros(uint32_t tick);
     void clearKeys() { keys_.clear(); }
     std::size_t pendingKeys() const { return keys_.size(); }
 
@@ -146,6 +170,8 @@ private:
     int16_t mouseY_ = 0;
     uint8_t mouseButtons_ = 0;
     int wheel_ = 0;
+    bool idleLeave_ = false;
+    uint32_t idleTick_ = kNoTick;
     uint64_t inputSerial_ = 0;
     uint64_t seenSerial_ = 0;
     QuitHandler quitHandler_ = nullptr;

@@ -23,11 +23,11 @@ namespace platform {
 
 namespace {
 
-// At most about 60 presents a second.
-constexpr uint64_t kPresentIntervalMs = 16;
-// Idle waits: 1 ms while input came within kBusyMs, then longer.
+// Idle waits without a leave: 1 ms while input came within kBusyMs, then
+// longer; with one, never longer than kLongestWaitMs.
 constexpr uint64_t kBusyMs = 250;
 constexpr int kQuietWaitMs = 10;
+constexpr int kLongestWaitMs = 1000;
 
 // The host whose audio must stop before the process ends: exit() does not run
 // the destructors of locals, and the audio thread calls into program state.
@@ -213,6 +213,11 @@ bool SdlHost::open(const char* title) {
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    // Presents are paced by the display's refresh (60 Hz when it says none).
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        frameMicros_ = uint64_t(1000000 / mode.refresh_rate);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_)
@@ -260,20 +265,27 @@ void SdlHost::setGraphicsMode(bool graphics) {
 
 void SdlHost::setPointerShape(const PointerShape& shape) {
     Host::setPointerShape(shape);
+    // Shown with the next picture: a busy pointer put up and taken down
+    // within one display frame costs nothing.
     redraw_ = true;
-    // The busy pointer goes up just before the program stops polling to run
-    // an archiver, so it is shown at once.
-    present();
+}
+
+void SdlHost::showNow() { present(); }
+
+bool SdlHost::frameChanged() const {
+    if (redraw_) return true;
+    const bool pointer = pointerVisible();
+    if (pointer != shownPointer_ ||
+        (pointer && (mouseX() != shownPointerX_ || mouseY() != shownPointerY_)))
+        return true;
+    return std::memcmp(frameBuffer(), shown_, kFrameBytes) != 0;
 }
 
 void SdlHost::present() {
     if (!renderer_ || !graphicsMode()) return;
+    if (!frameChanged()) return;
     const uint8_t* frame = frameBuffer();
     const bool pointer = pointerVisible();
-    const bool pointerMoved =
-        pointer != shownPointer_ ||
-        (pointer && (mouseX() != shownPointerX_ || mouseY() != shownPointerY_));
-    if (!redraw_ && !pointerMoved && std::memcmp(frame, shown_, kFrameBytes) == 0) return;
 
     void* pixels = nullptr;
     int pitch = 0;
@@ -305,13 +317,21 @@ void SdlHost::present() {
     SDL_RenderPresent(renderer_);
     redraw_ = false;
     ++presents_;
+    lastPresentUs_ = clockMicros();
+}
+
+int64_t SdlHost::microsUntilPresentDue() const {
+    if (presents_ == 0) return 0;
+    const uint64_t due = lastPresentUs_ + frameMicros_;
+    const uint64_t now = clockMicros();
+    return due > now ? int64_t(due - now) : 0;
 }
 
 void SdlHost::presentIfDue() {
+    // A changed picture goes out at once unless the last one went out less
+    // than a display frame ago; only a real present starts the next frame.
     if (!renderer_ || !graphicsMode()) return;
-    const uint64_t now = SDL_GetTicks64();
-    if (now - lastPresentMs_ < kPresentIntervalMs) return;
-    lastPresentMs_ = now;
+    if (microsUntilPresentDue() > 0) return;
     present();
 }
 
@@ -355,6 +375,7 @@ void SdlHost::pump(Poll kind) {
     if (lastPumpMouse_ && !afterIdle_) unreported_ = 0;
     afterIdle_ = false;
     lastPumpMouse_ = kind == Poll::Mouse;
+    pumpKind_ = kind == Poll::Mouse ? 2 : 1;
     while (!laterButtons_.empty() && applyButton(laterButtons_.front())) laterButtons_.pop_front();
 
     // Reading the window system costs several system calls; once a
@@ -380,15 +401,31 @@ void SdlHost::idle() {
         Host::idle();
         return;
     }
-    // Returns at once when an event arrives (it stays queued). While the
-    // user is busy the loop comes round every millisecond; after a quarter
-    // of a second of quiet, every few milliseconds, still far finer than a
-    // timer tick, so a program left alone costs next to nothing.
-    const uint64_t now = SDL_GetTicks64();
-    const int wait = now - lastActivityMs_ < kBusyMs ? 1 : kQuietWaitMs;
-    SDL_WaitEventTimeout(nullptr, wait);
-    lastReadMs_ = SDL_GetTicks64();
     afterIdle_ = true;
+    // One wait serves a keyboard poll and the mouse poll next to it (the
+    // window's pass polls both): the second finds what the first waited for.
+    if (waitedFor_ != 0 && waitedFor_ != pumpKind_) {
+        waitedFor_ = 0;
+        return;
+    }
+    waitedFor_ = pumpKind_;
+
+    // Without a leave: every millisecond while the user is busy, every few
+    // after a quarter of a second of quiet, still far finer than a timer
+    // tick. With one: until input or the leave's end.
+    const uint64_t now = SDL_GetTicks64();
+    int wait = now - lastActivityMs_ < kBusyMs ? 1 : kQuietWaitMs;
+    const int32_t leave = idleLeaveMs();
+    if (leave >= 0) wait = leave < kLongestWaitMs ? int(leave) : kLongestWaitMs;
+    // A changed picture held back by the display rate: wake when it is due.
+    if (wait > 0 && graphicsMode() && renderer_ && frameChanged()) {
+        const int64_t due = (microsUntilPresentDue() + 999) / 1000;
+        if (due < wait) wait = int(due);
+    }
+    ++waits_;
+    // Returns at once when an event arrives (it stays queued).
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);
+    lastReadMs_ = SDL_GetTicks64();
 }
 
 void SdlHost::handleEvent(const SDL_Event& event) {

@@ -43,6 +43,7 @@ public:
     void setPalette(const DacColor (&palette)[16]) override;
     void setGraphicsMode(bool graphics) override;
     void setPointerShape(const PointerShape& shape) override;
+    void showNow() override;
 
     void delayMs(unsigned ms) override;
 
@@ -54,6 +55,8 @@ public:
     void present();
     // How many times the window was really redrawn (for tests and benches).
     uint64_t presentCount() const { return presents_; }
+    // How many idle waits the polls made (for tests and benches).
+    uint64_t waitCount() const { return waits_; }
     bool fullScreen() const { return fullScreen_; }
     SDL_Window* window() const { return window_; }
 
@@ -77,6 +80,8 @@ private:
     void flushPendingAlt();
     void updateShiftFlags();
     void presentIfDue();
+    bool frameChanged() const;
+    int64_t microsUntilPresentDue() const;
     // Opens the audio device (startAudio without its messages).
     bool openAudio(unsigned rate, AudioCallback callback, void* context);
     void toggleFullScreen();
@@ -107,8 +112,14 @@ private:
     int16_t shownPointerX_ = 0;
     int16_t shownPointerY_ = 0;
     uint32_t colours_[16] = {};
-    uint64_t lastPresentMs_ = 0;
+    uint64_t lastPresentUs_ = 0;
+    uint64_t frameMicros_ = 16667;  // one frame of the display
     uint64_t presents_ = 0;
+    uint64_t waits_ = 0;
+    // The poll being pumped and the one the last wait was for (1 keyboard,
+    // 2 mouse, 0 none).
+    int pumpKind_ = 0;
+    int waitedFor_ = 0;
 
     // Buttons down as the window system reported them.
     uint8_t buttons_ = 0;

@@ -100,6 +100,14 @@ uint8_t readMouse(int16_t* x, int16_t* y) {
     return state;
 }
 
+uint32_t doubleClickEnd() { return doubleClickDeadline; }
+
+void idleUntilTick(uint32_t tick) { platform::host().idleUntilTick(tick); }
+
+void idleUntilInput() { platform::host().idleUntilInput(); }
+
+void idleBriefly() { platform::host().endIdleLeave(); }
+
 int16_t readWheel() { return platform::host().takeWheel(); }
 
 void showPointer() {
@@ -119,6 +127,9 @@ void selectPointer(uint8_t shape) {
     if (shown) hidePointer();
     platform::host().setPointerShape(shape == POINTER_BUSY ? kBusy : kArrow);
     if (shown) showPointer();
+    // The busy pointer goes up just before work that polls nothing: it is
+    // shown now. The arrow comes back with the next poll's picture.
+    if (shape == POINTER_BUSY) platform::host().showNow();
 }
 
 void resetMouseMemory() {

@@ -50,6 +50,15 @@ uint8_t readMouse(int16_t* x, int16_t* y);
 // Wheel notches since the last call (positive: down the list); the count
 // gathered by the mouse polls.
 int16_t readWheel();
+// The first tick at which a press no longer makes a double click.
+uint32_t doubleClickEnd();
+// The polls may wait for input until that tick (or until input): the caller
+// has nothing to do before.
+void idleUntilTick(uint32_t tick);
+void idleUntilInput();
+// The polls wait briefly again (the caller watches the clock).
+void idleBriefly();
+
 void showPointer();
 void hidePointer();
 void selectPointer(uint8_t shape);

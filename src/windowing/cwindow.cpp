@@ -306,6 +306,31 @@ void Window::routeWheel(int16_t notches) {
     if (focus && focus < slotCount && slots[focus].control) slots[focus].control->handleWheel(notches);
 }
 
+void Window::allowIdle() {
+    // While a button is held the pressed control works on every pass (the
+    // held arrows of a scroll bar or a number field repeat by the clock).
+    if (mouseButtons & 0x07) {
+        idleBriefly();
+        return;
+    }
+    bool timed = false;
+    uint32_t until = 0;
+    if (focus && focus < slotCount && slots[focus].control &&
+        (slots[focus].control->kindFlags() & KIND_BLINK)) {
+        timed = true;
+        until = nextBlinkTime + 1;  // routeMouse blinks once the tick is past
+    }
+    const uint32_t click = doubleClickEnd();
+    if (click > tickCount() && (!timed || click < until)) {
+        timed = true;
+        until = click;
+    }
+    if (timed)
+        idleUntilTick(until);
+    else
+        idleUntilInput();
+}
+
 uint8_t Window::routeMouse() {
     mouseButtons = readMouse(&mouseX, &mouseY);
     if (const int16_t notches = readWheel()) routeWheel(notches);
@@ -349,6 +374,7 @@ uint8_t Window::pollOnce() {
         focus = defaultButton;
         defaultButton = 0;
     }
+    allowIdle();
     if (keyReady()) {
         lastKey = readKey();
         // A key is no mouse event: the buttons of an earlier press must not

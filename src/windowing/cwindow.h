@@ -91,5 +91,7 @@ private:
     uint8_t routeKey();
     uint8_t routeMouse();
     void routeWheel(int16_t notches);
+    // Tells the host how long the polls of this pass may wait.
+    void allowIdle();
     uint8_t mapMenuResult(uint8_t unhandled) const;
 };

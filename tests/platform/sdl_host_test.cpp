@@ -447,6 +447,60 @@ TEST_F(SdlHostTest, PollingPresentsAtMostSixtyTimesASecond) {
     EXPECT_LE(host_.presentCount() - idle, 1u);
 }
 
+TEST_F(SdlHostTest, AChangeAfterAQuietSpellGoesOutAtOnce) {
+    host_.setGraphicsMode(true);
+    host_.present();
+    const auto frame = std::chrono::milliseconds(20);  // over one display frame
+    std::this_thread::sleep_for(frame);
+    host_.keyAvailable();  // a poll with nothing to show uses up no frame
+    const uint64_t before = host_.presentCount();
+    host_.frameBuffer()[100] ^= 1;
+    host_.keyAvailable();
+    EXPECT_EQ(host_.presentCount(), before + 1);
+    // The next change within the frame waits for it, and is not lost.
+    host_.frameBuffer()[200] ^= 1;
+    host_.keyAvailable();
+    EXPECT_EQ(host_.presentCount(), before + 1);
+    std::this_thread::sleep_for(frame);
+    host_.keyAvailable();
+    EXPECT_EQ(host_.presentCount(), before + 2);
+
+    // A new pointer shape is drawn with the next picture, not at once.
+    std::this_thread::sleep_for(frame);
+    PointerShape block{};
+    block.cursorMask[0] = 0x8000;
+    host_.setPointerShape(block);
+    EXPECT_EQ(host_.presentCount(), before + 2);
+    host_.keyAvailable();
+    EXPECT_EQ(host_.presentCount(), before + 3);
+}
+
+TEST_F(SdlHostTest, AWindowsPassWaitsOnceAndInputEndsTheLeave) {
+    // A leave to the next tick: at most 55 ms.
+    host_.idleUntilTick(host_.ticks() + 1);
+    int16_t x, y;
+    uint64_t before = host_.waitCount();
+    host_.keyAvailable();
+    host_.pollMouse(x, y);
+    EXPECT_EQ(host_.waitCount(), before + 1);
+    // A loop polling only the keyboard waits on every poll.
+    before = host_.waitCount();
+    host_.keyAvailable();
+    host_.keyAvailable();
+    EXPECT_EQ(host_.waitCount(), before + 2);
+
+    uint32_t tick = 0;
+    host_.idleUntilInput();
+    EXPECT_TRUE(host_.idleLeave(tick));
+    EXPECT_EQ(tick, Host::kNoTick);
+    press(SDL_SCANCODE_A, 0, "a");
+    EXPECT_EQ(keys(), (Codes{0x1E61}));
+    EXPECT_FALSE(host_.idleLeave(tick));
+    // A leave whose tick has come is over.
+    host_.idleUntilTick(host_.ticks());
+    EXPECT_FALSE(host_.idleLeave(tick));
+}
+
 TEST_F(SdlHostTest, PollsComeRoundEveryMillisecondAfterInput) {
     press(SDL_SCANCODE_A, 0, "a");
     ASSERT_TRUE(host_.keyAvailable());

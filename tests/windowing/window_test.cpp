@@ -357,6 +357,42 @@ TEST_F(WindowTest, BlinkTicksGoToTheFocusedControlEveryNineTicks) {
     EXPECT_EQ(c->blinks, 2);
 }
 
+TEST_F(WindowTest, APassLetsTheHostWaitUntilTheNextBlinkOrInput) {
+    Window w(10, 5, 20, 8, "", 3, 60);
+    FakeControl* plain = fakeAt(1, 1);
+    FakeControl* caret = fakeAt(1, 3, KIND_BLINK);
+    w.addControl(1, plain, 0);
+    w.addControl(2, caret, 0);
+    uint32_t tick = 0;
+    host.advance(1000);
+    w.pollOnce();
+    ASSERT_TRUE(host.idleLeave(tick));
+    EXPECT_EQ(tick, platform::Host::kNoTick);  // nothing blinks: until input
+
+    host.key(RAW_TAB);
+    while (!host.scriptDone()) w.pollOnce();
+    ASSERT_EQ(w.focus, 2);
+    w.pollOnce();  // blinks, and the next blink is nine ticks on
+    ASSERT_TRUE(host.idleLeave(tick));
+    EXPECT_EQ(tick, nextBlinkTime + 1);
+
+    // Just after a click the double-click window ends first; while a button
+    // is held the waits stay short (held arrows repeat by the clock).
+    host.click(X + 100, Y + 80);
+    while (!host.scriptDone()) w.pollOnce();
+    w.pollOnce();
+    ASSERT_TRUE(host.idleLeave(tick));
+    EXPECT_EQ(tick, doubleClickEnd());
+    EXPECT_LT(tick, nextBlinkTime + 1);
+    host.moveTo(X + 10, Y + 15).press();
+    while (!host.scriptDone()) w.pollOnce();
+    host.idleUntilInput();
+    w.pollOnce();
+    EXPECT_FALSE(host.idleLeave(tick));
+    host.release();
+    while (!host.scriptDone()) w.pollOnce();
+}
+
 TEST_F(WindowTest, SlotsOutsideTheTableOrTakenRefuseTheControl) {
     Window w(10, 5, 20, 8, "", 3, 4);
     const Control* close = w.controlAt(0);
