@@ -85,8 +85,11 @@ TEST_F(ImportAudio, AudioFilesBecomeWavesAndTheRestGoesInAsItIs) {
     std::vector<uint8_t> broken = wavBytes(44100, 1, sine(1000, 440, 44100, 0.5));
     broken[20] = 0x99;  // an encoding nobody knows
     onFloppy(floppy(), "BROKEN.WAV", broken);
+    // A loop of 80 samples at 44.1 kHz is 60 at 33 kHz.
+    onFloppy(floppy(), "SHORT.WAV", wavBytes(44100, 1, sine(5000, 440, 44100, 0.5), {{1000, 1079}}));
 
     int dialogs = 0;
+    int limits = 0;  // each said once: 1 + 10 + 100
     ASSERT_TRUE(importAll([&] {
         // One dialog for all of them, 33 kHz and dither preselected.
         script().call([&] {
@@ -94,19 +97,25 @@ TEST_F(ImportAudio, AudioFilesBecomeWavesAndTheRestGoesInAsItIs) {
             EXPECT_TRUE(support::screenShows("33 kHz (33333 Hz)"));
         }).key(RAW_ENTER);
         // The limits, each said with the file's name; the import goes on.
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             script().call([&] {
-                const bool tooLong = support::screenShows("LONG.WAV") &&
-                                     support::screenShows("TOO LONG FOR THE TX16W") &&
-                                     support::screenShows("266667 SAMPLES");
-                const bool broken = support::screenShows("BROKEN.WAV") && support::screenShows("CANNOT BE DECODED");
-                EXPECT_TRUE(tooLong || broken) << support::screenDump();
+                const bool tooLong = support::screenContains("LONG.WAV") &&
+                                     support::screenContains("TOO LONG FOR THE TX16W") &&
+                                     support::screenContains("266667 SAMPLES");
+                const bool broken =
+                    support::screenContains("BROKEN.WAV") && support::screenContains("CANNOT BE DECODED");
+                const bool shortLoop = support::screenContains("SHORT.WAV") &&
+                                       support::screenContains("LOOP TOO SHORT FOR THE TX16W") &&
+                                       support::screenContains("AT LEAST 64 SAMPLES");
+                EXPECT_EQ(int(tooLong) + int(broken) + int(shortLoop), 1) << support::screenDump();
+                limits += (tooLong ? 1 : 0) + (broken ? 10 : 0) + (shortLoop ? 100 : 0);
                 EXPECT_FALSE(support::screenShows("Convert Audio Files"));
             }).key(RAW_ENTER);
         }
     }));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(limits, 111);
     // The converted files take the numbers the group does not use.
     const Names expected = {"CHORD.W02", "LOOP.W03", "NOTES.TXT", "OLD.W01", "PLAIN.W05"};
     const Names expectedOtherOrder = {"CHORD.W03", "LOOP.W02", "NOTES.TXT", "OLD.W01", "PLAIN.W05"};
