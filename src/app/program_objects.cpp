@@ -29,8 +29,8 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem("Delete Current Object", "DEL", 0x53E0, deleteCurrentCommand),
     MenuItem("Delete Tagged Files", "CTRL-DEL", 0x93E0, deleteTaggedCommand),
     MenuItem(),
-    MenuItem("Move Group/File", "M", 0x004D, notAvailableCommand),
-    MenuItem("Move Tagged Groups/Files", "CTRL-M", 0x000D, notAvailableCommand),
+    MenuItem("Move Group/File", "M", 0x004D, moveCommand),
+    MenuItem("Move Tagged Groups/Files", "CTRL-M", 0x000D, moveTaggedCommand),
     // "&Import/Export"
     MenuItem("Import File(s)", "I", 0x0049, importCommand),
     MenuItem(),

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class Window;
 class LibraryNode;
@@ -15,6 +16,19 @@ void findCommand(Window* window, uint16_t code);          // "Find"
 void findNextCommand(Window* window, uint16_t code);      // "Find Next"
 void findDuplicatesCommand(Window* window, uint16_t code);  // "Find Duplicates"
 void printLibraryCommand(Window* window, uint16_t code);  // "Print Library"
+void moveCommand(Window* window, uint16_t code);          // "Move Group/File"
+void moveTaggedCommand(Window* window, uint16_t code);    // "Move Tagged Groups/Files"
+
+// One file's line in an archive listing (PKZIP -v): its length and CRC-32.
+struct ListedEntry {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+};
+// Reads a listing up to the entry of the file named (any case); false when
+// it lists no such file or its line does not read.
+bool findListedEntry(std::FILE* listing, const char* name, ListedEntry& entry);
+// The CRC-32 of ZIP archives.
+uint32_t crc32Of(const uint8_t* bytes, std::size_t size);
 
 // Find Duplicates' reading: every file of every group taken out through the
 // archiver into the scratch folder, one at a time, with a progress window

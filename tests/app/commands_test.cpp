@@ -473,8 +473,8 @@ TEST_F(MainScreen, DosShellWithoutATerminalWindowSaysSo) {
 }
 
 TEST_F(MainScreen, ItemsNotYetAvailableSayThatAndChangeNothing) {
-    // "M", Ctrl-M and Ctrl-P.
-    for (uint16_t key : {uint16_t('m'), platform::ctrlKeyCode('M'), platform::ctrlKeyCode('P')}) {
+    // Ctrl-P.
+    for (uint16_t key : {platform::ctrlKeyCode('P')}) {
         script().key(key);
         check([] {
             EXPECT_TRUE(screenShows("VOKA"));
