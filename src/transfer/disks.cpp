@@ -87,8 +87,8 @@ bool chooseDisk(char drive) {
     {
         char title[32];
         std::snprintf(title, sizeof title, "Change Disk %c:", drive);
-        Window window(17, 10, 46, 15, title, WF_FRAMED | WF_MODAL, 60);
-        window.addListField(1, 2, 2, "Disk         Label        Free", 36, 10, items.data(), &count, &selection);
+        Window window(17, 10, 46, 14, title, WF_FRAMED | WF_MODAL, 60);
+        window.addListField(1, 2, 2, "Disk         Label        Free", 36, 9, items.data(), &count, &selection);
         window.addButton(2, 8, 12, "  &Ok  ");
         window.addButton(3, 26, 12, "&Cancel");
         for (bool done = false; !done;) {

@@ -521,4 +521,27 @@ TEST_F(DiskSetExport, ChangeDiskShowsTheSetAndPutsTheChosenOneIn) {
     dos::findClose(found);
 }
 
+TEST_F(DiskSetExport, ImportTakesFromTheDiskInTheDrive) {
+    ASSERT_TRUE(dos::nextDisk(1));
+    writeText(root_ / "STAGE" / "DRUM 1.W02", "on the second disk");
+    ASSERT_TRUE(run("mcopy -i '" + (stick() / "DSKA0001.IMG").string() + "' '" +
+                    (root_ / "STAGE" / "DRUM 1.W02").string() + "' ::DRUM1.W02"));
+    // The sampler's own name, a blank inside, patched into the entry.
+    {
+        std::fstream image(stick() / "DSKA0001.IMG", std::ios::in | std::ios::out | std::ios::binary);
+        image.seekp(7 * 512 + 32);  // after the label
+        image.write("DRUM 1  W02", 11);
+    }
+    makeGroup("KIT", {{"OLD.W01", "old"}});
+    logLibrary();
+    select("KIT");
+    Window& window = mainWindow(true);
+    script().key(RAW_ENTER);  // B:, the drive chosen last
+    script().call([] { EXPECT_TRUE(support::screenShows("DRUM 1.W02")); }).key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { importCommand(window, 0x030E); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archiveNames(lib() / "KIT.ZIP"), (Names{"OLD.W01", "DRUM 1.W02"}));
+    EXPECT_TRUE(run("unzip -p '" + (lib() / "KIT.ZIP").string() + "' 'DRUM 1.W02' | grep -q 'on the second disk'"));
+}
+
 }  // namespace
