@@ -82,6 +82,28 @@ private:
     int saved_ = -1;
 };
 
+// Writes count pixels of one colour, 2, 3 or 4 bytes each; returns the end.
+uint8_t* writePixels(uint8_t* out, uint32_t pixel, int count, int bytes) {
+    switch (bytes) {
+    case 4:
+        for (int i = 0; i < count; ++i, out += 4) std::memcpy(out, &pixel, 4);
+        break;
+    case 2: {
+        const uint16_t p = uint16_t(pixel);
+        for (int i = 0; i < count; ++i, out += 2) std::memcpy(out, &p, 2);
+        break;
+    }
+    default:
+        for (int i = 0; i < count; ++i, out += 3) std::memcpy(out, &pixel, 3);  // little-endian
+        break;
+    }
+    return out;
+}
+
+void fillPixels(uint8_t* row, int x, int count, uint32_t pixel, int bytes) {
+    if (count > 0) writePixels(row + std::ptrdiff_t(x) * bytes, pixel, count, bytes);
+}
+
 // Whether something on the window system would act on a request for full
 // screen. On X a window manager does it; with none (a kiosk, a bare X
 // server) the request changes only SDL's idea of the window: the window
@@ -149,22 +171,25 @@ void windowToFrame(const PictureRect& picture, int windowX, int windowY, int16_t
     frameY = int16_t(std::clamp<long long>(y, 0, kScreenHeight - 1));
 }
 
-SdlHost::SdlHost() : shown_(new uint8_t[kFrameBytes]), composed_(new uint8_t[kFrameBytes]) {
+SdlHost::SdlHost()
+    : shown_(new uint8_t[kFrameBytes]),
+      composed_(new uint8_t[kFrameBytes]),
+      onScreen_(new uint8_t[kFrameBytes]) {
     std::memset(shown_, 0, kFrameBytes);
+    std::memset(onScreen_, 0, kFrameBytes);
     for (int i = 0; i < 16; ++i) colours_[i] = 0xFF000000u;
 }
 
 SdlHost::~SdlHost() {
     stopAudio();
     if (liveHost == this) liveHost = nullptr;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (audioInit_ || videoInit_) SDL_Quit();
     delete[] shown_;
     delete[] composed_;
+    delete[] onScreen_;
 }
 
 bool SdlHost::open(const char* title) {
@@ -176,8 +201,9 @@ bool SdlHost::open(const char* title) {
     }
     liveHost = this;
 
-    // Square pixels, never blurred; full screen stays put when focus leaves.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window surface in plain memory, not a texture of a GPU renderer
+    // behind SDL's back; full screen stays put when focus leaves.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A desktop program, not a game: the screen saver may run and the
     // desktop's compositor stays on.
@@ -218,15 +244,11 @@ bool SdlHost::open(const char* title) {
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
         mode.refresh_rate > 0)
         frameMicros_ = uint64_t(1000000 / mode.refresh_rate);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (!renderer_ || !texture_) {
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+    // The picture goes through the window's own surface (shared memory on
+    // X), scaled and coloured here: no GPU renderer, and no graphics driver
+    // loaded for a 640 x 480 picture.
+    if (!SDL_GetWindowSurface(window_)) {
         SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
         window_ = nullptr;
         return false;
     }
@@ -282,40 +304,106 @@ bool SdlHost::frameChanged() const {
 }
 
 void SdlHost::present() {
-    if (!renderer_ || !graphicsMode()) return;
+    if (!window_ || !graphicsMode()) return;
     if (!frameChanged()) return;
-    const uint8_t* frame = frameBuffer();
-    const bool pointer = pointerVisible();
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const int bytes = surface->format->BytesPerPixel;
+    if (bytes < 2 || bytes > 4) return;
 
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    std::memcpy(shown_, frame, kFrameBytes);
-    shownPointer_ = pointer;
+    // What goes out: the frame with the pointer laid over it, and the rows
+    // that differ from what the window shows (all of them after a change of
+    // size, palette or surface).
+    const bool whole = redraw_ || surface != shownSurface_ || surface->w != shownWidth_ ||
+                       surface->h != shownHeight_;
+    std::memcpy(shown_, frameBuffer(), kFrameBytes);
+    shownPointer_ = pointerVisible();
     shownPointerX_ = mouseX();
     shownPointerY_ = mouseY();
-    const uint8_t* picture = shown_;
-    if (pointer) {
+    if (shownPointer_)
         compositePointer(shown_, composed_, pointerShape(), shownPointerX_, shownPointerY_);
-        picture = composed_;
+    else
+        std::memcpy(composed_, shown_, kFrameBytes);
+    int first = 0;
+    int last = kScreenHeight - 1;
+    if (!whole) {
+        while (first < kScreenHeight &&
+               std::memcmp(composed_ + std::size_t(first) * kScreenWidth,
+                           onScreen_ + std::size_t(first) * kScreenWidth, kScreenWidth) == 0)
+            ++first;
+        while (last > first &&
+               std::memcmp(composed_ + std::size_t(last) * kScreenWidth,
+                           onScreen_ + std::size_t(last) * kScreenWidth, kScreenWidth) == 0)
+            --last;
     }
-    for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                std::ptrdiff_t(y) * pitch);
-        const uint8_t* src = picture + std::size_t(y) * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[src[x] & 15];
-    }
-    SDL_UnlockTexture(texture_);
-
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    const PictureRect r = pictureRect(outW, outH);
-    const SDL_Rect dst{r.x, r.y, r.width, r.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
     redraw_ = false;
+    if (first > last) return;  // the same picture as before
+    std::memcpy(onScreen_ + std::size_t(first) * kScreenWidth,
+                composed_ + std::size_t(first) * kScreenWidth,
+                std::size_t(last - first + 1) * kScreenWidth);
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    uint32_t colour[16];
+    for (int i = 0; i < 16; ++i)
+        colour[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8),
+                               uint8_t(colours_[i]));
+    const PictureRect r = pictureRect(surface->w, surface->h);
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    if (whole) {
+        // The bands round the picture are black.
+        const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+        for (int y = 0; y < surface->h; ++y) {
+            uint8_t* row = base + std::ptrdiff_t(y) * surface->pitch;
+            if (y >= r.y && y < r.y + r.height) {
+                fillPixels(row, 0, r.x, black, bytes);
+                fillPixels(row, r.x + r.width, surface->w - r.x - r.width, black, bytes);
+            } else {
+                fillPixels(row, 0, surface->w, black, bytes);
+            }
+        }
+    }
+    // Destination rows [y0, y1) show picture rows [first, last] (under 1x
+    // some picture rows have no row of their own).
+    const auto rowOf = [&r](int64_t sy) {
+        return r.y + int((sy * r.height + kScreenHeight - 1) / kScreenHeight);
+    };
+    const int y0 = rowOf(first);
+    const int y1 = rowOf(int64_t(last) + 1);
+    const int scale = r.width / kScreenWidth;
+    if (scale >= 1 && r.width == kScreenWidth * scale) {
+        // Whole steps: each pixel widened once per row, the row copied down.
+        for (int sy = first; sy <= last; ++sy) {
+            uint8_t* row = base + std::ptrdiff_t(r.y + sy * scale) * surface->pitch;
+            const uint8_t* src = composed_ + std::size_t(sy) * kScreenWidth;
+            uint8_t* out = row + std::ptrdiff_t(r.x) * bytes;
+            for (int x = 0; x < kScreenWidth; ++x)
+                out = writePixels(out, colour[src[x] & 15], scale, bytes);
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(row + std::ptrdiff_t(k) * surface->pitch + std::ptrdiff_t(r.x) * bytes,
+                            row + std::ptrdiff_t(r.x) * bytes, std::size_t(r.width) * bytes);
+        }
+    } else {
+        // A window under 640 x 480: the nearest pixel.
+        for (int dy = y0; dy < y1; ++dy) {
+            const int sy = int(int64_t(dy - r.y) * kScreenHeight / r.height);
+            const uint8_t* src = composed_ + std::size_t(sy) * kScreenWidth;
+            uint8_t* out = base + std::ptrdiff_t(dy) * surface->pitch + std::ptrdiff_t(r.x) * bytes;
+            for (int dx = 0; dx < r.width; ++dx)
+                out = writePixels(out, colour[src[int64_t(dx) * kScreenWidth / r.width] & 15], 1,
+                                  bytes);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        const SDL_Rect band{r.x, y0, r.width, y1 - y0};
+        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
+    shownSurface_ = surface;
+    shownWidth_ = surface->w;
+    shownHeight_ = surface->h;
     ++presents_;
     lastPresentUs_ = clockMicros();
 }
@@ -330,7 +418,7 @@ int64_t SdlHost::microsUntilPresentDue() const {
 void SdlHost::presentIfDue() {
     // A changed picture goes out at once unless the last one went out less
     // than a display frame ago; only a real present starts the next frame.
-    if (!renderer_ || !graphicsMode()) return;
+    if (!window_ || !graphicsMode()) return;
     if (microsUntilPresentDue() > 0) return;
     present();
 }
@@ -418,7 +506,7 @@ void SdlHost::idle() {
     const int32_t leave = idleLeaveMs();
     if (leave >= 0) wait = leave < kLongestWaitMs ? int(leave) : kLongestWaitMs;
     // A changed picture held back by the display rate: wake when it is due.
-    if (wait > 0 && graphicsMode() && renderer_ && frameChanged()) {
+    if (wait > 0 && graphicsMode() && window_ && frameChanged()) {
         const int64_t due = (microsUntilPresentDue() + 999) / 1000;
         if (due < wait) wait = int(due);
     }

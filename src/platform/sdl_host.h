@@ -9,8 +9,7 @@
 #include "platform/host.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace platform {
@@ -88,8 +87,6 @@ private:
     static void audioThunk(void* self, uint8_t* stream, int length);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     bool videoInit_ = false;
     bool audioInit_ = false;
     bool noSoundSaid_ = false;  // "playing is off" was said on the terminal
@@ -107,6 +104,12 @@ private:
     // What the window shows, to present only on a change.
     uint8_t* shown_ = nullptr;
     uint8_t* composed_ = nullptr;
+    // The picture on the window (pointer included), and the surface it went
+    // to, so that only changed rows go out.
+    uint8_t* onScreen_ = nullptr;
+    const SDL_Surface* shownSurface_ = nullptr;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
     bool redraw_ = true;
     bool shownPointer_ = false;
     int16_t shownPointerX_ = 0;

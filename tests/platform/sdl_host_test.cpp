@@ -370,16 +370,20 @@ TEST_F(SdlHostTest, TextModeHidesTheWindow) {
     EXPECT_TRUE(SDL_GetWindowFlags(host_.window()) & SDL_WINDOW_HIDDEN);
 }
 
-// The colour the window shows at frame pixel (x, y), window at 1x.
+// The colour the window shows at frame pixel (x, y).
 uint32_t shownPixel(SdlHost& host, int x, int y) {
-    SDL_Renderer* renderer = SDL_GetRenderer(host.window());
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    const PictureRect r = pictureRect(w, h);
-    SDL_Rect one{r.x + x * r.width / kScreenWidth, r.y + y * r.height / kScreenHeight, 1, 1};
+    SDL_Surface* surface = SDL_GetWindowSurface(host.window());
+    const PictureRect r = pictureRect(surface->w, surface->h);
+    const int wx = r.x + x * r.width / kScreenWidth;
+    const int wy = r.y + y * r.height / kScreenHeight;
     uint32_t pixel = 0;
-    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    return pixel & 0xFFFFFFu;
+    std::memcpy(&pixel,
+                static_cast<uint8_t*>(surface->pixels) + wy * surface->pitch +
+                    wx * surface->format->BytesPerPixel,
+                surface->format->BytesPerPixel);
+    uint8_t red = 0, green = 0, blue = 0;
+    SDL_GetRGB(pixel, surface->format, &red, &green, &blue);
+    return uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
 }
 
 TEST_F(SdlHostTest, PresentsThePaletteAndThePointerOnlyOnChange) {
@@ -424,6 +428,66 @@ TEST_F(SdlHostTest, PresentsThePaletteAndThePointerOnlyOnChange) {
     host_.setPointerVisible(false);
     host_.present();
     EXPECT_EQ(shownPixel(host_, 100, 200), 0u);
+}
+
+TEST_F(SdlHostTest, TheSurfaceShowsThePictureScaledAndCentredAtEverySize) {
+    DacColor palette[16] = {};
+    palette[6] = {63, 0, 0};
+    palette[15] = {63, 63, 63};
+    host_.setPalette(palette);
+    host_.setGraphicsMode(true);
+    uint8_t* frame = host_.frameBuffer();
+    std::memset(frame, 6, kFrameBytes);
+    frame[0] = 15;
+    frame[kFrameBytes - 1] = 15;
+    // The surface pixel at a window position, as 0xRRGGBB.
+    auto at = [this](int wx, int wy) {
+        SDL_Surface* surface = SDL_GetWindowSurface(host_.window());
+        uint32_t pixel = 0;
+        std::memcpy(&pixel,
+                    static_cast<uint8_t*>(surface->pixels) + wy * surface->pitch +
+                        wx * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        uint8_t red = 0, green = 0, blue = 0;
+        SDL_GetRGB(pixel, surface->format, &red, &green, &blue);
+        return uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+    };
+    const uint32_t red = 0xFF0000, white = 0xFFFFFF, black = 0;
+    const struct {
+        int w, h;
+    } sizes[] = {{1280, 960}, {1920, 1080}, {1000, 600}, {320, 240}, {640, 480}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        SDL_SetWindowSize(host_.window(), size.w, size.h);
+        host_.keyAvailable();
+        host_.present();
+        const PictureRect r = pictureRect(size.w, size.h);
+        const int step = std::max(1, r.width / kScreenWidth);
+        // The corner pixels fill a whole step, the rest is the body colour.
+        EXPECT_EQ(at(r.x, r.y), white);
+        EXPECT_EQ(at(r.x + step - 1, r.y + step - 1), white);
+        if (r.width >= kScreenWidth) {  // under 1x the nearest pixel may be another
+            EXPECT_EQ(at(r.x + r.width - 1, r.y + r.height - 1), white);
+            EXPECT_EQ(at(r.x + r.width - step, r.y + r.height - step), white);
+        }
+        EXPECT_EQ(at(r.x + r.width / 2, r.y + r.height / 2), red);
+        if (step > 1) EXPECT_EQ(at(r.x + step, r.y), red);
+        // Black round it.
+        if (r.x > 0) EXPECT_EQ(at(r.x - 1, r.y + 5), black);
+        if (r.y > 0) EXPECT_EQ(at(r.x + 5, r.y - 1), black);
+        if (r.x + r.width < size.w) EXPECT_EQ(at(r.x + r.width, r.y + r.height - 1), black);
+
+        // One changed pixel goes out with its rows, the rest stays.
+        frame[240 * kScreenWidth + 320] = 15;
+        host_.present();
+        const int cx = r.x + int(320LL * r.width / kScreenWidth);
+        const int cy = r.y + int(240LL * r.height / kScreenHeight);
+        EXPECT_EQ(at(cx, cy), white);
+        EXPECT_EQ(at(r.x, r.y), white);
+        frame[240 * kScreenWidth + 320] = 6;
+        host_.present();
+        EXPECT_EQ(at(cx, cy), red);
+    }
 }
 
 TEST_F(SdlHostTest, PollingPresentsAtMostSixtyTimesASecond) {
