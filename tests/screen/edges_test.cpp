@@ -93,7 +93,14 @@ protected:
         platform::setHost(nullptr);
     }
 
-    void clear() { std::memset(host.frameBuffer(), kBackground, platform::kFrameBytes); }
+    // A clear screen, and the guard bands whole again, so that each case
+    // reports only what it wrote.
+    void clear() {
+        uint8_t* frame = host.frameBuffer();
+        std::memset(frame, kBackground, platform::kFrameBytes);
+        std::memset(frame - kGuardBytes, kGuardByte, kGuardBytes);
+        std::memset(frame + platform::kFrameBytes, kGuardByte, kGuardBytes);
+    }
     Frame screen() const { return Frame(host.frameBuffer(), host.frameBuffer() + platform::kFrameBytes); }
     static Frame blank() { return Frame(platform::kFrameBytes, kBackground); }
     static void set(Frame& f, int x, int y, uint8_t colour) {
@@ -330,6 +337,7 @@ TEST_F(EdgesTest, SavedAreasPastTheEdgesComeBackWhole) {
         {"the whole screen and more", -8, -4, W + 16, H + 8},
     };
     for (const Case& c : cases) {
+        clear();
         for (std::size_t i = 0; i < platform::kFrameBytes; ++i) host.frameBuffer()[i] = uint8_t(random() % 16);
         const Frame original = screen();
         AreaHandle area = saveArea(int16_t(c.x), int16_t(c.y), int16_t(c.w), int16_t(c.h));
