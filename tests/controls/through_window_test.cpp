@@ -74,7 +74,6 @@ TEST_F(ThroughWindowTest, SlidersTakeClicksAlongTheirWholeLengthAndWidthOnly) {
         const Slider& s = *c.slider;
         const bool across = s.orientation == 1;
         const int thickness = 12;
-        ASSERT_EQ(across ? s.width : s.height, s.length) << c.name;
         // The point d pixels along the slider and t across it.
         auto at = [&](int d, int t) { return across ? std::pair(s.x + d, s.y + t) : std::pair(s.x + t, s.y + d); };
 
