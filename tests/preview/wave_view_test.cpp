@@ -272,3 +272,53 @@ TEST_F(WaveViewDrawing, AttackAndLoopInTheirColoursMarkersAndSpikesReachTheEdge)
 }
 
 }  // namespace
+
+namespace {
+
+// Waves the sampler would refuse still draw, and only inside the window.
+TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
+    enterGraphicsMode();
+    fillRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 3);
+    const std::vector<uint8_t> before(host().frameBuffer(), host().frameBuffer() + platform::kFrameBytes);
+    const struct {
+        const char* what;
+        WaveFile file;
+    } cases[] = {
+        {"no samples, looped",
+         waveFile(1, true, 100, 300,
+                  [](uint8_t* h) {
+                      setLength(h, WAVE_ATTACK_LENGTH, WAVE_ATTACK_HIGH, 0);
+                      setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 0);
+                  })},
+        {"one sample, its loop", waveFile(1, true, 0, 300, [](uint8_t* h) { setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 1); })},
+        {"a loop of two after a long attack",
+         waveFile(1, true, 100, 300, [](uint8_t* h) { setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 2); })},
+        {"both lengths at 17 bits, the file far shorter",
+         waveFile(2, true, 100, 300,
+                  [](uint8_t* h) {
+                      setLength(h, WAVE_ATTACK_LENGTH, WAVE_ATTACK_HIGH, WAVE_MAX_LENGTH);
+                      setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, WAVE_MAX_LENGTH);
+                  })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tx16wWave wave = c.file.wave;
+        // Full scale both ways, so any row outside the plots would show.
+        for (std::size_t i = 0; i < wave.samples.size(); ++i) wave.samples[i] = int16_t(i % 2 ? 2047 : -2048);
+        {
+            Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
+                          WF_FRAMED | WF_MODAL, 4);
+            drawWaveView(window, wave, waveFigures(c.file.header(), wave));
+            const uint8_t* f = host().frameBuffer();
+            const int left = window.x - 8, top = window.y - 24;
+            const int right = window.x + window.width + 8, bottom = window.y + window.height + 12;
+            for (int y = 0; y < SCREEN_HEIGHT; ++y)
+                for (int x = 0; x < SCREEN_WIDTH; ++x)
+                    if (x < left || x >= right || y < top || y >= bottom)
+                        ASSERT_EQ(f[y * SCREEN_WIDTH + x], 3) << x << "," << y;
+        }
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), host().frameBuffer()));
+    }
+}
+
+}  // namespace
