@@ -32,7 +32,7 @@ constexpr uint8_t OVERVIEW_COLUMN = 1, OVERVIEW_ROW = 1, OVERVIEW_CELLS = 74, OV
 constexpr uint8_t LEGEND_ROW = 13;
 constexpr uint8_t SEAM_COLUMN = 1, SEAM_ROW = 16, SEAM_CELLS = 36, SEAM_ROWS = 12;
 constexpr uint8_t FIGURES_COLUMN = 40, FIGURES_ROW = 16;
-constexpr uint8_t VALUES_COLUMN = 58;
+constexpr uint8_t VALUES_COLUMN = 56;
 constexpr uint8_t WARNINGS_ROW = 23;
 constexpr uint8_t OK_COLUMN = 34, OK_ROW = 29;
 
@@ -177,10 +177,16 @@ void drawFigures(const Window& window, const WaveFigures& f) {
     std::snprintf(values[5], sizeof values[5], "%+.1f (%+.2f %%)", f.dcOffset, f.dcOffset * 100.0 / 2048.0);
     const char* labels[6] = {"      Samples :", "       Attack :", "  Loop Length :",
                              "  Sample Rate :", "   Peak Level :", "    DC Offset :"};
+    // Texts are kept inside the window, however long their numbers make them.
+    auto drawValue = [&](uint8_t column, uint8_t row, const char* text) {
+        const std::size_t room = WAVE_VIEW_WIDTH - column;
+        drawStringN(uint8_t(window.column + column), row, text, uint8_t(std::min(room, std::strlen(text))),
+                    VALUE_COLOUR, 0);
+    };
     for (int i = 0; i < 6; ++i) {
         const uint8_t row = uint8_t(window.row + FIGURES_ROW + i);
-        drawString(uint8_t(window.column + FIGURES_COLUMN + 2), row, labels[i], TEXT_COLOUR);
-        drawString(uint8_t(window.column + VALUES_COLUMN), row, values[i], VALUE_COLOUR);
+        drawString(uint8_t(window.column + FIGURES_COLUMN), row, labels[i], TEXT_COLOUR);
+        drawValue(VALUES_COLUMN, row, values[i]);
     }
 
     char lines[4][40];
@@ -198,11 +204,9 @@ void drawFigures(const Window& window, const WaveFigures& f) {
         std::snprintf(lines[count++], sizeof lines[0], "Rate code %u, bytes 26/29 mark %s", unsigned(f.rateCode),
                       rateName(f.markedRate));
     const uint8_t row = uint8_t(window.row + WARNINGS_ROW);
-    drawString(uint8_t(window.column + FIGURES_COLUMN), row, "For the Sampler :", TEXT_COLOUR);
-    if (count == 0)
-        drawString(uint8_t(window.column + VALUES_COLUMN), row, "all well", VALUE_COLOUR);
-    for (int i = 0; i < count; ++i)
-        drawString(uint8_t(window.column + FIGURES_COLUMN + 2), uint8_t(row + 1 + i), lines[i], VALUE_COLOUR);
+    drawString(uint8_t(window.column + FIGURES_COLUMN - 2), row, "For the Sampler :", TEXT_COLOUR);
+    if (count == 0) drawValue(VALUES_COLUMN, row, "all well");
+    for (int i = 0; i < count; ++i) drawValue(FIGURES_COLUMN, uint8_t(row + 1 + i), lines[i]);
 }
 
 }  // namespace

@@ -283,6 +283,7 @@ TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
     const struct {
         const char* what;
         WaveFile file;
+        bool lowest = false;  // every sample the lowest: the longest DC offset
     } cases[] = {
         {"no samples, looped",
          waveFile(1, true, 100, 300,
@@ -293,6 +294,18 @@ TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
         {"one sample, its loop", waveFile(1, true, 0, 300, [](uint8_t* h) { setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 1); })},
         {"a loop of two after a long attack",
          waveFile(1, true, 100, 300, [](uint8_t* h) { setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 2); })},
+        {"too long, and the rate its markers say is not its code's",
+         waveFile(1, true, 0, 300,
+                  [](uint8_t* h) {
+                      setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, WAVE_MAX_LENGTH);
+                      h[WAVE_ATTACK_HIGH] = uint8_t(0x10 | (h[WAVE_ATTACK_HIGH] & 1));
+                      h[WAVE_LOOP_HIGH] = uint8_t(0x00 | (h[WAVE_LOOP_HIGH] & 1));
+                      // An attack of 131071 and a loop of 131071 samples.
+                      setLength(h, WAVE_ATTACK_LENGTH, WAVE_ATTACK_HIGH, WAVE_MAX_LENGTH);
+                      h[WAVE_RATE_CODE] = 3;
+                  })},
+        {"the longest figures: rate code 255, every sample the lowest",
+         waveFile(2, true, 100, 300, [](uint8_t* h) { h[WAVE_RATE_CODE] = 255; }), true},
         {"both lengths at 17 bits, the file far shorter",
          waveFile(2, true, 100, 300,
                   [](uint8_t* h) {
@@ -304,7 +317,8 @@ TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
         SCOPED_TRACE(c.what);
         Tx16wWave wave = c.file.wave;
         // Full scale both ways, so any row outside the plots would show.
-        for (std::size_t i = 0; i < wave.samples.size(); ++i) wave.samples[i] = int16_t(i % 2 ? 2047 : -2048);
+        for (std::size_t i = 0; i < wave.samples.size(); ++i)
+            wave.samples[i] = int16_t(c.lowest || i % 2 ? -2048 : 2047);
         {
             Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
                           WF_FRAMED | WF_MODAL, 4);
@@ -312,10 +326,13 @@ TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
             const uint8_t* f = host().frameBuffer();
             const int left = window.x - 8, top = window.y - 24;
             const int right = window.x + window.width + 8, bottom = window.y + window.height + 12;
-            for (int y = 0; y < SCREEN_HEIGHT; ++y)
-                for (int x = 0; x < SCREEN_WIDTH; ++x)
-                    if (x < left || x >= right || y < top || y >= bottom)
+            for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+                for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                    if (x < left || x >= right || y < top || y >= bottom) {
                         ASSERT_EQ(f[y * SCREEN_WIDTH + x], 3) << x << "," << y;
+                    }
+                }
+            }
         }
         EXPECT_TRUE(std::equal(before.begin(), before.end(), host().frameBuffer()));
     }
