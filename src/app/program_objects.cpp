@@ -18,7 +18,7 @@ Desktop desktop(2, PROGRAM_TITLE);
 MenuItem menuItems[MENU_ITEM_COUNT] = {
     // "&Library"
     MenuItem("Log Library", "CTRL-L", 0x000C, logLibraryCommand),
-    MenuItem("Print Library", "CTRL-P", 0x0010, notAvailableCommand),
+    MenuItem("Print Library", "CTRL-P", 0x0010, printLibraryCommand),
     MenuItem(),
     MenuItem("DOS Shell", "ALT-F3", 0x6A00, dosShellCommand),
     MenuItem(),

@@ -19,6 +19,10 @@ void printLibraryCommand(Window* window, uint16_t code);  // "Print Library"
 void moveCommand(Window* window, uint16_t code);          // "Move Group/File"
 void moveTaggedCommand(Window* window, uint16_t code);    // "Move Tagged Groups/Files"
 
+// The catalogue as the printed library: a tree of 80 columns, the totals
+// last. false when it could not be written whole.
+bool writeLibraryReport(std::FILE* out);
+
 // One file's line in an archive listing (PKZIP -v): its length and CRC-32.
 struct ListedEntry {
     uint64_t size = 0;

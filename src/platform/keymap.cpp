@@ -197,6 +197,8 @@ int codePage437(char32_t c) {
     return -1;
 }
 
+char32_t unicodeOf437(uint8_t c) { return c < 0x80 ? char32_t(c) : char32_t(kHighHalf[c - 0x80]); }
+
 char32_t nextUtf8(const char*& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char lead = p[0];

@@ -472,21 +472,6 @@ TEST_F(MainScreen, DosShellWithoutATerminalWindowSaysSo) {
     std::fclose(noTerminal);
 }
 
-TEST_F(MainScreen, ItemsNotYetAvailableSayThatAndChangeNothing) {
-    // Ctrl-P.
-    for (uint16_t key : {platform::ctrlKeyCode('P')}) {
-        script().key(key);
-        check([] {
-            EXPECT_TRUE(screenShows("VOKA"));
-            EXPECT_TRUE(screenShows("This function not yet available"));
-        });
-        script().key(ENTER);
-        check([] { EXPECT_FALSE(support::screenContains("not yet available")); });
-    }
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(library.taggedCount, 0);
-}
-
 void reportVideoMode() {
     std::printf("graphics %d\n", platform::host().graphicsMode() ? 1 : 0);
     std::fflush(stdout);
