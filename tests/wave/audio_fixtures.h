@@ -118,6 +118,65 @@ inline std::vector<uint8_t> wavBytes(uint32_t rate, uint16_t channels, const std
     return file;
 }
 
+// A 16-bit mono AIFF file at 44.1 kHz whose instrument chunk's sustain loop
+// runs between two markers: from start up to end (between samples, so end
+// is the first sample after the loop).
+inline std::vector<uint8_t> aiffBytes(const std::vector<int16_t>& samples, uint32_t start, uint32_t end) {
+    auto be16 = [](std::vector<uint8_t>& b, uint16_t v) {
+        b.push_back(uint8_t(v >> 8));
+        b.push_back(uint8_t(v));
+    };
+    auto be32 = [&](std::vector<uint8_t>& b, uint32_t v) {
+        be16(b, uint16_t(v >> 16));
+        be16(b, uint16_t(v));
+    };
+    std::vector<uint8_t> comm, mark, inst, ssnd;
+    be16(comm, 1);
+    be32(comm, uint32_t(samples.size()));
+    be16(comm, 16);
+    const uint8_t rate44100[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};  // 80-bit extended
+    comm.insert(comm.end(), rate44100, rate44100 + 10);
+    be16(mark, 2);
+    const struct {
+        uint16_t id;
+        uint32_t position;
+    } markers[] = {{1, start}, {2, end}};
+    for (const auto& m : markers) {
+        be16(mark, m.id);
+        be32(mark, m.position);
+        mark.push_back(0);  // an empty name, padded to an even length
+        mark.push_back(0);
+    }
+    const uint8_t key[6] = {60, 0, 0, 127, 1, 127};  // base note, detune, keys, velocities
+    inst.insert(inst.end(), key, key + 6);
+    be16(inst, 0);  // gain
+    be16(inst, 1);  // sustain loop: forward, from marker 1 to marker 2
+    be16(inst, 1);
+    be16(inst, 2);
+    be16(inst, 0);  // release loop: none
+    be16(inst, 0);
+    be16(inst, 0);
+    be32(ssnd, 0);  // offset
+    be32(ssnd, 0);  // block size
+    for (int16_t s : samples) be16(ssnd, uint16_t(s));
+    std::vector<uint8_t> body;
+    putTag(body, "AIFF");
+    const struct {
+        const char* tag;
+        const std::vector<uint8_t>& data;
+    } chunks[] = {{"COMM", comm}, {"MARK", mark}, {"INST", inst}, {"SSND", ssnd}};
+    for (const auto& c : chunks) {
+        putTag(body, c.tag);
+        be32(body, uint32_t(c.data.size()));
+        body.insert(body.end(), c.data.begin(), c.data.end());
+    }
+    std::vector<uint8_t> file;
+    putTag(file, "FORM");
+    be32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 // The loops of a WAV file's sampler chunk, read from its bytes as an editor
 // reads them: (start, inclusive end) pairs.
 inline std::vector<Loop> smplLoops(const std::vector<uint8_t>& file) {

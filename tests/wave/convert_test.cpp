@@ -228,6 +228,42 @@ TEST_F(Convert, TheFirstLoopOfTheSamplerChunkBecomesTheWavesLoop) {
         ASSERT_EQ(encodeTx16w(wave, file), WAVE_ENCODED);
         EXPECT_EQ(file[22], WAVE_FORMAT_LOOPED);
     }
+    // An AIFF's instrument chunk, its loop between two markers; a 24-bit
+    // stereo WAV written by libsndfile with its instrument data.
+    {
+        Tx16wWave wave;
+        uint32_t length = 0;
+        ASSERT_EQ(convert(aiffBytes(samples, 4410, 8820), wave, length, exact()), CONVERT_DONE);
+        EXPECT_TRUE(wave.looped);
+        EXPECT_EQ(wave.attackLength, 3333u);
+        EXPECT_EQ(wave.samples.size(), 6667u);
+    }
+    {
+        const fs::path path = dir / "LOOPED";
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+        SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+        SF_INSTRUMENT instrument{};
+        instrument.basenote = 60;
+        instrument.velocity_hi = instrument.key_hi = 127;
+        instrument.loop_count = 1;
+        instrument.loops[0] = {SF_LOOP_FORWARD, 4410, 8820, 0};
+        ASSERT_EQ(sf_command(out, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+        std::vector<short> frames;
+        for (int16_t sample : samples) frames.insert(frames.end(), 2, sample);
+        ASSERT_EQ(sf_writef_short(out, frames.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+        sf_close(out);
+        Tx16wWave wave;
+        uint32_t length = 0;
+        ASSERT_EQ(convertFile(path, wave, length, exact()), CONVERT_DONE);
+        EXPECT_TRUE(wave.looped);
+        EXPECT_EQ(wave.attackLength, 3333u);
+        EXPECT_EQ(wave.samples.size(), 6667u);
+    }
+
     Tx16wWave once;
     uint32_t length = 0;
     ASSERT_EQ(convert(wavBytes(44100, 1, samples), once, length), CONVERT_DONE);
