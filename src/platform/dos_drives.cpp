@@ -125,7 +125,8 @@ void parseDrives(const char* text) {
         if (mapRoot((letter[0] & ~0x20) - 'A', path, capacity)) continue;
         // "/media/floppy:72OK" names no folder; what went wrong is the
         // capacity that looks like one but does not read.
-        std::string tail = colon == std::string::npos ? std::string() : path.substr(colon + 1);
+        // (A capacity that did read was cut off the path already.)
+        std::string tail = colon == std::string::npos || capacity ? std::string() : path.substr(colon + 1);
         bool badCapacity = !capacity && !tail.empty() && tail[0] >= '0' && tail[0] <= '9';
         addTableError(item, badCapacity ? "bad capacity" : lastError());
     }

@@ -175,7 +175,7 @@ TEST_F(DosDrives, DrivesComeFromTheLinesAfterTheFirstOfVokaIniUnlessTheEnvironme
                                      << "A=" << a.string() << ":720K\r\n"
                                      << "\n"
                                      << "   # D: relative to this folder\n"
-                                     << "X=" << (base / "gone").string() << "\n"
+                                     << "X=" << (base / "gone").string() << ":720K\n"
                                      << "  D=d  \n"
                                      << "E=" << d.string() << ";F=" << a.string();
     ASSERT_EQ(::chdir(base.c_str()), 0);
@@ -189,7 +189,9 @@ TEST_F(DosDrives, DrivesComeFromTheLinesAfterTheFirstOfVokaIniUnlessTheEnvironme
     EXPECT_FALSE(dos::driveExists(23));
     ASSERT_EQ(dos::driveTableErrors().size(), 1u);
     const dos::DriveTableError& error = dos::driveTableErrors()[0];
-    EXPECT_EQ(error.entry, "X=" + (base / "gone").string());
+    // A floppy's folder that is not there (not mounted): that drive is left
+    // out, nothing more.
+    EXPECT_EQ(error.entry, "X=" + (base / "gone").string() + ":720K");
     EXPECT_EQ(error.reason, "no such folder");
     EXPECT_EQ(error.source, "voka.ini line 6");
 
