@@ -99,11 +99,23 @@ for case in "XDG_DATA_HOME=$work/data:$work/data/tovanel" \
     [ -d "$folder/LIBRARY" ] && [ -z "$(ls -A "$folder/LIBRARY")" ] || fail "$setting: no empty LIBRARY"
 done
 
-# A later start keeps what the user made of the folder.
+# A later start keeps what the user made of the folder. The made voka.ini's
+# comment lines show drive lines without being any: the one wrong line the
+# terminal hears of is the one added after them.
 folder=$work/data/tovanel
-printf 'LibraryPath=C:\\SAMPLES\nA=%s\n' "$work" >"$folder/voka.ini"
+sed -i '1s/.*/LibraryPath=C:\\SAMPLES/' "$folder/voka.ini"
+lines=$(wc -l <"$folder/voka.ini")
+printf 'A=%s\nB=%s/nowhere\n' "$work" "$work" >>"$folder/voka.ini"
 rmdir "$folder/LIBRARY"
-pid=$(started "$folder" HOME="$work/home" XDG_DATA_HOME="$work/data") && stop "$pid" || fail "second start"
+if pid=$(started "$folder" HOME="$work/home" XDG_DATA_HOME="$work/data"); then
+    for _ in $(seq 100); do grep -q "voka.ini line" "$work/start.log" && break; sleep 0.05; done
+    stop "$pid"
+    said=$(grep "voka.ini line" "$work/start.log")
+    [ "$said" = "tovanel: voka.ini line $((lines + 2)): B=$work/nowhere: no such folder; starting without that drive" ] ||
+        fail "the terminal heard: $said"
+else
+    fail "second start"
+fi
 [ "$(head -n 1 "$folder/voka.ini")" = 'LibraryPath=C:\SAMPLES' ] || fail "voka.ini was rewritten"
 [ ! -e "$folder/LIBRARY" ] || fail "LIBRARY was made again"
 
