@@ -115,7 +115,7 @@ void drawSeam(const Window& window, const Tx16wWave& wave) {
     char label[48];
     if (n < 2) {
         drawString(uint8_t(window.column + SEAM_COLUMN + 8), uint8_t(window.row + SEAM_ROW + SEAM_ROWS / 2 - 1),
-                   "Plays once: no seam", TEXT_COLOUR);
+                   wave.looped ? "No samples in the loop" : "Plays once: no seam", TEXT_COLOUR);
         std::snprintf(label, sizeof label, "Loop Seam");
     } else {
         // Zoomed by a power of two as far as the samples shown allow, so a

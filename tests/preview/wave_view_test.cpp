@@ -284,13 +284,16 @@ TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
         const char* what;
         WaveFile file;
         bool lowest = false;  // every sample the lowest: the longest DC offset
+        const char* seam = nullptr;  // what the seam's field says instead of a seam
     } cases[] = {
         {"no samples, looped",
          waveFile(1, true, 100, 300,
                   [](uint8_t* h) {
                       setLength(h, WAVE_ATTACK_LENGTH, WAVE_ATTACK_HIGH, 0);
                       setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 0);
-                  })},
+                  }),
+         false, "No samples in the loop"},
+        {"a wave that plays once", waveFile(2, false, 0, 300), false, "Plays once: no seam"},
         {"one sample, its loop", waveFile(1, true, 0, 300, [](uint8_t* h) { setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 1); })},
         {"a loop of two after a long attack",
          waveFile(1, true, 100, 300, [](uint8_t* h) { setLength(h, WAVE_LOOP_LENGTH, WAVE_LOOP_HIGH, 2); })},
@@ -323,6 +326,9 @@ TEST_F(WaveViewDrawing, OddWavesDrawInsideTheWindow) {
             Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
                           WF_FRAMED | WF_MODAL, 4);
             drawWaveView(window, wave, waveFigures(c.file.header(), wave));
+            if (c.seam) {
+                EXPECT_TRUE(support::screenShows(c.seam));
+            }
             const uint8_t* f = host().frameBuffer();
             const int left = window.x - 8, top = window.y - 24;
             const int right = window.x + window.width + 8, bottom = window.y + window.height + 12;
