@@ -41,6 +41,11 @@ bool resample(const std::vector<float>& in, double inRate, double outRate, std::
         out = in;
         return true;
     }
+    // No room for a single sample: the resampler must not be given none.
+    if (length == 0) {
+        out.clear();
+        return true;
+    }
     out.assign(std::size_t(length), 0.0f);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
@@ -95,6 +100,8 @@ ConvertResult convertAudio(std::FILE* file, const ConvertOptions& options, Tx16w
     const uint64_t outLength = movePosition(needed, inRate, outRate);
     const uint64_t attack = audio.looped() ? movePosition(audio.loopStart(), inRate, outRate) : 0;
     length = uint32_t(std::min<uint64_t>(outLength, UINT32_MAX));
+    // A few samples at a far higher rate may come to none at the sampler's.
+    if (outLength == 0) return CONVERT_EMPTY;
     if (outLength > WAVE_MAX_SAMPLES) return CONVERT_TOO_LONG;
     if (audio.looped()) {
         const uint64_t loop = outLength - std::min(attack, outLength);

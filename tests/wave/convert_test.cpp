@@ -84,6 +84,7 @@ TEST_F(Convert, AudioFilesAreKnownByTheirContentsAndOthersAreNot) {
              return w;
          }(), CONVERT_UNDECODABLE},
         {"a WAV without samples", wavBytes(44100, 1, {}), CONVERT_EMPTY},
+        {"a WAV whose one sample leaves none at the sampler's rate", wavBytes(96000, 1, {1000}), CONVERT_EMPTY},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.what);
