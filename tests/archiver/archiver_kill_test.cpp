@@ -123,7 +123,7 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
     // How long a whole run takes, so that the kills fall inside one.
     auto began = std::chrono::steady_clock::now();
     Result whole = start().wait();
-    const auto length = std::chrono::steady_clock::now() - began;
+    auto length = std::chrono::steady_clock::now() - began;
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_EQ(readState(archive), after);
 
@@ -133,10 +133,15 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
         if (!extracted.empty()) fs::remove(a / extracted);
         auto delay = std::chrono::duration_cast<std::chrono::microseconds>(length) *
                      std::uniform_real_distribution<double>(0.0, 1.1)(random);
+        auto started = std::chrono::steady_clock::now();
         Child child = start();
         std::this_thread::sleep_for(delay);
         ::kill(child.pid, SIGKILL);
         Result result = child.wait();
+        // A run that ended before its kill tells how long one takes now: on
+        // a machine busy when the first run was timed, later runs are
+        // quicker, and kills aimed by the first would all come too late.
+        if (result.status != 128 + SIGKILL) length = std::min(length, std::chrono::steady_clock::now() - started);
         SCOPED_TRACE("run " + std::to_string(run) + ", killed after " + std::to_string(delay.count()) + " us");
 
         // All or nothing.
