@@ -187,11 +187,9 @@ int commit(ImageDrive& d) {
         ::unlink(temporary.c_str());
         return EIO;
     }
-    // The rename itself reaches the stick too.
-    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        (void)!::fsync(dir);
-        ::close(dir);
-    }
+    // The new contents were on the medium before the rename: whatever
+    // becomes of the rename itself (a stick pulled at once), the name holds
+    // the old image or the new one, never one half written.
     struct stat st;
     if (::stat(d.path.c_str(), &st) == 0) d.stamp = stampOf(st);
     else d.read = false;
@@ -602,7 +600,7 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited) 
         image->isSet = true;
         image->folder = realFolder;
         image->pattern = last;
-        removeLeftovers(realFolder);
+        if (!inherited) removeLeftovers(realFolder);
         std::vector<std::string> images = setImages(*image);
         std::string first = images.empty() ? std::string() : images.front();
         // An empty set gets its first disk now, so that it is in the drive.
@@ -614,7 +612,8 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited) 
         // A file of another size is no floppy image at all, not a damaged one.
         if (!inherited && st.st_size != off_t(fat12::SIZE_720K) && st.st_size != off_t(fat12::SIZE_1440K))
             return fail(fat12::problemText(fat12::Problem::WrongSize));
-        removeLeftovers(realFolder);
+        // A child started on the drive leaves that to the program.
+        if (!inherited) removeLeftovers(realFolder);
         insert(*image, file);
     }
     Drive& d = drive(number);
