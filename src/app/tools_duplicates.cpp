@@ -39,6 +39,18 @@ struct Progress {
     long done = 0;
     long total = 0;
 
+    bool drawn = false;
+    uint32_t drawnAt = 0;
+
+    // At most once a tick: the count moves faster than anyone reads it.
+    void update(const char* name) {
+        const uint32_t now = tickCount();
+        if (drawn && now == drawnAt) return;
+        drawn = true;
+        drawnAt = now;
+        draw(name);
+    }
+
     void draw(const char* name) {
         char count[40];
         std::snprintf(count, sizeof count, "%ld of %ld", done, total);
@@ -53,12 +65,25 @@ struct Progress {
 };
 
 // Esc waiting in the keyboard: taken, and the run stops. Other keys wait
-// for the windows that follow.
-bool cancelAsked() {
-    if (!keyReady() || peekKey() != KEY_ESC) return false;
-    readKey();
-    return true;
-}
+// for the windows that follow. A look at the keyboard that finds nothing
+// waits a little for input, so it is taken at the start and then about
+// every fifth of a second, not before every file.
+constexpr uint32_t TICKS_BETWEEN_LOOKS = 4;
+
+struct CancelWatch {
+    bool looked = false;
+    uint32_t lastLook = 0;
+
+    bool asked() {
+        const uint32_t now = tickCount();
+        if (looked && now - lastLook < TICKS_BETWEEN_LOOKS) return false;
+        looked = true;
+        lastLook = now;
+        if (!keyReady() || peekKey() != KEY_ESC) return false;
+        readKey();
+        return true;
+    }
+};
 
 long fileTotal() {
     long total = 0;
@@ -76,9 +101,13 @@ Reading readWaves(DuplicateFinder& finder, long& unread) {
     if (!scratch.open()) return Reading::FAILED;
     Progress progress;
     progress.total = fileTotal();
+    // The run looks for Esc between files: those looks must not wait for
+    // input as the main window's did.
+    idleBriefly();
     bool cancelled = false;
+    CancelWatch watch;
     library.forEachGroup([&](GroupNode* group, int line) {
-        if (cancelAsked()) return cancelled = true;
+        if (watch.asked()) return cancelled = true;
         char archive[dos::PATH_SIZE] = "";
         char source[dos::PATH_SIZE];
         const bool located = library.archivePath(archive, group) &&
@@ -87,8 +116,8 @@ Reading readWaves(DuplicateFinder& finder, long& unread) {
         for (LibraryNode* node = group->child; node; node = node->next) {
             auto* file = static_cast<FileNode*>(node);
             ++fileLine;
-            if (cancelAsked()) return cancelled = true;
-            progress.draw(file->name);
+            if (watch.asked()) return cancelled = true;
+            progress.update(file->name);
             ++progress.done;
             char extracted[16];
             if (!located || !scratch.path(file->name, extracted, sizeof extracted)) {
