@@ -127,5 +127,20 @@ TEST_F(DemoLibrary, TransferCommandsAnswerTheirKeys) {
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(DemoLibrary, ChangeDiskListsTheDemoStickAndPutsTheChosenImageIn) {
+    // The demo's stick as scripts/demo maps it.
+    setenv(dos::ENV_DRIVES, ("B=" + path("STICK/DSKA*.IMG")).c_str(), 1);
+    dos::init();
+    script().key(0x0004);  // Ctrl-D
+    check([] {
+        EXPECT_TRUE(screenShows("Change Disk B:"));
+        EXPECT_TRUE(screenShows("DSKA0000.IMG TX16W")) << support::screenDump();
+        EXPECT_TRUE(screenShows("DSKA0001.IMG TX16W"));
+    });
+    script().key(0x50E0).key(0x1C0D);  // Down, Enter
+    check([this] { EXPECT_EQ(dos::driveRoot(1), path("STICK/DSKA0001.IMG")); });
+    EXPECT_EQ(run(), 0);
+}
+
 }  // namespace
 }  // namespace apptest
