@@ -47,6 +47,9 @@ bool resample(const std::vector<float>& in, double inRate, double outRate, std::
         return true;
     }
     out.assign(std::size_t(length), 0.0f);
+    // Nothing to make (a file at a rate so high that its samples come to
+    // less than one): the resampler is not asked, it wants somewhere to write.
+    if (out.empty()) return true;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
     std::size_t done = 0;

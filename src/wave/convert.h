@@ -19,7 +19,7 @@ enum ConvertResult : uint8_t {
     CONVERT_DONE = 0,
     CONVERT_NOT_AUDIO,       // a TX16W wave, or no audio file at all: import it as it is
     CONVERT_UNDECODABLE,     // an audio file that cannot be read
-    CONVERT_EMPTY,           // an audio file without a single sample
+    CONVERT_EMPTY,           // an audio file without a single sample at the chosen rate
     CONVERT_TOO_LONG,        // more than WAVE_MAX_SAMPLES at the chosen rate
     CONVERT_LOOP_TOO_SHORT,  // a loop of fewer than WAVE_MIN_LOOP samples at that rate
     CONVERT_LOOP_TOO_FAR,    // a loop start or length beyond a 17-bit length
