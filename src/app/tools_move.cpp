@@ -354,7 +354,6 @@ bool findListedEntry(std::FILE* listing, const char* name, ListedEntry& entry) {
 
 void moveCommand(Window* window, uint16_t) {
     if (!window || library.directoryLineCount == 0) return;
-    MoveRun run;
     if (window->focus == DIRECTORY_LIST) {
         GroupNode* group = library.groupAt(directorySelection);
         if (!group) return;
@@ -372,6 +371,7 @@ void moveCommand(Window* window, uint16_t) {
     if (!line) return;
     GroupNode* to = library.groupAt(line);
     if (to == group) return;
+    MoveRun run;
     moveFile(run, group, file, to);
     afterMoves(*window, group);
 }
