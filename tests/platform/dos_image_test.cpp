@@ -324,6 +324,12 @@ TEST_F(DosImage, FilesAndDirectories) {
     read.resize(data.size());
     EXPECT_EQ(read, data);
 
+    // The archiver, run with the drive current, writes where the drive is.
+    fs::path zip = makeZip("W.ZIP", {{"HAT.W03", randomBytes(500, 22)}});
+    ASSERT_EQ(pkunzip('A', "C:\\W.ZIP", "HAT.W03"), 0);
+    ASSERT_TRUE(mcopyOut(image, "SAMPLES/HAT.W03", back));
+    EXPECT_TRUE(dos::deleteFile("A:HAT.W03"));
+
     EXPECT_TRUE(dos::renameFile("A:KICK.W01", "A:SNARE 2.W02"));
     EXPECT_EQ(search("A:*.*", 0), (std::vector<std::string>{"SNARE 2.W02"}));
     std::string listing;
