@@ -151,6 +151,42 @@ TEST_F(MoveTool, AGroupsArchiveGoesToAnotherDirectoryOrRoot) {
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(MoveTool, TaggedGroupsGoTogetherAndATakenNameIsAsked) {
+    makeGroup("LIB/PADS/KICKS.ZIP", "Other kicks", {{"SOFT.W01", 800, "Soft"}});
+    // BASS and DRUMS\KICKS tagged, into PADS, which has a KICKS of its own.
+    selectLine("BASS");
+    script().type("t");
+    selectLine("KICKS");
+    script().type("t");
+    script().key(platform::ctrlKeyCode('M')).wait(50);
+    chooseLine("PADS");
+    check([] { EXPECT_TRUE(screenShows("KICKS.ZIP File Exists. Overwrite ?")); });
+    script().key(platform::altKeyCode('n')).wait(50);
+    check([&] {
+        EXPECT_EQ(names("LIB/PADS/BASS.ZIP"), "SUB.W01\n");
+        EXPECT_EQ(names("LIB/PADS/KICKS.ZIP"), "SOFT.W01\n");
+        EXPECT_EQ(names("LIB/DRUMS/KICKS.ZIP"), "KICK01.W01\nKICK02.W02\n");
+        EXPECT_EQ(library.fileCount, 6);
+    });
+    // Again, and Yes: the KICKS of DRUMS takes the place of the other.
+    script().key(platform::ctrlKeyCode('M')).wait(50);
+    chooseLine("PADS");
+    script().key(platform::altKeyCode('y')).wait(50);
+    check([&] {
+        EXPECT_EQ(names("LIB/PADS/KICKS.ZIP"), "KICK01.W01\nKICK02.W02\n");
+        EXPECT_EQ(shell("ls '" + path("LIB/PADS") + "' '" + path("LIB/DRUMS") + "'"),
+                  path("LIB/DRUMS") + ":\n\n" + path("LIB/PADS") + ":\nBASS.ZIP\nKICKS.ZIP\n");
+        EXPECT_EQ(library.fileCount, 5);
+        EXPECT_EQ(library.taggedCount, 3);
+        const int pads = lineOf("PADS");
+        EXPECT_EQ(lineOf("BASS"), pads + 1);
+        EXPECT_EQ(lineOf("KICKS"), pads + 2);
+        EXPECT_EQ(library.fileAt(lineOf("KICKS"), 3), nullptr);
+        EXPECT_TRUE(library.groupAt(lineOf("KICKS"))->tagged);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
 TEST_F(MoveTool, TaggedFilesGoTogetherKeepingTheirTags) {
     // KICK01 and SUB tagged; SNAP of the destination tagged too.
     selectLine("KICKS");
