@@ -1,7 +1,10 @@
 // Disk image drives against folder drives, in one run: 14 one-second waves
 // exported (through the real pkunzip, as Export does) onto a 720K folder
 // drive and onto a 720K image drive, several rounds each, taking turns; and
-// the directory of a full image (112 root entries) listed.
+// the directory of a full image (112 root entries) listed. The waves are
+// exported twice over: numbered W01 to W14 as a sampler's group is, so each
+// keeps its number, and all numbered W01, so that each but the first is
+// renumbered (a rename on the disk after its extraction).
 //
 //   image_drive [rounds] [folder]
 //
@@ -38,7 +41,14 @@ using Clock = std::chrono::steady_clock;
 
 bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-void makeGroup(const std::string& path) {
+// The wave names of a group: S01.W01 ... S14.W14, or S01.W01 ... S14.W01.
+std::string waveName(int i, bool renumbered) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%02d.W%02d", i + 1, renumbered ? 1 : i + 1);
+    return name;
+}
+
+void makeGroup(const std::string& path, bool renumbered) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) std::exit(1);
@@ -47,23 +57,19 @@ void makeGroup(const std::string& path) {
     for (int i = 0; i < WAVES; ++i) {
         data[std::size_t(i)].resize(WAVE_BYTES);
         for (char& c : data[std::size_t(i)]) c = char(generator());
-        char name[16];
-        std::snprintf(name, sizeof name, "S%02d.W01", i + 1);
         zip_source_t* source = zip_source_buffer(archive, data[std::size_t(i)].data(), WAVE_BYTES, 0);
-        if (zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) < 0) std::exit(1);
+        if (zip_file_add(archive, waveName(i, renumbered).c_str(), source, ZIP_FL_OVERWRITE) < 0) std::exit(1);
     }
     if (zip_close(archive) != 0) std::exit(1);
 }
 
 // One export of the whole group onto a drive; seconds.
-double exportAll(char drive) {
+double exportAll(char drive, bool renumbered) {
     const auto start = Clock::now();
     ExportRun run;
-    for (int i = 0; i < WAVES; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "S%02d.W01", i + 1);
-        if (!exportFile("Export", "C:\\LIB\\SAMPLES", name, true, drive, &run, 49)) std::exit(2);
-    }
+    const char* archive = renumbered ? "C:\\LIB\\ALLW01" : "C:\\LIB\\SAMPLES";
+    for (int i = 0; i < WAVES; ++i)
+        if (!exportFile("Export", archive, waveName(i, renumbered).c_str(), true, drive, &run, 49)) std::exit(2);
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -81,7 +87,8 @@ int main(int argc, char** argv) {
     const std::string root = pattern;
     mkdir((root + "/LIB").c_str(), 0755);
     mkdir((root + "/FLOPPY").c_str(), 0755);
-    makeGroup(root + "/LIB/SAMPLES.ZIP");
+    makeGroup(root + "/LIB/SAMPLES.ZIP", false);
+    makeGroup(root + "/LIB/ALLW01.ZIP", true);
     const std::string image = root + "/DISK.IMG", blank = root + "/BLANK.IMG", full = root + "/FULL.IMG";
     if (!shell("mkfs.fat -C -n TX16W '" + blank + "' 720 >/dev/null")) return 1;
 
@@ -115,17 +122,19 @@ int main(int argc, char** argv) {
     platform::setHost(&host);
     enterGraphicsMode();
 
-    std::vector<double> folder, onImage;
+    std::vector<double> folder[2], onImage[2];
     for (int round = 0; round < rounds; ++round) {
-        shell("rm -f '" + root + "'/FLOPPY/* && cp '" + blank + "' '" + image + "'");
-        folder.push_back(exportAll('A'));
-        onImage.push_back(exportAll('B'));
-    }
-    std::vector<uint8_t> check;
-    int64_t modified = 0;
-    if (dos::readImageFile("B:\\S14.W14", check, modified) != 0 || check.size() != WAVE_BYTES) {
-        std::fprintf(stderr, "the image does not hold the last wave\n");
-        return 1;
+        for (int renumbered = 0; renumbered < 2; ++renumbered) {
+            shell("rm -f '" + root + "'/FLOPPY/* && cp '" + blank + "' '" + image + "'");
+            folder[renumbered].push_back(exportAll('A', renumbered));
+            onImage[renumbered].push_back(exportAll('B', renumbered));
+            std::vector<uint8_t> check;
+            int64_t modified = 0;
+            if (dos::readImageFile("B:\\S14.W14", check, modified) != 0 || check.size() != WAVE_BYTES) {
+                std::fprintf(stderr, "the image does not hold the last wave\n");
+                return 1;
+            }
+        }
     }
 
     // Listing the full directory, as the file dialog does.
@@ -138,10 +147,13 @@ int main(int argc, char** argv) {
     }
     const double listing = std::chrono::duration<double>(Clock::now() - start).count() / listings;
 
-    const double f = median(folder), m = median(onImage);
     std::printf("export of %d one-second waves (%zu bytes each), median of %d rounds\n", WAVES, WAVE_BYTES,
                 rounds);
-    std::printf("  folder drive %.1f ms, image drive %.1f ms: %.2fx\n", f * 1000, m * 1000, m / f);
+    for (int renumbered = 0; renumbered < 2; ++renumbered) {
+        const double f = median(folder[renumbered]), m = median(onImage[renumbered]);
+        std::printf("  %s: folder drive %.1f ms, image drive %.1f ms: %.2fx\n",
+                    renumbered ? "W01 each, renumbered" : "W01 to W14, kept   ", f * 1000, m * 1000, m / f);
+    }
     std::printf("listing a full image's root (%d names): %.3f ms\n", names / listings, listing * 1000);
 
     platform::setHost(nullptr);
