@@ -201,9 +201,7 @@ bool SdlHost::open(const char* title) {
     }
     liveHost = this;
 
-    // The window surface in plain memory, not a texture of a GPU renderer
-    // behind SDL's back; full screen stays put when focus leaves.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Full screen stays put when focus leaves.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A desktop program, not a game: the screen saver may run and the
     // desktop's compositor stays on.
@@ -213,45 +211,54 @@ bool SdlHost::open(const char* title) {
     // The program stops polling while an archiver runs (a catalogue run can
     // take minutes); that is expected, not a hang for the desktop to report.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
-    if (!videoInit_) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        videoInit_ = true;
+
+    // The picture goes through the window's own surface, scaled and coloured
+    // here: in plain (on X shared) memory first, no GPU renderer and no
+    // graphics driver loaded for a 640 x 480 picture. A window system with
+    // no such surface (Wayland, a console) gets SDL's texture behind the
+    // same surface; SDL decides that once per start of its video, so the
+    // second try starts it afresh.
+    for (int attempt = 0; attempt < 2 && !window_; ++attempt) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, attempt == 0 ? "0" : "1");
+        if (!videoInit_) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+            videoInit_ = true;
+        }
+        if (!realDisplay()) {
+            // With no display SDL falls back to drawing nowhere: the program
+            // would run unseen and wait for input that can never come.
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoInit_ = false;
+            return false;
+        }
+        // Twice the size when the desktop has room for it (title bar included).
+        int scale = 1;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth &&
+            usable.h >= 2 * kScreenHeight + 40)
+            scale = 2;
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * scale, kScreenHeight * scale,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (window_ && !SDL_GetWindowSurface(window_)) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (!window_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoInit_ = false;
+        }
     }
-    if (!realDisplay()) {
-        // With no display SDL falls back to drawing nowhere: the program
-        // would run unseen and wait for input that can never come.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        videoInit_ = false;
-        return false;
-    }
+    if (!window_) return false;
     // The host drains the queue itself; the end-of-poll marker would only
     // show up there as an unknown event.
     SDL_EventState(SDL_POLLSENTINEL, SDL_DISABLE);
-
-    // Twice the size when the desktop has room for it (title bar included).
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth &&
-        usable.h >= 2 * kScreenHeight + 40)
-        scale = 2;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
     // Presents are paced by the display's refresh (60 Hz when it says none).
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
         mode.refresh_rate > 0)
         frameMicros_ = uint64_t(1000000 / mode.refresh_rate);
-    // The picture goes through the window's own surface (shared memory on
-    // X), scaled and coloured here: no GPU renderer, and no graphics driver
-    // loaded for a 640 x 480 picture.
-    if (!SDL_GetWindowSurface(window_)) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return false;
-    }
     // The program draws its own pointer.
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
