@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 
 class Window;
+class ListingPool;
 
 inline constexpr uint16_t NODE_DIRECTORY = 0;
 inline constexpr uint16_t NODE_GROUP = 1;
@@ -204,6 +205,7 @@ public:
     // Reads an archive listing (the archiver's output) into group.
     enum ListingResult { LISTING_READ, LISTING_BROKEN, LISTING_NO_MEMORY };
     ListingResult readListing(std::FILE* listing, GroupNode* group);
+    ListingResult readListingText(const char* text, std::size_t length, GroupNode* group);
     // Marks a group or directory the scan could not read, with why.
     void markUnreadable(GroupNode* group, const char* reason);
     void markUnreadable(DirectoryNode* directory, const char* reason);
@@ -214,7 +216,17 @@ public:
     // be read and says when a list holds only its first lines. false when
     // the library path could not be entered (nothing was scanned).
     bool log(const char* newPath);
+    // The scan of the library root (the current directory), its archives
+    // listed several at once; false when no memory was left.
+    bool scanLibrary();
+    // How many archive listings a catalogue run has going at once: the
+    // setting below, or with 0 one for each core.
+    int listingChildCount() const;
     void showProgress();
+    // The progress counter drawn and put on the screen, and the window's
+    // events taken, once the clock has ticked (about every 55 ms) since the
+    // last time or the run's start.
+    void showProgressIfDue();
     void drawTotals(Window& window);
     void updateFreeSpace();
 
@@ -232,6 +244,7 @@ public:
     int32_t taggedCount = 0;
     int32_t freeK = 0;
     Window* logWindow = nullptr;
+    int listingChildren = 0;
     // The group whose files the file lines show, or none.
     GroupNode* fileListGroup = nullptr;
     // The last build of the directory list left nodes out: the table was full.
@@ -240,6 +253,12 @@ public:
     char pathFailure[64] = "";
 
 private:
+    friend class ListingPool;
+    ListingPool* pool_ = nullptr;
+    // Lists group's archive through the start directory's files, waiting
+    // for the archiver.
+    bool listArchiveHere(GroupNode* group);
+    uint32_t progressTick_ = 0;
     LibraryNode* directoryListNode(int line) const;
     void releaseChain(LibraryNode* first);
     void releaseDirectoryLines();

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "library/library.h"
 #include "library/program_state.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
@@ -62,6 +64,10 @@ private:
 };
 
 constexpr int NAMES_SHOWN = 10;
+
+// The window closed while the run went on: honoured once the run is done.
+bool quitDuringRun = false;
+void rememberQuit() { quitDuringRun = true; }
 
 }  // namespace
 
@@ -138,14 +144,26 @@ bool Library::log(const char* newPath) {
     hidePointer();
     drawString(uint8_t(logWindow->column + 2), uint8_t(logWindow->row + 1), "Logging Library......", 0);
     showPointer();
-    showProgress();
 
+    platform::Host& host = platform::host();
+    const platform::Host::QuitHandler quit = host.quitHandler();
+    quitDuringRun = false;
+    host.setQuitHandler(rememberQuit);
     selectPointer(POINTER_BUSY);
-    const bool scanned = scanDirectory(nullptr);
+    showProgress();
+    progressTick_ = host.ticks();
+    const bool scanned = scanLibrary();
     selectPointer(POINTER_ARROW);
+    host.setQuitHandler(quit);
 
     delete logWindow;
     logWindow = nullptr;
+    if (quitDuringRun) {
+        enter(startDirectory);
+        if (quit) quit();
+        host.setGraphicsMode(false);
+        std::exit(0);
+    }
 
     // The scan stops only when no memory is left; what it could not read
     // it marked and went on.
@@ -167,6 +185,17 @@ void Library::showProgress() {
     fillCells(column, row, uint8_t(std::max(5, digits)), 1, 11);
     drawString(column, row, counter, 10);
     showPointer();
+}
+
+void Library::showProgressIfDue() {
+    if (!logWindow) return;
+    const uint32_t tick = platform::host().ticks();
+    if (tick == progressTick_) return;
+    progressTick_ = tick;
+    showProgress();
+    // A poll puts the picture on the screen and takes the window's events:
+    // it can be moved and answers while the run goes on.
+    platform::host().keyAvailable();
 }
 
 void Library::drawTotals(Window& window) {

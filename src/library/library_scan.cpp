@@ -1,9 +1,19 @@
 // Building the catalogue from the disk: the directory walk and the reading
 // of each group's archive listing.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "library/archiver_runner.h"
 #include "library/library.h"
@@ -13,22 +23,30 @@ namespace {
 
 constexpr int LINE_SIZE = int(LISTING_LINE_LENGTH) + 1;
 
-// One listing line of at most 127 characters without its line end. A longer
-// line is consumed whole and its excess dropped, so it is never taken as two.
-bool readListingLine(std::FILE* f, char* line) {
-    int length = 0;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (length < LINE_SIZE - 1) line[length++] = char(c);
+// The listing's lines, read from the whole text at once. A line has at most
+// 127 characters without its line end; a longer line is taken whole and its
+// excess dropped, so it is never taken as two.
+class ListingLines {
+public:
+    ListingLines(const char* text, std::size_t length) : at_(text), end_(text + length) {}
+
+    bool next(char* line) {
+        if (at_ == end_) return false;
+        const char* stop = static_cast<const char*>(std::memchr(at_, '\n', std::size_t(end_ - at_)));
+        const char* lineEnd = stop ? stop : end_;
+        std::size_t length = std::size_t(lineEnd - at_);
+        if (length > std::size_t(LINE_SIZE - 1)) length = LINE_SIZE - 1;
+        std::memcpy(line, at_, length);
+        if (length > 0 && line[length - 1] == '\r') --length;
+        line[length] = '\0';
+        at_ = stop ? stop + 1 : end_;
+        return true;
     }
-    if (!any) return false;
-    if (length > 0 && line[length - 1] == '\r') --length;
-    line[length] = '\0';
-    return true;
-}
+
+private:
+    const char* at_;
+    const char* end_;
+};
 
 void copyField(char* out, const char* text, std::size_t limit) {
     std::size_t n = std::strlen(text);
@@ -42,7 +60,208 @@ bool isArchiveName(const char* name) {
     return dot && dos::sameName(dot, ".ZIP");
 }
 
+// The whole of a file from its start, read in large blocks into text. false
+// when it cannot be read or no memory is left for it (out then says which).
+bool readWhole(int handle, std::vector<char>& text, std::size_t& length, bool& noMemory) {
+    length = 0;
+    noMemory = false;
+    for (;;) {
+        if (text.size() - length < 65536) {
+            try {
+                text.resize(text.size() < 65536 ? 131072 : text.size() * 2);
+            } catch (const std::bad_alloc&) {
+                noMemory = true;
+                return false;
+            }
+        }
+        const ssize_t n = ::pread(handle, text.data() + length, text.size() - length, off_t(length));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        length += std::size_t(n);
+    }
+}
+
+// The first line with something on it, as the runner keeps it from an
+// archiver's standard error.
+void firstErrorLine(const char* text, std::size_t length, char* out, std::size_t size) {
+    out[0] = '\0';
+    const char* at = text;
+    const char* end = text + length;
+    while (at < end) {
+        const char* stop = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        const char* lineEnd = stop ? stop : end;
+        std::size_t n = std::size_t(lineEnd - at);
+        if (n > size - 1) n = size - 1;
+        const char* cr = static_cast<const char*>(std::memchr(at, '\r', n));
+        if (cr) n = std::size_t(cr - at);
+        if (n > 0) {
+            std::memcpy(out, at, n);
+            out[n] = '\0';
+            return;
+        }
+        at = stop ? stop + 1 : end;
+    }
+}
+
 }  // namespace
+
+// The listings of a catalogue run, several at once: one child for each core
+// (or as many as asked), each writing its listing and its errors to files of
+// its own in a scratch folder of the program's. The listings are read in the
+// order the groups were met on the disk, whatever order the children end in,
+// so the catalogue comes out the same as one listing at a time would make it.
+class ListingPool {
+public:
+    ListingPool(Library& library, int children) : library_(library) {
+        if (children < 1) children = 1;
+        const char* base = std::getenv("TMPDIR");
+        std::error_code error;
+        if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
+        std::string pattern = std::string(base) + "/tovanel-listings-XXXXXX";
+        if (!::mkdtemp(pattern.data())) return;
+        folder_ = pattern;
+        for (int i = 0; i < children; ++i) {
+            Slot slot;
+            const std::string stem = folder_ + "/list" + std::to_string(i);
+            slot.output = ::open((stem + ".out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            slot.error = ::open((stem + ".err").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (slot.output < 0 || slot.error < 0) {
+                closeSlot(slot);
+                break;
+            }
+            slots_.push_back(slot);
+            free_.push_back(int(slots_.size()) - 1);
+        }
+    }
+
+    ~ListingPool() {
+        // A run that stopped early still waits for its children.
+        while (!running_.empty()) {
+            dos::waitProgram(running_.front().child);
+            running_.pop_front();
+        }
+        for (Slot& slot : slots_) closeSlot(slot);
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+
+    ListingPool(const ListingPool&) = delete;
+    ListingPool& operator=(const ListingPool&) = delete;
+
+    bool ready() const { return !slots_.empty(); }
+
+    // Starts the listing of group's archive, in the current directory, once
+    // a child is free. false when no memory was left for a listing read
+    // while waiting.
+    bool start(GroupNode* group) {
+        while (free_.empty()) {
+            // Every file given up: the rest goes through the start directory.
+            if (running_.empty()) return library_.listArchiveHere(group);
+            if (!finishOldest()) return false;
+        }
+        const int slot = free_.back();
+        const char* arguments[] = {group->name, "-vcb", nullptr};
+        dos::clearError();
+        const int child = dos::startProgram("PKZIP.EXE", arguments, slots_[std::size_t(slot)].output,
+                                            slots_[std::size_t(slot)].error);
+        if (child < 0) {
+            char reason[96];
+            if (*dos::lastError())
+                std::snprintf(reason, sizeof reason, "PKZIP.EXE: %s", dos::lastError());
+            else
+                std::snprintf(reason, sizeof reason, "PKZIP.EXE cannot be started");
+            library_.markUnreadable(group, reason);
+            return true;
+        }
+        free_.pop_back();
+        running_.push_back({group, slot, child});
+        return true;
+    }
+
+    // Reads every listing still to come; false when no memory was left.
+    bool finish() {
+        while (!running_.empty())
+            if (!finishOldest()) return false;
+        return true;
+    }
+
+private:
+    struct Slot {
+        int output = -1;
+        int error = -1;
+    };
+    struct Job {
+        GroupNode* group;
+        int slot;
+        int child;
+    };
+
+    static void closeSlot(Slot& slot) {
+        if (slot.output >= 0) ::close(slot.output);
+        if (slot.error >= 0) ::close(slot.error);
+        slot.output = slot.error = -1;
+    }
+
+    bool finishOldest() {
+        const Job job = running_.front();
+        running_.pop_front();
+        const int status = dos::waitProgram(job.child);
+        Slot& slot = slots_[std::size_t(job.slot)];
+        bool ok = true;
+        std::size_t length = 0;
+        bool noMemory = false;
+        if (status != 0) {
+            char reason[128] = "";
+            if (status > 0 && readWhole(slot.error, text_, length, noMemory))
+                firstErrorLine(text_.data(), length, reason, sizeof reason);
+            if (!reason[0]) std::snprintf(reason, sizeof reason, "PKZIP.EXE status %d", status);
+            library_.markUnreadable(job.group, reason);
+        } else if (!readWhole(slot.output, text_, length, noMemory)) {
+            if (noMemory) ok = false;
+            else library_.markUnreadable(job.group, "the listing cannot be read");
+        } else {
+            const Library::ListingResult result = library_.readListingText(text_.data(), length, job.group);
+            if (result == Library::LISTING_BROKEN)
+                library_.markUnreadable(job.group, "the archiver's listing breaks off");
+            ok = result != Library::LISTING_NO_MEMORY;
+        }
+        // Emptied for the slot's next child, which writes from the start; a
+        // file that cannot be emptied is not used again, since its old text
+        // would be read as a later listing.
+        bool emptied = true;
+        for (int handle : {slot.output, slot.error})
+            emptied = emptied && ::ftruncate(handle, 0) == 0 && ::lseek(handle, 0, SEEK_SET) == 0;
+        if (emptied) free_.push_back(job.slot);
+        else closeSlot(slot);
+        library_.showProgressIfDue();
+        return ok;
+    }
+
+    Library& library_;
+    std::string folder_;
+    std::vector<Slot> slots_;
+    std::vector<int> free_;
+    std::deque<Job> running_;
+    std::vector<char> text_;
+};
+
+int Library::listingChildCount() const {
+    if (listingChildren > 0) return listingChildren;
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return cores < 1 ? 1 : cores > 64 ? 64 : int(cores);
+}
+
+bool Library::scanLibrary() {
+    ListingPool pool(*this, listingChildCount());
+    // Without a scratch folder the listings go through the start directory,
+    // one at a time.
+    pool_ = pool.ready() ? &pool : nullptr;
+    bool scanned = scanDirectory(nullptr);
+    if (scanned && pool_) scanned = pool.finish();
+    pool_ = nullptr;
+    return scanned;
+}
 
 bool Library::scanDirectory(DirectoryNode* parent) {
     LibraryNode* last = parent;
@@ -86,6 +305,11 @@ bool Library::listArchive(GroupNode* group) {
         return true;
     }
 
+    if (pool_) return pool_->start(group);
+    return listArchiveHere(group);
+}
+
+bool Library::listArchiveHere(GroupNode* group) {
     const char* arguments[] = {group->name, "-vcb", nullptr};
     const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
     if (status != 0) {
@@ -107,11 +331,28 @@ bool Library::listArchive(GroupNode* group) {
 }
 
 Library::ListingResult Library::readListing(std::FILE* listing, GroupNode* group) {
+    std::vector<char> text;
+    std::size_t length = 0;
+    try {
+        for (;;) {
+            text.resize(length + 65536);
+            const std::size_t n = std::fread(text.data() + length, 1, 65536, listing);
+            length += n;
+            if (n < 65536) break;
+        }
+    } catch (const std::bad_alloc&) {
+        return LISTING_NO_MEMORY;
+    }
+    return readListingText(text.data(), length, group);
+}
+
+Library::ListingResult Library::readListingText(const char* text, std::size_t length, GroupNode* group) {
+    ListingLines listing(text, length);
     char line[LINE_SIZE];
     // A listing that ends before its title, header or closing line is a
     // broken listing, never read past its end.
     do {
-        if (!readListingLine(listing, line)) return LISTING_BROKEN;
+        if (!listing.next(line)) return LISTING_BROKEN;
     } while (std::strncmp(line, "Searching ZIP:", 14) != 0);
     if (const char* dash = std::strstr(line, " - ")) {
         if (!group->comment.assign(dash + 3)) return LISTING_NO_MEMORY;
@@ -119,14 +360,14 @@ Library::ListingResult Library::readListing(std::FILE* listing, GroupNode* group
 
     const char* header;
     do {
-        if (!readListingLine(listing, line)) return LISTING_BROKEN;
+        if (!listing.next(line)) return LISTING_BROKEN;
     } while (!(header = std::strstr(line, "Name")));
     const std::size_t nameColumn = std::size_t(header - line);
-    if (!readListingLine(listing, line)) return LISTING_BROKEN;  // the rule line
+    if (!listing.next(line)) return LISTING_BROKEN;  // the rule line
 
     FileNode* previous = nullptr;
     for (;;) {
-        if (!readListingLine(listing, line)) return LISTING_BROKEN;
+        if (!listing.next(line)) return LISTING_BROKEN;
         const std::size_t length = std::strlen(line);
         if (length > nameColumn && line[nameColumn] == '-') return LISTING_READ;
         // An entry line too short to hold a name is not a listing we know.
@@ -143,11 +384,10 @@ Library::ListingResult Library::readListing(std::FILE* listing, GroupNode* group
             group->child = file;
         }
         previous = file;
-        if (!readListingLine(listing, line)) return LISTING_BROKEN;
+        if (!listing.next(line)) return LISTING_BROKEN;
         // The comment whole, as long as the line gives it.
         if (std::strlen(line) >= 10 && !file->comment.assign(line + 9)) return LISTING_NO_MEMORY;
         ++fileCount;
         totalFileK += file->sizeK;
-        showProgress();
     }
 }

@@ -183,8 +183,16 @@ void closeHandle(int handle);
 inline constexpr int RUN_NO_TERMINAL = -2;
 int runProgram(const char* program, const char* const* args);
 // Host executable that runProgram would run for a DOS program name ("" when
-// none is found).
+// none is found). Found once: later calls give the same path.
 std::string findProgram(const char* program);
+// Starts a program as runProgram does (not the shell) without waiting for
+// it, its standard output and error on the handles given (-1: as they are
+// now), so that several run at once. The child's id, for waitProgram, or -1
+// when it cannot be started.
+int startProgram(const char* program, const char* const* args, int outputHandle, int errorHandle);
+// Waits for a child of startProgram to end: its exit status as runProgram
+// gives it, -1 when it cannot be waited for.
+int waitProgram(int child);
 
 // Pure helpers, shared with the archiver programs.
 

@@ -100,9 +100,31 @@ void closeHandle(int handle) {
     if (handle >= 0) ::close(handle);
 }
 
-std::string findProgram(const char* program) {
-    std::string name = hostProgramName(program);
-    if (name.empty()) return std::string();
+namespace {
+
+// Where each program was found: a catalogue run starts one per group, and
+// the search costs a readlink and a stat and access per candidate. Only
+// found programs are kept; one that cannot be started from there any more is
+// looked for afresh.
+struct FoundProgram {
+    std::string name;
+    std::string path;
+};
+std::vector<FoundProgram> foundPrograms;
+
+const std::string* knownProgram(const std::string& name) {
+    for (const FoundProgram& found : foundPrograms)
+        if (found.name == name) return &found.path;
+    return nullptr;
+}
+
+void forgetProgram(const std::string& name) {
+    foundPrograms.erase(std::remove_if(foundPrograms.begin(), foundPrograms.end(),
+                                       [&name](const FoundProgram& found) { return found.name == name; }),
+                        foundPrograms.end());
+}
+
+std::string searchProgram(const std::string& name) {
     // Our own programs: beside the executable (the build tree), then in the
     // private folder of an installation, lib/tovanel beside its bin/. The
     // kernel's name for the executable has every link resolved, so a link to
@@ -116,10 +138,136 @@ std::string findProgram(const char* program) {
     return findOnPath(name);
 }
 
+}  // namespace
+
+std::string findProgram(const char* program) {
+    const std::string name = hostProgramName(program);
+    if (name.empty()) return std::string();
+    if (const std::string* known = knownProgram(name)) return *known;
+    std::string path = searchProgram(name);
+    if (!path.empty()) foundPrograms.push_back({name, path});
+    return path;
+}
+
+namespace {
+
+// What a child is started with: the executable, its arguments, and the
+// environment that hands it the DOS state.
+struct Launch {
+    std::string path;
+    std::string hostName;
+    std::vector<std::string> arguments;
+    std::string drivesVariable;
+    std::string stateVariable;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    void finish() {
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The child sees the same drives, directories and current drive.
+        drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
+        stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
+        std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
+        for (char** e = environ; e && *e; ++e) {
+            if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
+                (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
+                continue;
+            envp.push_back(*e);
+        }
+        envp.push_back(drivesVariable.data());
+        envp.push_back(stateVariable.data());
+        envp.push_back(nullptr);
+    }
+};
+
+// Starts the child in the current DOS directory; its process id, or -1.
+pid_t spawn(Launch& launch, const posix_spawn_file_actions_t* actions) {
+    // The working directory follows the current DOS directory already; make
+    // sure once more, since the child must start there.
+    if (::chdir(detail::hostDirectory(detail::current()).c_str()) != 0) {
+        detail::failHost(detail::current(), errno, false);
+        return -1;
+    }
+    std::fflush(nullptr);
+    pid_t pid;
+    int error = ::posix_spawn(&pid, launch.path.c_str(), actions, nullptr, launch.argv.data(),
+                              launch.envp.data());
+    if (error && !launch.hostName.empty() && knownProgram(launch.hostName)) {
+        // Gone from where it was found: looked for once more.
+        forgetProgram(launch.hostName);
+        std::string again = findProgram(launch.hostName.c_str());
+        if (!again.empty()) {
+            launch.path = again;
+            error = ::posix_spawn(&pid, launch.path.c_str(), actions, nullptr, launch.argv.data(),
+                                  launch.envp.data());
+        }
+    }
+    if (error) {
+        detail::failHost(-1, error, false);
+        return -1;
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            detail::failHost(-1, errno, false);
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);
+    return 255;
+}
+
+}  // namespace
+
+int startProgram(const char* program, const char* const* args, int outputHandle, int errorHandle) {
+    detail::ensureInit();
+    Launch launch;
+    launch.hostName = hostProgramName(program);
+    if (launch.hostName == "command") {
+        detail::fail("the shell is run with runProgram");
+        return -1;
+    }
+    launch.path = findProgram(program);
+    if (launch.path.empty()) {
+        detail::fail("program not found");
+        return -1;
+    }
+    launch.arguments.push_back(launch.hostName);
+    for (const char* const* a = args; a && *a; ++a) launch.arguments.emplace_back(*a);
+    launch.finish();
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions)) {
+        detail::failHost(-1, error, false);
+        return -1;
+    }
+    bool ready = true;
+    if (outputHandle >= 0)
+        ready = posix_spawn_file_actions_adddup2(&actions, outputHandle, HANDLE_STDOUT) == 0;
+    if (ready && errorHandle >= 0)
+        ready = posix_spawn_file_actions_adddup2(&actions, errorHandle, HANDLE_STDERR) == 0;
+    pid_t pid = -1;
+    if (ready) pid = spawn(launch, &actions);
+    else detail::fail("no memory left");
+    posix_spawn_file_actions_destroy(&actions);
+    return pid > 0 ? int(pid) : -1;
+}
+
+int waitProgram(int child) {
+    if (child <= 0) return -1;
+    return waitFor(pid_t(child));
+}
+
 int runProgram(const char* program, const char* const* args) {
     detail::ensureInit();
-    std::string path;
-    std::vector<std::string> arguments;
+    Launch launch;
+    std::string& path = launch.path;
+    std::vector<std::string>& arguments = launch.arguments;
     if (hostProgramName(program) == "command") {
         const char* shell = std::getenv("SHELL");
         std::string userShell = (shell && *shell) ? shell : "/bin/sh";
@@ -145,51 +293,13 @@ int runProgram(const char* program, const char* const* args) {
             detail::fail("program not found");
             return -1;
         }
-        arguments.push_back(hostProgramName(program));
+        launch.hostName = hostProgramName(program);
+        arguments.push_back(launch.hostName);
         for (const char* const* a = args; a && *a; ++a) arguments.emplace_back(*a);
     }
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The child sees the same drives, directories and current drive.
-    std::string drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
-    std::string stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
-    std::vector<char*> envp;
-    std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
-    for (char** e = environ; e && *e; ++e) {
-        if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
-            (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
-            continue;
-        envp.push_back(*e);
-    }
-    envp.push_back(drivesVariable.data());
-    envp.push_back(stateVariable.data());
-    envp.push_back(nullptr);
-
-    // The working directory follows the current DOS directory already; make
-    // sure once more, since the child must start there.
-    if (::chdir(detail::hostDirectory(detail::current()).c_str()) != 0) {
-        detail::failHost(detail::current(), errno, false);
-        return -1;
-    }
-    std::fflush(nullptr);
-
-    pid_t pid;
-    if (int error = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data())) {
-        detail::failHost(-1, error, false);
-        return -1;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            detail::failHost(-1, errno, false);
-            return -1;
-        }
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);
-    return 255;
+    launch.finish();
+    const pid_t pid = spawn(launch, nullptr);
+    return pid > 0 ? waitFor(pid) : -1;
 }
 
 }  // namespace dos

@@ -131,6 +131,7 @@ public:
     // video is put back and the process ends with status 0, as Exit does.
     using QuitHandler = void (*)();
     void setQuitHandler(QuitHandler handler) { quitHandler_ = handler; }
+    QuitHandler quitHandler() const { return quitHandler_; }
 
 protected:
     enum class Poll { Keyboard, Mouse };

@@ -61,8 +61,10 @@ protected:
         shell("cd '" + dir + "' && zip -q -X -m '" + full + "'" + names);
     }
 
+    // The files under root, less the archivers' standard files in the start
+    // directory, which the program keeps for every run.
     static std::string tree(const std::string& root) {
-        return shell("cd '" + root + "' && find . | sort");
+        return shell("cd '" + root + "' && find . | grep -v -x -e './stdout.fil' -e './stderr.fil' | sort");
     }
 
     void findDuplicates() { script().key(platform::ctrlKeyCode('F')).wait(50); }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "library/program_state.h"
 #include "platform/dos.h"
 #include "screen/video.h"
+#include "support/child_process.h"
 #include "support/session.h"
 #include "support/pixels.h"
 #include "support/screen_reader.h"
@@ -336,6 +338,17 @@ TEST_F(Catalogue, StartDirectoryThatCannotTakeTheOutputIsToldOnceAndNothingStale
     zipWithComments(lib("/TWO.ZIP"), {{"B.W01", 10}, {"C.W01", 10}}, "", {});
     // What a run would leave, where the output cannot be written now.
     mkdir((root_ + "/stdout.fil").c_str(), 0755);
+    // The listings go to a scratch folder of their own: the start directory
+    // does not matter to them.
+    library.log("C:\\LIB");
+    EXPECT_EQ(library.fileCount, 3);
+    EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root", " ONE \x1A", " TWO \x1A"}));
+
+    // Without one (no temporary folder can be made) they go through the
+    // start directory, one at a time.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", "/proc", 1);
     int told = 0;
     script().call([&] {
         ++told;
@@ -347,6 +360,8 @@ TEST_F(Catalogue, StartDirectoryThatCannotTakeTheOutputIsToldOnceAndNothingStale
         EXPECT_TRUE(support::screenContains("TWO.ZIP"));
     }).key(0x1C0D);
     ASSERT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
+    if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(told, 1);
     EXPECT_EQ(library.fileCount, 0);
@@ -354,6 +369,120 @@ TEST_F(Catalogue, StartDirectoryThatCannotTakeTheOutputIsToldOnceAndNothingStale
     library.buildFileList(2);
     ASSERT_EQ(library.fileLineCount, 1);
     EXPECT_STREQ(library.fileLines[0], "Unreadable: C:\\stdout.fil cannot be written");
+}
+
+// A host whose clock ticks at every look, as a slow run's would between two
+// listings.
+class TickingHost : public platform::HeadlessHost {
+public:
+    uint32_t ticks() override {
+        advance(60);
+        return HeadlessHost::ticks();
+    }
+};
+
+class ManyGroups : public Catalogue {
+protected:
+    // Groups of 1 to 7 files with comments in nested folders, a damaged
+    // archive and an empty one among them.
+    void SetUp() override {
+        Catalogue::SetUp();
+        for (int g = 0; g < 18; ++g) {
+            std::string dir = lib("/D" + std::to_string(g % 3));
+            if (g % 6 >= 3) dir += "/SUB";
+            shell("mkdir -p '" + dir + "'");
+            std::vector<std::pair<std::string, int>> files;
+            std::vector<std::string> comments;
+            for (int f = 0; f <= g % 7; ++f) {
+                files.push_back({"S" + std::to_string(g) + "_" + std::to_string(f) + ".W0" + std::to_string(1 + f % 9),
+                                 700 * (f + 1) + 37 * g});
+                comments.push_back(f % 2 ? "" : "File " + std::to_string(f) + " of " + std::to_string(g));
+            }
+            zipWithComments(dir + "/G" + std::to_string(g) + ".ZIP", files, "Group - " + std::to_string(g), comments);
+        }
+        writeFile(lib("/D1/BAD.ZIP"), "this is no archive");
+        writeFile(lib("/D2/SUB/EMPTY.ZIP"), "");
+        files_ = 0;
+        for (int g = 0; g < 18; ++g) files_ += g % 7 + 1;
+    }
+    int files_ = 0;
+};
+
+TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
+    struct Run {
+        std::vector<std::string> lines;
+        std::vector<std::string> fileLines;
+        std::vector<long> totals;
+        std::string status;
+        std::string report;
+    };
+    auto catalogue = [&](int children) {
+        Run run;
+        library.listingChildren = children;
+        script().call([&] { run.report = support::screenDump(); }).key(0x1C0D);
+        EXPECT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
+        run.lines = directoryLines();
+        for (int line = 1; line <= library.directoryLineCount; ++line) {
+            library.buildFileList(line);
+            run.fileLines.push_back("line " + std::to_string(line));
+            for (int i = 0; i < library.fileLineCount; ++i) run.fileLines.push_back(library.fileLines[i]);
+        }
+        run.totals = {long(library.fileCount), long(library.totalFileK), long(library.totalArchiveK)};
+        Window window(1, 3, 78, 35, "Library", WF_FRAMED, 60);
+        library.freeK = 4321;
+        library.drawTotals(window);
+        run.status = statusText(window.column, window.row + 33, 78);
+        return run;
+    };
+    const Run one = catalogue(1);
+    const Run many = catalogue(5);
+    library.listingChildren = 0;
+    EXPECT_EQ(one.totals[0], files_);
+    EXPECT_NE(one.report.find("BAD.ZIP"), std::string::npos) << one.report;
+    EXPECT_EQ(many.lines, one.lines);
+    EXPECT_EQ(many.fileLines, one.fileLines);
+    EXPECT_EQ(many.totals, one.totals);
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.report, one.report);
+}
+
+TEST_F(ManyGroups, TheCounterIsShownWhileTheRunGoesOnAndAClosedWindowWaitsForItsEnd) {
+    TickingHost ticking;
+    platform::setHost(&ticking);
+    enterGraphicsMode();
+    library.listingChildren = 1;
+    std::vector<int> shown;
+    for (int i = 0; i < 30; ++i)
+        ticking.call([&] {
+            if (!library.logWindow) return;
+            const std::string counter =
+                support::screenText(library.logWindow->column + 23, library.logWindow->row + 1, 5);
+            shown.push_back(std::atoi(counter.c_str()));
+        });
+    ticking.key(0x1C0D);  // the message naming BAD.ZIP
+    library.log("C:\\LIB");
+    // Seen at every tick, rising, never ahead of the catalogue.
+    ASSERT_GE(shown.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GT(shown.back(), shown.front());
+    EXPECT_LE(shown.back(), files_);
+
+    // Closing the window during the run ends the program once the run is
+    // done, with the whole catalogue read.
+    ticking.clearScript();
+    ticking.quit();
+    const support::ChildResult result = support::runInChild([] {
+        platform::host().setQuitHandler([] {
+            std::printf("quit after %ld files\n", long(library.fileCount));
+            std::exit(0);
+        });
+        library.log("C:\\LIB");
+        std::printf("returned\n");
+    });
+    platform::setHost(&host());
+    library.listingChildren = 0;
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.out, "quit after " + std::to_string(files_) + " files\n");
 }
 
 TEST_F(Catalogue, GroupWhosePathNoDosPathCanHoldIsMarkedAndNotListed) {
