@@ -133,7 +133,8 @@ void parseDrives(const char* text) {
 }
 
 // TOVANEL_DOS_STATE, written by runProgram for its child:
-// "1;<current>;<letter>=<root>,<capacity>,<directory>;..." (escaped texts).
+// "1;<current>;<letter>=<root>,<capacity>,<directory>;..." (escaped texts);
+// an image drive has "image" for its capacity and its image for its root.
 bool parseState(const char* text) {
     std::vector<std::string> items = split(text, ';');
     if (items.size() < 2 || items[0] != "1") return false;
@@ -144,8 +145,9 @@ bool parseState(const char* text) {
         std::vector<std::string> fields = split(item.substr(2), ',');
         if (fields.size() != 3) continue;
         int number = item[0] - 'A';
-        bool image = false;
-        if (mapImage(number, unescape(fields[0]), image, true)) {
+        if (fields[1] == "image") {
+            bool named = false;
+            mapImage(number, unescape(fields[0]), named, true);
             setImageDirectory(number, unescape(fields[2]));
             continue;
         }
@@ -255,7 +257,7 @@ std::string encodeState() {
         text += char('A' + i);
         // An image drive: the image in it, and the directory on the image.
         if (isImageDrive(i)) {
-            text += '=' + escape(imagePath(i)) + ",0," + escape(imageDirectory(i));
+            text += '=' + escape(imagePath(i)) + ",image," + escape(imageDirectory(i));
             continue;
         }
         text += '=' + escape(drive(i).root) + ',' + std::to_string(drive(i).capacity) + ',' +

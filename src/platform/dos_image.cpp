@@ -591,6 +591,20 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited) 
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     std::string last = path.substr(slash == std::string::npos ? 0 : slash + 1);
     struct stat st;
+    if (inherited) {
+        // The parent's image as it is now: one that is gone (the stick
+        // pulled) or none at all still makes the drive, which says why it
+        // cannot be used, rather than no drive and files written elsewhere.
+        named = true;
+        insert(*image, path);
+        const std::string realFolder = path.empty() ? std::string() : realPath(folder);
+        Drive& d = drive(number);
+        d = Drive{};
+        d.exists = true;
+        d.root = realFolder.empty() ? "/" : realFolder;
+        d.image = std::move(image);
+        return true;
+    }
     named = last.find_first_of("*?") != std::string::npos ||
             (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
     if (!named) return false;
@@ -600,7 +614,7 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited) 
         image->isSet = true;
         image->folder = realFolder;
         image->pattern = last;
-        if (!inherited) removeLeftovers(realFolder);
+        removeLeftovers(realFolder);
         std::vector<std::string> images = setImages(*image);
         std::string first = images.empty() ? std::string() : images.front();
         // An empty set gets its first disk now, so that it is in the drive.
@@ -610,10 +624,9 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited) 
         std::string file = realPath(path);
         if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("no such file");
         // A file of another size is no floppy image at all, not a damaged one.
-        if (!inherited && st.st_size != off_t(fat12::SIZE_720K) && st.st_size != off_t(fat12::SIZE_1440K))
+        if (st.st_size != off_t(fat12::SIZE_720K) && st.st_size != off_t(fat12::SIZE_1440K))
             return fail(fat12::problemText(fat12::Problem::WrongSize));
-        // A child started on the drive leaves that to the program.
-        if (!inherited) removeLeftovers(realFolder);
+        removeLeftovers(realFolder);
         insert(*image, file);
     }
     Drive& d = drive(number);

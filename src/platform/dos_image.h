@@ -16,8 +16,9 @@ struct ImageDrive;
 // Maps a drive onto an image file or a set pattern. false when it cannot;
 // named then tells whether the path named a file or a pattern at all (the
 // reason is left for lastError) rather than something else, a folder perhaps.
-// inherited: the image a parent had in the drive, taken whatever its size
-// now, so that the child finds it unusable rather than no drive at all.
+// inherited: the image a parent has in the drive, for its child: taken as
+// it is, whatever its size and even when it is gone, so that the child finds
+// the drive unusable rather than missing; no folder is swept or image made.
 bool mapImage(int number, const std::string& path, bool& named, bool inherited = false);
 bool isImageDrive(int number);
 // The drive a DOS path is on when that is an image drive (rest: the path

@@ -474,6 +474,17 @@ TEST_F(DosImage, BadImagesSayWhyAndStayAsTheyAre) {
         EXPECT_TRUE(dos::findFirst("C:\\*.ZIP", 0, found));
         dos::findClose(found);
     }
+    // The image gone from the drive (the stick pulled): the archivers say so
+    // and write nowhere else, not even to the folder they start in.
+    fs::path gone = mkfs("GONE.IMG", 720);
+    map("A=" + gone.string());
+    fs::remove(gone);
+    EXPECT_EQ(pkunzip('A', "C:\\W.ZIP", "NEW.W01"), 1);
+    EXPECT_EQ(pkzipAdd("C:\\OUT.ZIP", "A:\\LONG.BIN"), 18);
+    for (const fs::path& folder : {base, c, stick}) EXPECT_FALSE(fs::exists(folder / "NEW.W01")) << folder;
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_NE(dos::driveProblem(0).find("GONE.IMG"), std::string::npos) << dos::driveProblem(0);
+
     // A file of no floppy's size is no image drive at all.
     writeBytes(stick / "ODD.IMG", Bytes(700000, 0));
     map("A=" + (stick / "ODD.IMG").string());
