@@ -374,7 +374,6 @@ uint8_t Window::pollOnce() {
         focus = defaultButton;
         defaultButton = 0;
     }
-    allowIdle();
     if (keyReady()) {
         lastKey = readKey();
         // A key is no mouse event: the buttons of an earlier press must not
@@ -388,6 +387,7 @@ uint8_t Window::pollOnce() {
 uint8_t Window::waitEvent() {
     uint8_t event;
     do {
+        allowIdle();
         event = pollOnce();
     } while (event == EV_IDLE);
     return event;

@@ -61,6 +61,12 @@ public:
     void redraw();
     void moveFocus(uint16_t key);
     uint8_t pollOnce();
+    // Lets the polls of the next pass wait until input or the next thing
+    // the window does by the clock (a caret blink, the end of the double-
+    // click window); none while a button is held. waitEvent does it before
+    // every pass; a loop of its own around pollOnce that does nothing else
+    // may do the same.
+    void allowIdle();
     uint8_t waitEvent();
     Control* controlAt(uint8_t index) const;
 
@@ -91,7 +97,5 @@ private:
     uint8_t routeKey();
     uint8_t routeMouse();
     void routeWheel(int16_t notches);
-    // Tells the host how long the polls of this pass may wait.
-    void allowIdle();
     uint8_t mapMenuResult(uint8_t unhandled) const;
 };

@@ -357,7 +357,7 @@ TEST_F(WindowTest, BlinkTicksGoToTheFocusedControlEveryNineTicks) {
     EXPECT_EQ(c->blinks, 2);
 }
 
-TEST_F(WindowTest, APassLetsTheHostWaitUntilTheNextBlinkOrInput) {
+TEST_F(WindowTest, WaitingLetsTheHostSleepUntilTheNextBlinkOrInput) {
     Window w(10, 5, 20, 8, "", 3, 60);
     FakeControl* plain = fakeAt(1, 1);
     FakeControl* caret = fakeAt(1, 3, KIND_BLINK);
@@ -365,14 +365,18 @@ TEST_F(WindowTest, APassLetsTheHostWaitUntilTheNextBlinkOrInput) {
     w.addControl(2, caret, 0);
     uint32_t tick = 0;
     host.advance(1000);
-    w.pollOnce();
+    w.allowIdle();
     ASSERT_TRUE(host.idleLeave(tick));
     EXPECT_EQ(tick, platform::Host::kNoTick);  // nothing blinks: until input
+    host.key(RAW_ENTER);
+    EXPECT_EQ(w.waitEvent(), EV_KEY);
+    EXPECT_FALSE(host.idleLeave(tick));  // the key ended it
 
     host.key(RAW_TAB);
     while (!host.scriptDone()) w.pollOnce();
     ASSERT_EQ(w.focus, 2);
     w.pollOnce();  // blinks, and the next blink is nine ticks on
+    w.allowIdle();
     ASSERT_TRUE(host.idleLeave(tick));
     EXPECT_EQ(tick, nextBlinkTime + 1);
 
@@ -381,13 +385,14 @@ TEST_F(WindowTest, APassLetsTheHostWaitUntilTheNextBlinkOrInput) {
     host.click(X + 100, Y + 80);
     while (!host.scriptDone()) w.pollOnce();
     w.pollOnce();
+    w.allowIdle();
     ASSERT_TRUE(host.idleLeave(tick));
     EXPECT_EQ(tick, doubleClickEnd());
     EXPECT_LT(tick, nextBlinkTime + 1);
     host.moveTo(X + 10, Y + 15).press();
     while (!host.scriptDone()) w.pollOnce();
     host.idleUntilInput();
-    w.pollOnce();
+    w.allowIdle();
     EXPECT_FALSE(host.idleLeave(tick));
     host.release();
     while (!host.scriptDone()) w.pollOnce();
