@@ -73,7 +73,8 @@ void reduceTo12Bits(const std::vector<float>& in, bool dither, uint32_t seed,
         float value = in[i] * scale;
         // Two uniform values make a triangular one of one step either way.
         if (dither) value += noise.next() - noise.next();
-        const float rounded = std::floor(value + 0.5f);
+        // A NaN (a float file may hold them) is silence; it has no step.
+        const float rounded = std::isnan(value) ? 0.0f : std::floor(value + 0.5f);
         out[i] = int16_t(std::clamp(rounded, float(WAVE_SAMPLE_MIN), float(WAVE_SAMPLE_MAX)));
     }
 }

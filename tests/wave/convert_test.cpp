@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -123,10 +124,17 @@ TEST(Reduce, RoundsOrDithersButNeverTruncates) {
     // 0.7 and -0.7 of a step above whole steps: rounding goes to the nearer
     // step; truncation would take 0.7 to 0 and -0.7 to 0 or -1.
     const float step = 1.0f / 2048;
-    std::vector<float> in = {10.7f * step, -10.7f * step, 0.3f * step, -0.3f * step, 2.0f, -2.0f};
+    // A float file may hold infinities and NaNs: the ends of the range, and silence.
+    const float infinity = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> in = {10.7f * step, -10.7f * step, 0.3f * step, -0.3f * step, 2.0f, -2.0f,
+                             infinity,     -infinity,     nan,         -nan};
     std::vector<int16_t> out;
+    for (bool dither : {false, true}) {
+        reduceTo12Bits(in, dither, 1, out);
+        EXPECT_EQ(std::vector<int16_t>(out.begin() + 4, out.end()), (std::vector<int16_t>{2047, -2048, 2047, -2048, 0, 0}));
+    }
     reduceTo12Bits(in, false, 1, out);
-    EXPECT_EQ(out, (std::vector<int16_t>{11, -11, 0, 0, 2047, -2048}));
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 4), (std::vector<int16_t>{11, -11, 0, 0}));
 
     // Dither: every value within one step, and the mean keeps the fraction
     // that rounding drops.
