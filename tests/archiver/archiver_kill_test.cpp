@@ -47,6 +47,22 @@ State readState(const fs::path& archive) {
     return state;
 }
 
+// The entries as Info-ZIP extracts them, their comments from libzip.
+std::map<std::string, std::pair<std::string, std::string>> infoZipContents(const fs::path& archive, const fs::path& out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::map<std::string, std::pair<std::string, std::string>> entries;
+    if (std::system(("unzip -qq -o '" + archive.string() + "' -d '" + out.string() + "'").c_str()) != 0) return entries;
+    const State state = readState(archive);
+    for (const auto& file : fs::directory_iterator(out)) {
+        const std::string name = file.path().filename().string();
+        auto known = state.entries.find(name);
+        entries[name] = {readAll(file.path()), known == state.entries.end() ? "<not in the directory>" : known->second.second};
+    }
+    fs::remove_all(out);
+    return entries;
+}
+
 struct Call {
     const char* name;
     bool unzip;
@@ -151,6 +167,7 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
             if (done) {
                 EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0);
                 EXPECT_TRUE(readState(archive) == after);
+                EXPECT_TRUE(infoZipContents(archive, scratch / "unzipped") == after.entries);
             }
         } else {
             EXPECT_EQ(readAll(archive), oldBytes);
