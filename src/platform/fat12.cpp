@@ -579,7 +579,10 @@ Problem Image::check() const {
         uint16_t directory = pending.back();
         pending.pop_back();
         for (const Entry& e : list(directory)) {
-            if (e.isLabel() || e.name[0] == '.') continue;
+            // Only a directory's own "." and ".." point back; any other name
+            // that begins with a dot is listed, so its chain is checked.
+            if (e.isLabel() || std::memcmp(e.name, ".          ", 11) == 0 || std::memcmp(e.name, "..         ", 11) == 0)
+                continue;
             if (e.isDirectory()) {
                 if (!validCluster(layout_, e.cluster)) return Problem::ClusterBeyondDisk;
                 if (Problem p = claim(e.cluster, 0, false); p != Problem::None) return p;

@@ -199,6 +199,11 @@ TEST_F(Fat12, RefusesDamagedImages) {
         {"two files on one cluster", damaged([](Bytes& b) { put16(b, ROOT_720K + 32 + 26, 4); }),
          Problem::SharedCluster},
         {"size beyond its chain", damaged([](Bytes& b) { put16(b, ROOT_720K + 28, 3073); }), Problem::ShortChain},
+        {"a name that begins with a dot on another file's cluster", damaged([](Bytes& b) {
+             b[ROOT_720K + 32] = '.';
+             put16(b, ROOT_720K + 32 + 26, 4);
+         }),
+         Problem::SharedCluster},
     };
     for (const Case& c : cases) {
         fat12::Image image;
