@@ -16,6 +16,7 @@
 #include "audio_fixtures.h"
 #include "wave/audio_file.h"
 #include "wave/tx16w.h"
+#include "wave/wave_name.h"
 
 namespace {
 
@@ -386,6 +387,36 @@ TEST(WavWriter, AWaveThatPlaysOnceHasNoLoop) {
     const int16_t expected[] = {-32768, -16, 0, 16, 32752};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8), expected[i]);
     EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 50000);
+}
+
+TEST(WaveNameFor, TakesTheLowestNumberNoWaveOfTheGroupUsesInEitherCase) {
+    const struct {
+        const char* audio;
+        std::vector<std::string> group;
+        const char* expected;  // nullptr: no number free
+    } cases[] = {
+        {"loop.wav", {}, "LOOP.W01"},
+        // A wave named in lower case (made elsewhere) holds its number.
+        {"LOOP.WAV", {"kick.w01", "Snare.W02"}, "LOOP.W03"},
+        // Names that are no sampler slot hold none.
+        {"PAD.AIF", {"A.W00", "B.W65", "C.W1", "D.WAV", "E.W01.BAK"}, "PAD.W01"},
+        {"my pad!.wav", {"X.W01"}, "MY_PAD!.W02"},
+        {"", {}, "WAVE.W01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.audio);
+        char out[WAVE_NAME_SIZE] = {};
+        ASSERT_TRUE(waveNameFor(c.audio, c.group, out));
+        EXPECT_STREQ(out, c.expected);
+    }
+    std::vector<std::string> full;
+    for (int n = 1; n <= WAVE_NUMBER_COUNT; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, n % 2 ? "S%d.W%02d" : "s%d.w%02d", n, n);
+        full.push_back(name);
+    }
+    char out[WAVE_NAME_SIZE] = {};
+    EXPECT_FALSE(waveNameFor("LOOP.WAV", full, out));
 }
 
 }  // namespace
