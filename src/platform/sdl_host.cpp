@@ -132,6 +132,27 @@ bool windowManagerRuns(SDL_Window* window) {
 #endif
 }
 
+// Where the window is on the screen. SDL learns of a move made by someone
+// else (xdotool, a script) only after it has moved the window itself once,
+// so on X the server is asked.
+void windowPosition(SDL_Window* window, int& x, int& y) {
+    SDL_GetWindowPosition(window, &x, &y);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    if (XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &rootX,
+                              &rootY, &child)) {
+        x = rootX;
+        y = rootY;
+    }
+#endif
+}
+
 }  // namespace
 
 PictureRect pictureRect(int windowWidth, int windowHeight) {
@@ -445,7 +466,7 @@ void SdlHost::toggleFullScreen() {
         SDL_Rect bounds;
         if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
             return;
-        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        windowPosition(window_, windowedX_, windowedY_);
         SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, bounds.w, bounds.h);
