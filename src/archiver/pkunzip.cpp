@@ -170,7 +170,7 @@ int extract(const char* arch, const char* file) {
     std::string hostTarget;
     if (!dos::resolve(target.c_str(), hostTarget)) {
         lz::zip_discard(archive);
-        fail(kProgram, target + ": cannot write here");
+        fail(kProgram, target + ": " + (*dos::lastError() ? dos::lastError() : "cannot write here"));
         return kCannotWrite;
     }
     platform::FileInfo old;

@@ -151,7 +151,18 @@ bool parseState(const char* text) {
             setImageDirectory(number, unescape(fields[2]));
             continue;
         }
-        if (!mapRoot(number, unescape(fields[0]), std::strtoull(fields[1].c_str(), nullptr, 10))) continue;
+        const uint64_t capacity = std::strtoull(fields[1].c_str(), nullptr, 10);
+        if (!mapRoot(number, unescape(fields[0]), capacity)) {
+            // The parent's folder gone since it looked (a floppy unmounted):
+            // the drive is kept, and says it is not there, rather than no
+            // drive and files written wherever the child was started.
+            Drive& d = drive(number);
+            d = Drive{};
+            d.exists = true;
+            d.root = unescape(fields[0]);
+            d.capacity = capacity;
+            continue;
+        }
         std::string directory = realPath(join(drive(number).root, unescape(fields[2])));
         if (!directory.empty() && inside(directory, drive(number).root) && isDirectory(directory))
             setDirectory(number, directory);
@@ -302,7 +313,9 @@ bool init() {
     // A process started by hand (or a shell that changed directory) works
     // where it stands: the drive whose directory holds the working directory,
     // the deepest one when mappings nest.
-    bool placed = fromState && validDrive(detail::current()) && detail::hostDirectory(detail::current()) == start;
+    bool placed = fromState && validDrive(detail::current()) &&
+                  (detail::hostDirectory(detail::current()) == start ||
+                   (!detail::isImageDrive(detail::current()) && !detail::isDirectory(detail::drive(detail::current()).root)));
     if (!placed && !start.empty()) {
         int best = -1;
         for (int i = 0; i < DRIVE_COUNT; ++i)

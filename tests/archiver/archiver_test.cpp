@@ -515,4 +515,20 @@ TEST_F(Archiver, UsedByHandWhereItIsStarted) {
     EXPECT_EQ(pkzip({"\\KICKS", "-vcb"}, "", here).status, 0);  // the root is where it started
 }
 
+TEST_F(Archiver, StartedOnADriveWhoseFolderWentAwayItWritesNowhere) {
+    writeBytes(c / "NEW.W01", "new");
+    ASSERT_EQ(pkzip({"W", "-a", "NEW.W01"}).status, 0);
+    fs::remove(c / "NEW.W01");
+    // The program hands its child drive A: current, and the floppy is
+    // unmounted before the child starts: the child must not fall back on
+    // the folder it was started in, nor on any other drive.
+    const fs::path gone = base / "floppy";
+    const std::string state = "1;0;A=" + gone.string() + ",737280,;C=" + c.string() + ",0,";
+    EXPECT_NE(shell("cd c && TOVANEL_DOS_STATE='" + state + "' TOVANEL_DRIVES= '" PKUNZIP_PATH
+                    "' 'C:\\W.ZIP' -e NEW.W01 2>err.txt"),
+              0);
+    for (const fs::path& folder : {base, c, a}) EXPECT_FALSE(fs::exists(folder / "NEW.W01")) << folder;
+    EXPECT_NE(readAll(c / "err.txt").find("drive A: is not there"), std::string::npos) << readAll(c / "err.txt");
+}
+
 }  // namespace
