@@ -1,0 +1,99 @@
+// An archive's central directory as the archivers read it without libzip,
+// written as the listing and read back as the catalogue reads listings.
+//
+// Checks: every archive whose directory reads gives a whole listing that
+// reads back to its files: one file a file entry, each under a plain 8.3
+// name, no two alike in any case, an entry already named so (and alone in
+// its name) under its own name; each with its size in kilobytes and the
+// first line of its comment, and the group with the first line of the
+// archive comment, as far as the listing's lines hold them. Looking for an
+// entry's local header never reads outside the archive.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archiver/archive.h"
+#include "archiver/zip_directory.h"
+#include "fuzz_check.h"
+#include "library/library.h"
+#include "platform/dos.h"
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+bool isFileEntry(const std::string& name) { return !name.empty() && name.back() != '/'; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const int fd = memfd_create("archive", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    REQUIRE(fd >= 0);
+    REQUIRE(ftruncate(fd, 0) == 0);
+    REQUIRE(pwrite(fd, data, size, 0) == ssize_t(size));
+
+    archiver::Directory directory;
+    if (archiver::readDirectory(path, directory) != archiver::DirectoryStatus::Ok) return 0;
+    REQUIRE(directory.endOffset + 22 <= size);
+    std::vector<const archiver::DirectoryEntry*> files;
+    std::map<std::string, int> sameNames;
+    for (const archiver::DirectoryEntry& entry : directory.entries) {
+        (void)archiver::localHeaderAgrees(path, entry);
+        if (!isFileEntry(entry.name)) continue;
+        files.push_back(&entry);
+        ++sameNames[upper(entry.name)];
+    }
+
+    const char* shown = "C:\\LIB\\FUZZ.ZIP";
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    archiver::writeListing(directory, shown, out);
+    std::fclose(out);
+
+    library.reset();
+    GroupNode* group = new GroupNode("FUZZ", nullptr, 1);
+    library.appendNode(nullptr, group);
+    std::FILE* in = fmemopen(text, length, "r");
+    REQUIRE(in);
+    REQUIRE(library.readListing(in, group) == Library::LISTING_READ);
+    std::fclose(in);
+    std::free(text);
+
+    const std::string title = std::string("Searching ZIP: ") + shown + " - ";
+    std::string comment = archiver::firstLine(directory.comment.data(), directory.comment.size());
+    comment.resize(std::min(comment.size(), LISTING_LINE_LENGTH - title.size()));
+    REQUIRE(comment == group->comment.c_str());
+
+    std::map<std::string, int> listedNames;
+    std::size_t i = 0;
+    for (LibraryNode* node = group->child; node; node = node->next, ++i) {
+        REQUIRE(i < files.size());
+        const archiver::DirectoryEntry& entry = *files[i];
+        const FileNode* file = static_cast<const FileNode*>(node);
+        const std::string name = file->name;
+        REQUIRE(dos::isShortName(name.c_str()));
+        REQUIRE(++listedNames[upper(name)] == 1);
+        if (dos::isShortName(entry.name.c_str()) && entry.name[0] != '-' && sameNames[upper(entry.name)] == 1)
+            REQUIRE(name == entry.name);
+        REQUIRE(file->sizeK == bytesToSizeK(int64_t(std::min<uint64_t>(entry.size, LLONG_MAX))));
+        std::string fileComment = archiver::firstLine(entry.comment.data(), entry.comment.size());
+        fileComment.resize(std::min(fileComment.size(), LISTING_LINE_LENGTH - 9));
+        REQUIRE(fileComment == file->comment.c_str());
+    }
+    REQUIRE(i == files.size());
+    library.reset();
+    return 0;
+}
