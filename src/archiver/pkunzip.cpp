@@ -1,9 +1,13 @@
-// pkunzip: extracts one file of an archive into the current directory.
+// pkunzip: extracts one file of an archive, or every file whose name
+// matches a pattern of DOS wildcards, into the current directory.
 // Exit status 0, or the classic codes: 1 the file cannot be written (or
 // libzip cannot be loaded), 2 error in the archive (the entry's data
 // damaged or not what its sizes and CRC say), 3 not a ZIP file, 9 archive
 // not found, 10 bad parameters, 11 no file found to extract, 50 disk full;
 // and as Info-ZIP's: 81 compression method not supported, 82 encrypted.
+// When several files are extracted and some fail, the others are still
+// written, each failure is a line on standard error, and the status is the
+// first failure's.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,14 +42,18 @@ void usage(std::FILE* out) {
     std::fputs(
         "Usage: pkunzip ARCHIVE -e FILE\n"
         "Extracts FILE from ARCHIVE (a DOS path; \".ZIP\" is added when it has no\n"
-        "extension) into the current directory, under its DOS name only.\n"
+        "extension) into the current directory, under its DOS name only. FILE may\n"
+        "hold DOS wildcards (\"*.W??\", \"KICK?.*\"): every file whose DOS name\n"
+        "matches is extracted in the same way, any case of letters.\n"
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy:1440K;D=/srv/samples\");\n"
         "C: is the directory started in.\n"
         "Exit status: 0 done, 1 cannot write the file, 2 error in the archive (the\n"
         "file's data damaged, or not the size or CRC it declares), 3 not a ZIP file,\n"
         "9 archive not found, 10 bad parameters, 11 no such file, 50 disk full,\n"
         "81 compression method not supported, 82 encrypted (no password is taken).\n"
-        "On any failure no file is left.\n",
+        "A file that fails is not left behind. When some of the files a pattern\n"
+        "matches fail, the others are still extracted, each failure is named on\n"
+        "standard error, and the status is that of the first; no match is 11.\n",
         out);
 }
 
@@ -98,92 +106,65 @@ int extractToImage(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, con
     return error == ENOSPC ? kDiskFull : kCannotWrite;
 }
 
-int extract(const char* arch, const char* file) {
+// One run: the archive opened once, its central directory read once for
+// all the files taken out of it.
+struct Run {
     archiver::Location where;
-    if (!archiver::locate(arch, where) || !where.exists) {
-        fail(kProgram, std::string(arch) + ": archive not found");
-        return kNotFound;
-    }
-    int zipError = 0;
-    std::string loadError;
-    zip_t* archive = archiver::open(where, ZIP_RDONLY, zipError, loadError);
-    if (!archive) {
-        switch (zipError) {
-            case archiver::ERROR_NO_LIBZIP: fail(kProgram, loadError); return kCannotWrite;
-            case ZIP_ER_NOZIP: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
-            case ZIP_ER_OPEN:
-            case ZIP_ER_NOENT:
-            case ZIP_ER_READ:
-                fail(kProgram, where.shownName + ": cannot open the archive (" +
-                                   archiver::zipErrorText(zipError, errno) + ")");
-                return kNotFound;
-            default:
-                fail(kProgram, where.shownName + ": error in the archive (" + archiver::zipErrorText(zipError, 0) + ")");
-                return kBadArchive;
-        }
-    }
-    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
-    const archiver::Entry* entry = archiver::findEntry(entries, file);
-    if (!entry) {
-        lz::zip_discard(archive);
-        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", no file extracted");
-        return kNoFile;
-    }
-    // Only an 8.3 name is written, never a path the archive holds: it has no
-    // separators, no drive and no "..". That is the entry's DOS name, or its
-    // stored name when asked for by it and that is 8.3 itself: a name that
-    // begins with '-' is listed under an alias, but a file imported under
-    // it is known by it until the library is logged again.
-    const bool byStoredName = entry->storedName == file && !dos::sameName(entry->dosName.c_str(), file);
-    const std::string target =
-        byStoredName && dos::isShortName(entry->storedName.c_str()) ? entry->storedName : entry->dosName;
+    zip_t* archive = nullptr;
+    bool directoryRead = false;
+    bool directoryOk = false;
+    archiver::Directory directory;
+    bool leftoversRemoved = false;
+};
+
+// Takes one entry out as target, whole or not at all.
+int extractEntry(Run& run, const archiver::Entry& entry, const std::string& target) {
+    zip_t* archive = run.archive;
+    const archiver::Location& where = run.where;
     if (!dos::isShortName(target.c_str())) {
-        lz::zip_discard(archive);
         fail(kProgram, target + ": not a plain file name, not extracted");
         return kNoFile;
     }
     zip_stat_t st;
     lz::zip_stat_init(&st);
-    if (lz::zip_stat_index(archive, entry->index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        lz::zip_discard(archive);
+    if (lz::zip_stat_index(archive, entry.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         fail(kProgram, target + ": error in the archive");
         return kBadArchive;
     }
     // No size an entry claims is taken on trust: its local header must say
     // what the central directory says, and the data is counted as it comes.
-    archiver::Directory directory;
-    if (archiver::readDirectory(where.hostPath, directory) != archiver::DirectoryStatus::Ok ||
-        entry->index >= directory.entries.size() || directory.entries[entry->index].name != entry->storedName ||
-        !archiver::localHeaderAgrees(where.hostPath, directory.entries[entry->index])) {
-        lz::zip_discard(archive);
+    if (!run.directoryRead) {
+        run.directoryRead = true;
+        run.directoryOk = archiver::readDirectory(where.hostPath, run.directory) == archiver::DirectoryStatus::Ok;
+    }
+    const std::vector<archiver::DirectoryEntry>& listed = run.directory.entries;
+    if (!run.directoryOk || entry.index >= listed.size() || listed[entry.index].name != entry.storedName ||
+        !archiver::localHeaderAgrees(where.hostPath, listed[entry.index])) {
         fail(kProgram, target + ": error in the archive (its headers disagree on what it holds)");
         return kBadArchive;
     }
 
-    if (dos::onImage(target.c_str())) {
-        int status = extractToImage(archive, entry->index, st, target);
-        lz::zip_discard(archive);
-        return status;
-    }
+    if (dos::onImage(target.c_str())) return extractToImage(archive, entry.index, st, target);
 
     // The file replaces one of the same DOS name in any case of letters.
     std::string hostTarget;
     if (!dos::resolve(target.c_str(), hostTarget)) {
-        lz::zip_discard(archive);
         fail(kProgram, target + ": " + (*dos::lastError() ? dos::lastError() : "cannot write here"));
         return kCannotWrite;
     }
     platform::FileInfo old;
     bool replacing = platform::fileInfo(hostTarget, old);
     if (replacing && !old.regular) {
-        lz::zip_discard(archive);
         fail(kProgram, target + ": a directory of that name is in the way");
         return kCannotWrite;
     }
     // What a killed run left would take room on the drive.
     const std::string directoryHere = archiver::hostDirectory(hostTarget);
-    archiver::removeLeftovers(directoryHere);
-    archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
+    if (!run.leftoversRemoved) {
+        run.leftoversRemoved = true;
+        archiver::removeLeftovers(directoryHere);
+        archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
+    }
 
     // Room on the drive, in its clusters; a floppy-sized drive counts its
     // capacity. A file that does not fit is not started at all.
@@ -191,12 +172,11 @@ int extract(const char* arch, const char* file) {
     uint64_t cluster = dos::clusterSize(drive);
     uint64_t room = dos::freeBytes(drive) + (replacing ? roundUp(old.size, cluster) : 0);
     if (roundUp(st.size, cluster) > room) {
-        lz::zip_discard(archive);
         fail(kProgram, target + ": disk full");
         return kDiskFull;
     }
 
-    zip_file_t* input = lz::zip_fopen_index(archive, entry->index, 0);
+    zip_file_t* input = lz::zip_fopen_index(archive, entry.index, 0);
     if (!input) {
         int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
         int status = kBadArchive;
@@ -210,7 +190,6 @@ int extract(const char* arch, const char* file) {
         } else {
             fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
         }
-        lz::zip_discard(archive);
         return status;
     }
     // Written where it goes, without a name until it is whole (or under a
@@ -220,7 +199,6 @@ int extract(const char* arch, const char* file) {
     if (!output.create(directoryHere, archiver::EXTRACT_TEMPORARY)) {
         int error = errno;
         lz::zip_fclose(input);
-        lz::zip_discard(archive);
         fail(kProgram, target + ": cannot create (" + std::strerror(error) + ")");
         return error == ENOSPC || error == EDQUOT ? kDiskFull : kCannotWrite;
     }
@@ -253,7 +231,6 @@ int extract(const char* arch, const char* file) {
         }
     }
     lz::zip_fclose(input);
-    lz::zip_discard(archive);
     if (status == kOk && total != st.size) {
         fail(kProgram, target + ": error in the archive (" + std::to_string(total) + " bytes, not the " +
                            std::to_string(st.size) + " it declares)");
@@ -278,6 +255,66 @@ int extract(const char* arch, const char* file) {
         status = kCannotWrite;
     }
     if (status != kOk) output.discard();
+    return status;
+}
+
+int extract(const char* arch, const char* file) {
+    Run run;
+    archiver::Location& where = run.where;
+    if (!archiver::locate(arch, where) || !where.exists) {
+        fail(kProgram, std::string(arch) + ": archive not found");
+        return kNotFound;
+    }
+    int zipError = 0;
+    std::string loadError;
+    run.archive = archiver::open(where, ZIP_RDONLY, zipError, loadError);
+    if (!run.archive) {
+        switch (zipError) {
+            case archiver::ERROR_NO_LIBZIP: fail(kProgram, loadError); return kCannotWrite;
+            case ZIP_ER_NOZIP: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
+            case ZIP_ER_OPEN:
+            case ZIP_ER_NOENT:
+            case ZIP_ER_READ:
+                fail(kProgram, where.shownName + ": cannot open the archive (" +
+                                   archiver::zipErrorText(zipError, errno) + ")");
+                return kNotFound;
+            default:
+                fail(kProgram, where.shownName + ": error in the archive (" + archiver::zipErrorText(zipError, 0) + ")");
+                return kBadArchive;
+        }
+    }
+    const std::vector<archiver::Entry> entries = archiver::fileEntries(run.archive);
+    int status = kOk;
+    if (std::strpbrk(file, "*?")) {
+        // A pattern is matched against the DOS names, which are 8.3 and
+        // unique in the archive in any case of letters: each file gets a
+        // name of its own.
+        bool matched = false;
+        for (const archiver::Entry& entry : entries) {
+            if (!dos::matchPattern(file, entry.dosName.c_str())) continue;
+            matched = true;
+            const int result = extractEntry(run, entry, entry.dosName);
+            if (status == kOk) status = result;
+        }
+        if (!matched) {
+            fail(kProgram, std::string(file) + ": no match in " + where.shownName + ", no file extracted");
+            status = kNoFile;
+        }
+    } else if (const archiver::Entry* entry = archiver::findEntry(entries, file)) {
+        // Only an 8.3 name is written, never a path the archive holds: it has
+        // no separators, no drive and no "..". That is the entry's DOS name,
+        // or its stored name when asked for by it and that is 8.3 itself: a
+        // name that begins with '-' is listed under an alias, but a file
+        // imported under it is known by it until the library is logged again.
+        const bool byStoredName = entry->storedName == file && !dos::sameName(entry->dosName.c_str(), file);
+        status = extractEntry(run, *entry,
+                              byStoredName && dos::isShortName(entry->storedName.c_str()) ? entry->storedName
+                                                                                         : entry->dosName);
+    } else {
+        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", no file extracted");
+        status = kNoFile;
+    }
+    lz::zip_discard(run.archive);
     return status;
 }
 
