@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class Window;
 class LibraryNode;
@@ -35,11 +36,12 @@ bool findListedEntry(std::FILE* listing, const char* name, ListedEntry& entry);
 uint32_t crc32Of(const uint8_t* bytes, std::size_t size);
 
 // Find Duplicates' reading: every file of every group taken out through the
-// archiver into the scratch folder, one at a time, with a progress window
-// that Esc cancels; the sound of each wave goes to the finder and the copy
-// is deleted at once. unread counts the files the archiver could not give.
+// archiver into the scratch folder, one run for each group, with a progress
+// window that Esc cancels; the sound of each wave goes to the finder and the
+// copy is deleted once read. unread counts the files the archiver could not
+// give, why (when given) receives the first failing run's message.
 enum class Reading { DONE, CANCELLED, FAILED };
-Reading readWaves(DuplicateFinder& finder, long& unread);
+Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why = nullptr);
 
 // Selects a directory-list line in the main window and, with fileLine from
 // 1, that file of its group, both scrolled into view; the focus goes to the

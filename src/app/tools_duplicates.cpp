@@ -94,9 +94,32 @@ long fileTotal() {
     return total;
 }
 
+// What one run of the archiver takes out of a group: the waves when every
+// file of the group is named as one, else every file (a wave may have been
+// named otherwise, and the reading looks at what each file holds).
+const char* groupPattern(const GroupNode* group) {
+    for (const LibraryNode* node = group->child; node; node = node->next)
+        if (!dos::matchPattern("*.W??", node->name)) return "*.*";
+    return "*.W??";
+}
+
+// Empties the scratch folder of whatever a run left there: the files of an
+// archive that the catalogue does not know, which another group's files of
+// the same names must not be taken for.
+void emptyScratch(const transfer::ScratchFolder& scratch) {
+    char pattern[16];
+    if (!scratch.path("*.*", pattern, sizeof pattern)) return;
+    std::vector<std::string> names;
+    dos::FindData found;
+    for (bool more = dos::findFirst(pattern, 0, found); more; more = dos::findNext(found)) names.push_back(found.name);
+    char file[16];
+    for (const std::string& name : names)
+        if (scratch.path(name.c_str(), file, sizeof file)) dos::deleteFile(file);
+}
+
 }  // namespace
 
-Reading readWaves(DuplicateFinder& finder, long& unread) {
+Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
     transfer::ScratchFolder scratch;
     if (!scratch.open()) return Reading::FAILED;
     Progress progress;
@@ -107,11 +130,25 @@ Reading readWaves(DuplicateFinder& finder, long& unread) {
     bool cancelled = false;
     CancelWatch watch;
     library.forEachGroup([&](GroupNode* group, int line) {
+        if (!group->child) return false;
         if (watch.asked()) return cancelled = true;
+        progress.update(group->child->name);
+        // One run takes out every file of the group into the scratch folder;
+        // a file it could not give is missing there, and the others are
+        // whole (the archiver writes a file whole or not at all).
         char archive[dos::PATH_SIZE] = "";
         char source[dos::PATH_SIZE];
-        const bool located = library.archivePath(archive, group) &&
-                             qualifiedPath(archive, source, sizeof source);
+        bool extracted = library.archivePath(archive, group) && qualifiedPath(archive, source, sizeof source);
+        if (extracted) {
+            emptyScratch(scratch);
+            extracted = scratch.enter();
+            if (extracted) {
+                const char* arguments[] = {source, "-e", groupPattern(group), nullptr};
+                const int16_t status = runArchiver(false, "PKUNZIP.EXE", arguments);
+                if (status != 0 && why && why->empty()) *why = takeArchiverMessage(status);
+            }
+            scratch.leave();
+        }
         int16_t fileLine = 0;
         for (LibraryNode* node = group->child; node; node = node->next) {
             auto* file = static_cast<FileNode*>(node);
@@ -119,20 +156,11 @@ Reading readWaves(DuplicateFinder& finder, long& unread) {
             if (watch.asked()) return cancelled = true;
             progress.update(file->name);
             ++progress.done;
-            char extracted[16];
-            if (!located || !scratch.path(file->name, extracted, sizeof extracted)) {
-                ++unread;
-                continue;
-            }
-            int16_t status = -1;
-            if (scratch.enter()) {
-                const char* arguments[] = {source, "-e", file->name, nullptr};
-                status = runArchiver(false, "PKUNZIP.EXE", arguments);
-            }
-            scratch.leave();
+            char copy[16];
             std::vector<uint8_t> bytes;
-            const bool read = status == 0 && transfer::readWhole(extracted, bytes);
-            dos::deleteFile(extracted);
+            const bool named = extracted && scratch.path(file->name, copy, sizeof copy);
+            const bool read = named && transfer::readWhole(copy, bytes);
+            if (named) dos::deleteFile(copy);
             if (!read) {
                 ++unread;
                 continue;
@@ -238,8 +266,9 @@ void findDuplicatesCommand(Window* window, uint16_t) {
     if (!window) return;
     DuplicateFinder finder;
     long unread = 0;
+    std::string why;
     selectPointer(POINTER_BUSY);
-    const Reading reading = readWaves(finder, unread);
+    const Reading reading = readWaves(finder, unread, &why);
     selectPointer(POINTER_ARROW);
     if (reading == Reading::CANCELLED) return;
     if (reading == Reading::FAILED) {
@@ -248,7 +277,7 @@ void findDuplicatesCommand(Window* window, uint16_t) {
     }
     if (unread > 0) {
         const std::string text = std::to_string(unread) + (unread == 1 ? " file" : " files") +
-                                 " could not be read: " + takeArchiverMessage(lastArchiverStatus());
+                                 " could not be read" + (why.empty() ? "" : ": " + why);
         titledMessageBox(TITLE, text.c_str(), ICON_EXCLAMATION, MB_OK);
     }
     const auto sets = finder.sets();

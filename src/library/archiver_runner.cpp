@@ -42,6 +42,7 @@ namespace {
 constexpr std::size_t MESSAGE_SIZE = 128;
 char message[MESSAGE_SIZE] = "";
 int16_t lastStatus = 0;
+long runCount = 0;
 // Told about an unwritable start directory since the last run that could
 // write its output: one message, not one per group of a catalogue run.
 bool toldUnwritable = false;
@@ -112,6 +113,8 @@ const char* archiverMessage() { return message; }
 
 int16_t lastArchiverStatus() { return lastStatus; }
 
+long archiverRunCount() { return runCount; }
+
 const char* takeArchiverMessage(int16_t status) {
     static char taken[MESSAGE_SIZE];
     taken[0] = '\0';
@@ -123,6 +126,7 @@ const char* takeArchiverMessage(int16_t status) {
 }
 
 int16_t runArchiver(bool feedInput, const char* program, const char* const* arguments) {
+    ++runCount;
     message[0] = '\0';
     // Emptied first: a shorter listing must not leave the tail of an older,
     // longer one behind it to be read as entries. Without it nothing runs:

@@ -33,6 +33,9 @@ int16_t runArchiver(bool feedInput, const char* program, const char* const* argu
 const char* archiverMessage();
 // The result of the last run (0 before any).
 int16_t lastArchiverStatus();
+// How many runs were asked for since the program started, whether or not
+// the program could be started.
+long archiverRunCount();
 // The last run's message when that run ended with status, once: taking it
 // clears it, so that a later failure of another kind is not shown with it.
 // "" otherwise.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "library/archiver_runner.h"
 #include "wave/tx16w.h"
 
 namespace apptest {
@@ -100,6 +101,41 @@ TEST_F(DuplicatesTool, SetsAreListedAndTheCopiesTagged) {
         EXPECT_TRUE(library.fileAt(zcopy, 2)->tagged);
         EXPECT_TRUE(support::screenContains("3 Files Tagged"));
     });
+    EXPECT_EQ(run(), 0);
+}
+
+// One run of the archiver for each group, however many waves it holds. A
+// wave the archiver refuses is counted and named, and the others of its
+// group are read all the same.
+TEST_F(DuplicatesTool, EachGroupIsOneRunAndADamagedWaveLeavesTheOthersRead) {
+    // Stored, so that a sample of BAD.W02 can be spoiled where it lies.
+    const std::string bad = waveBytes(17);
+    writeFile(path("LIB/GOOD.W01"), waveBytes(7));
+    writeFile(path("LIB/BAD.W02"), bad);
+    writeFile(path("LIB/SOLO.W03"), waveBytes(19));
+    shell("cd '" + path("LIB") + "' && zip -q -0 -X -m ZZBAD.ZIP GOOD.W01 BAD.W02 SOLO.W03");
+    std::string archive = shell("cat '" + path("LIB/ZZBAD.ZIP") + "'");
+    const std::size_t at = archive.find(bad);
+    ASSERT_NE(at, std::string::npos);
+    archive[at + 200] = char(archive[at + 200] ^ 0x40);
+    writeFile(path("LIB/ZZBAD.ZIP"), archive);
+
+    long runsBefore = 0;
+    script().call([&] { runsBefore = archiverRunCount(); });
+    findDuplicates();
+    check([&] {
+        EXPECT_EQ(archiverRunCount() - runsBefore, 4);  // KICKS, SET1, ZCOPY, ZZBAD
+        EXPECT_TRUE(screenShows("1 file could not be read"));
+        EXPECT_TRUE(screenShows("pkunzip: BAD.W02: error in"));
+        EXPECT_TRUE(screenShows("the archive (CRC error)"));
+    });
+    script().key(ENTER);
+    check([] {
+        EXPECT_TRUE(screenShows("8 waves read, 2 sets, 4 copies"));
+        EXPECT_TRUE(screenShows("     ZZBAD" + std::string(22, ' ') + "GOOD.W01     copy"));
+        EXPECT_FALSE(support::screenContains("SOLO"));
+    });
+    script().key(ESC);
     EXPECT_EQ(run(), 0);
 }
 
