@@ -24,6 +24,22 @@
 #include "support/screen_reader.h"
 #include "windowing/cwindow.h"
 
+// Allocations of a catalogue node's size that fail on request: the count of
+// such allocations still to succeed, -1 for none failing.
+namespace {
+int nodeAllocationsUntilFailure = -1;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (size == sizeof(FileNode) && nodeAllocationsUntilFailure >= 0 && nodeAllocationsUntilFailure-- == 0)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 namespace {
 
 std::string shell(const std::string& command) {
@@ -242,6 +258,31 @@ TEST_F(Catalogue, DamagedArchivesAreMarkedNamedOnceAndHideNothingElse) {
     for (const char* name : {"/BAD.ZIP", "/EMPTY.ZIP", "/TRUNC.ZIP"}) unlink(lib(name).c_str());
     ASSERT_TRUE(runSession([&] { library.log(nullptr); }));
     EXPECT_EQ(library.directoryLineCount, 4);
+}
+
+TEST_F(Catalogue, NoMemoryLeftIsLogFailedAndTheNextRunIsWhole) {
+    writeFile(lib("/BAD.ZIP"), "this is no archive");
+    zipWithComments(lib("/GOOD.ZIP"), {{"A.W01", 10}, {"B.W01", 10}}, "", {});
+    int messages = 0;
+    script().call([&] {
+        EXPECT_TRUE(support::screenContains("Log Failed (Out Of Memory?)")) << support::screenDump();
+        // A damaged archive is not what is reported when memory ran out.
+        EXPECT_FALSE(support::screenContains("Could not be read"));
+        ++messages;
+    }).key(0x1C0D);
+    // B.W01's node fails, in the middle of GOOD's listing (groups are counted
+    // too when their nodes are of a file's size).
+    nodeAllocationsUntilFailure = sizeof(GroupNode) == sizeof(FileNode) ? 3 : 1;
+    ASSERT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
+    nodeAllocationsUntilFailure = -1;
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(messages, 1);
+
+    // Memory back: the next run reads everything, the damaged archive marked.
+    script().key(0x1C0D);
+    ASSERT_TRUE(runSession([&] { library.log(nullptr); }));
+    EXPECT_EQ(directoryLines(), (std::vector<std::string>{"Root", " BAD !", " GOOD \x1A"}));
+    EXPECT_EQ(library.fileCount, 2);
 }
 
 TEST_F(Catalogue, StatusLineShowsTheTotalsExample) {
