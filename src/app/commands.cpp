@@ -157,6 +157,7 @@ void editCommentCommand(Window* window, uint16_t) {
                 dos::findFirst(zip, 0, found))
                 library.setArchiveSize(group, bytesToSizeK(found.size));
             dos::findClose(found);
+            if (file) library.fileTextChanged();
             if (!target->assign(comment)) {
                 // Saved in the archive; the catalogue learns it at the next run.
                 std::snprintf(failure, sizeof failure, "no memory left to show it");

@@ -172,6 +172,7 @@ void Library::releaseDirectoryLines() {
         directoryLines[i] = nullptr;
     }
     directoryLineCount = 0;
+    directoryNodesCurrent_ = false;
 }
 
 void Library::releaseFileLines() {
@@ -180,9 +181,12 @@ void Library::releaseFileLines() {
         fileLines[i] = nullptr;
     }
     fileLineCount = 0;
+    fileNodeCount_ = 0;
+    fileLinesCurrent_ = false;
 }
 
 void Library::reset() {
+    treeChanged();
     releaseChain(firstNode);
     firstNode = nullptr;
     releaseDirectoryLines();
@@ -199,6 +203,7 @@ void Library::reset() {
 void Library::buildDirectoryList() {
     releaseDirectoryLines();
     directoryLines[0] = ROOT_LINE;
+    directoryNodes_[0] = nullptr;
     directoryLineCount = 1;
     directoryListCut = false;
     auto visit = [this](LibraryNode* node, int depth) {
@@ -208,15 +213,21 @@ void Library::buildDirectoryList() {
         }
         // A failed line leaves its slot empty and still counts.
         node->formatLine(&directoryLines[directoryLineCount], depth);
+        directoryNodes_[directoryLineCount] = node;
         ++directoryLineCount;
         return false;
     };
     walkDirectoryList(firstNode, 0, visit);
+    directoryNodesCurrent_ = true;
 }
 
 void Library::buildFileList(int line) {
+    GroupNode* group = groupAt(line);
+    // The same group's lines, with nothing changed since they were made (a
+    // tag changes its mark in place): kept, not made again for every file.
+    if (group && group == fileListGroup && fileLinesCurrent_) return;
     releaseFileLines();
-    fileListGroup = groupAt(line);
+    fileListGroup = group;
     if (!fileListGroup) {
         // A directory that could not be entered says why where its
         // contents would be.
@@ -227,10 +238,13 @@ void Library::buildFileList(int line) {
     for (LibraryNode* file = fileListGroup->child; file && fileLineCount < LIBRARY_MAX_LINES;
          file = file->next) {
         file->formatLine(&fileLines[fileLineCount], 0);
+        fileNodes_[fileLineCount] = static_cast<FileNode*>(file);
         ++fileLineCount;
     }
+    fileNodeCount_ = fileLineCount;
     // After the files, so that file line k is still the k-th file.
     if (fileListGroup->unreadable) addReasonLine(fileListGroup->failure);
+    fileLinesCurrent_ = true;
 }
 
 bool Library::addReasonLine(const char* reason) {
@@ -245,18 +259,21 @@ bool Library::addReasonLine(const char* reason) {
 }
 
 void Library::markUnreadable(GroupNode* group, const char* reason) {
+    treeChanged();
     group->unreadable = 1;
     // Without memory for the reason the mark still stands.
     group->failure.assign(reason);
 }
 
 void Library::markUnreadable(DirectoryNode* directory, const char* reason) {
+    treeChanged();
     directory->unreadable = 1;
     directory->failure.assign(reason);
 }
 
 LibraryNode* Library::directoryListNode(int line) const {
     if (line < 2) return nullptr;
+    if (directoryNodesCurrent_) return line <= directoryLineCount ? directoryNodes_[line - 1] : nullptr;
     int position = line - 2;
     auto visit = [&position](LibraryNode*, int) { return position-- == 0; };
     return walkDirectoryList(firstNode, 0, visit);
@@ -275,6 +292,7 @@ DirectoryNode* Library::directoryAt(int line) const {
 FileNode* Library::fileAt(int line, int fileLine) const {
     GroupNode* group = groupAt(line);
     if (!group || fileLine < 1) return nullptr;
+    if (group == fileListGroup && fileLinesCurrent_ && fileLine <= fileNodeCount_) return fileNodes_[fileLine - 1];
     LibraryNode* node = group->child;
     for (int i = 1; node && i < fileLine; ++i) node = node->next;
     return node && node->kind() == NODE_FILE ? static_cast<FileNode*>(node) : nullptr;
@@ -399,6 +417,7 @@ bool Library::archivePath(char* buffer, std::size_t size, const GroupNode* group
 }
 
 void Library::attachNode(LibraryNode* node, DirectoryNode* parent, LibraryNode*& lastAttached) {
+    treeChanged();
     if (awaitingFirst) {
         firstNode = node;
         awaitingFirst = 0;
@@ -417,6 +436,7 @@ void Library::attachNode(LibraryNode* node, DirectoryNode* parent, LibraryNode*&
 }
 
 void Library::appendNode(LibraryNode* container, LibraryNode* node) {
+    treeChanged();
     LibraryNode** link = container ? &container->child : &firstNode;
     LibraryNode* last = nullptr;
     while (*link) {
@@ -430,6 +450,7 @@ void Library::appendNode(LibraryNode* container, LibraryNode* node) {
 }
 
 void Library::unlinkNode(LibraryNode* container, LibraryNode* node) {
+    treeChanged();
     LibraryNode*& head = container ? container->child : firstNode;
     if (node->prev) {
         node->prev->next = node->next;
@@ -443,6 +464,7 @@ void Library::unlinkNode(LibraryNode* container, LibraryNode* node) {
 
 void Library::releaseNode(LibraryNode* node) {
     if (!node) return;
+    treeChanged();
     releaseChain(node->child);
     if (node == fileListGroup) fileListGroup = nullptr;
     delete node;
@@ -495,6 +517,7 @@ void Library::removeNode(LibraryNode* container, LibraryNode* node) {
 
 void Library::setFileSize(FileNode* file, int16_t sizeK) {
     if (!file) return;
+    fileLinesCurrent_ = false;
     const int16_t size = sizeK == 0 ? int16_t(1) : sizeK;
     totalFileK += int32_t(size) - file->sizeK;
     if (file->tagged) taggedK += int32_t(size) - file->sizeK;

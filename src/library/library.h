@@ -194,6 +194,9 @@ public:
     void removeNode(LibraryNode* container, LibraryNode* node);
     // A size learnt from the disk: a file's, or a group's archive's.
     void setFileSize(FileNode* file, int16_t sizeK);
+    // A file's comment was changed in place: the next buildFileList formats
+    // the lines afresh rather than keep those of the same group.
+    void fileTextChanged() { fileLinesCurrent_ = false; }
     void setArchiveSize(GroupNode* group, int16_t sizeK);
 
     // Scanning the disk. scanDirectory scans the current directory as the
@@ -254,6 +257,17 @@ public:
 
 private:
     friend class ListingPool;
+    // The node on each directory line and the file on each file line, as
+    // the last builds made them, so that finding a line's node costs the
+    // same at line 32,000 as at line 2; held only while the tree and the
+    // files are unchanged since.
+    LibraryNode* directoryNodes_[LIBRARY_MAX_LINES] = {};
+    bool directoryNodesCurrent_ = false;
+    FileNode* fileNodes_[LIBRARY_MAX_LINES] = {};
+    int16_t fileNodeCount_ = 0;
+    bool fileLinesCurrent_ = false;
+    // Any change of the tree or of a file: the tables above no longer hold.
+    void treeChanged() { directoryNodesCurrent_ = fileLinesCurrent_ = false; }
     ListingPool* pool_ = nullptr;
     // Lists group's archive through the start directory's files, waiting
     // for the archiver.

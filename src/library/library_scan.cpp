@@ -347,6 +347,7 @@ Library::ListingResult Library::readListing(std::FILE* listing, GroupNode* group
 }
 
 Library::ListingResult Library::readListingText(const char* text, std::size_t length, GroupNode* group) {
+    treeChanged();
     ListingLines listing(text, length);
     char line[LINE_SIZE];
     // A listing that ends before its title, header or closing line is a
