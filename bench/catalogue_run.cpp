@@ -1,19 +1,34 @@
-// Times a whole catalogue run on a generated library of 500 groups of 20
-// files each, listed through the real pkzip, and reports the peak memory.
+// Log Library against the floor it cannot beat: starting a program that does
+// nothing, spawned the same way as the archiver, in the same run.
 //
-//   catalogue_run [groups] [files-per-group]
+//   catalogue_run [groups [files-per-group]]           (1000 groups of 20)
+//       the spawn floor, one at a time and one per core at once, then a
+//       whole catalogue run with one listing at a time and with one per core
+//   catalogue_run startup [groups [files-per-group]]   (250 groups of 20)
+//       the program from its start to the totals drawn, on the headless host
+//   catalogue_run lists
+//       a catalogue of 32,000 lines in memory: what moving the selection to
+//       a group costs near the top and at line 32,000, and refreshing a
+//       group of 30,000 files against one of 10
+//
+// Each figure is the best of three runs; the library is made in /tmp.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
 #include <string>
 
+#include "app/program.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "platform/dos.h"
@@ -22,6 +37,8 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 void makeArchive(const std::string& path, int group, int files) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -29,7 +46,7 @@ void makeArchive(const std::string& path, int group, int files) {
     static const std::string data(3000, '\x5a');
     for (int i = 1; i <= files; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "S%03d%02d.W%02d", group % 1000, i, 1 + i % 64);
+        std::snprintf(name, sizeof name, "S%03d%02d.W%02d", group % 1000, i % 100, 1 + i % 64);
         zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
         zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_OVERWRITE);
         char comment[48];
@@ -41,45 +58,200 @@ void makeArchive(const std::string& path, int group, int files) {
     if (zip_close(archive) != 0) std::exit(1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int groups = argc > 1 ? std::atoi(argv[1]) : 500;
-    const int files = argc > 2 ? std::atoi(argv[2]) : 20;
-
+// A library of groups with DOS names in ten directories (more for a large
+// library, at most 320 groups in each), as a library is laid out, under a
+// new folder that becomes the start directory (drive C:).
+std::string makeLibrary(int groups, int files) {
     char pattern[] = "/tmp/tovanel-catalogue-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
+    if (!mkdtemp(pattern)) std::exit(1);
     const std::string root = pattern;
     const std::string lib = root + "/LIB";
     mkdir(lib.c_str(), 0755);
-    // Ten directories of groups, as a library is laid out.
+    const int directories = std::max(10, (groups + 319) / 320);
     for (int g = 0; g < groups; ++g) {
-        const std::string dir = lib + "/DIR" + std::to_string(g % 10);
+        char name[32];
+        std::snprintf(name, sizeof name, "/DIR%03d", g % directories);
+        const std::string dir = lib + name;
         mkdir(dir.c_str(), 0755);
-        makeArchive(dir + "/GROUP" + std::to_string(g) + ".ZIP", g, files);
+        std::snprintf(name, sizeof name, "/G%05d.ZIP", g);
+        makeArchive(dir + name, g, files);
     }
-
-    if (chdir(root.c_str()) != 0) return 1;
+    std::ofstream(root + "/voka.ini") << "LibraryPath=C:\\LIB\n";
+    if (chdir(root.c_str()) != 0) std::exit(1);
     unsetenv(dos::ENV_DRIVES);
     unsetenv(dos::ENV_STATE);
     dos::init();
+    return root;
+}
+
+double bestOf3(const std::function<void()>& run) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// The floor: count starts of the program that does nothing, at most
+// `atOnce` running, each waited for in the order started.
+void spawnFloor(int count, int atOnce) {
+    const char* none[] = {nullptr};
+    std::deque<int> running;
+    for (int i = 0; i < count; ++i) {
+        if (int(running.size()) == atOnce) {
+            dos::waitProgram(running.front());
+            running.pop_front();
+        }
+        const int child = dos::startProgram("SPAWN_FLOOR.EXE", none, -1, -1);
+        if (child < 0) {
+            std::fprintf(stderr, "spawn_floor cannot be started (build the spawn_floor target)\n");
+            std::exit(1);
+        }
+        running.push_back(child);
+    }
+    for (int child : running) dos::waitProgram(child);
+}
+
+int catalogue(int groups, int files) {
+    const std::string root = makeLibrary(groups, files);
     recordStartDirectory();
     platform::HeadlessHost host;
     platform::setHost(&host);
     enterGraphicsMode();
+    const int cores = library.listingChildCount();
 
-    const auto start = std::chrono::steady_clock::now();
-    library.log("C:\\LIB");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double floorOne = bestOf3([&] { spawnFloor(groups, 1); }) * 1000.0 / groups;
+    const double floorAll = bestOf3([&] { spawnFloor(groups, cores); }) * 1000.0 / groups;
+    library.listingChildren = 1;
+    const double one = bestOf3([] { library.log("C:\\LIB"); }) * 1000.0 / groups;
+    const bool oneWhole = library.fileCount == int32_t(groups) * files;
+    library.listingChildren = 0;
+    const double all = bestOf3([] { library.log("C:\\LIB"); }) * 1000.0 / groups;
+    const bool allWhole = library.fileCount == int32_t(groups) * files;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("catalogue run: %d groups of %d files (%ld files listed, %d lines)\n", groups, files,
-                long(library.fileCount), int(library.directoryLineCount));
-    std::printf("  total %.3f s, %.3f ms per group\n", seconds, seconds * 1000.0 / groups);
+    std::printf("Log Library: %d groups of %d files (%ld files listed, %d lines), %d cores\n", groups,
+                files, long(library.fileCount), int(library.directoryLineCount), cores);
+    std::printf("  spawn floor (static no-op), one at a time  %.3f ms per program\n", floorOne);
+    std::printf("  spawn floor, %2d at once                    %.3f ms per program\n", cores, floorAll);
+    std::printf("  one listing at a time   %.3f ms per group = %.2fx the floor (%.3f s in all)\n", one,
+                one / floorOne, one * groups / 1000.0);
+    std::printf("  %2d listings at once     %.3f ms per group = %.2fx the floor (%.3f s in all)\n", cores,
+                all, all / floorOne, all * groups / 1000.0);
     std::printf("  peak memory (max RSS) %ld KiB\n", long(usage.ru_maxrss));
 
     platform::setHost(nullptr);
     std::system(("rm -rf '" + root + "'").c_str());
-    return library.fileCount == groups * files ? 0 : 1;
+    return oneWhole && allWhole ? 0 : 1;
+}
+
+int startup(int groups, int files) {
+    const std::string root = makeLibrary(groups, files);
+    double best = 1e30;
+    long listed = 0;
+    for (int i = 0; i < 3; ++i) {
+        platform::HeadlessHost host;
+        platform::setHost(&host);
+        Clock::time_point start, drawn;
+        // The main loop's first poll comes after the totals are drawn.
+        host.call([&] { drawn = Clock::now(); }).key(platform::altKeyCode('X'));
+        // The program from the beginning, as at a new start.
+        releaseMenus();
+        exitRequested = 0;
+        directorySelection = 1;
+        fileSelection = 1;
+        start = Clock::now();
+        tovanelMain();
+        best = std::min(best, std::chrono::duration<double>(drawn - start).count());
+        listed = long(library.fileCount);
+        platform::setHost(nullptr);
+    }
+    std::printf("Start-up to the totals drawn: %d groups of %d files (%ld files listed)\n", groups, files,
+                listed);
+    std::printf("  %.1f ms (headless host: no window system's start in it)\n", best * 1000.0);
+    std::system(("rm -rf '" + root + "'").c_str());
+    return listed == long(groups) * files ? 0 : 1;
+}
+
+// Microseconds per call of fn, over count calls.
+double microseconds(int count, const std::function<void(int)>& fn) {
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) fn(i);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+}
+
+int lists() {
+    // Line 2: a group of 10 files; line 3: one of 30,000; then 100
+    // directories of groups of 2 files down to line 32,000 and past it.
+    Library& lib = library;
+    lib.reset();
+    auto group = [&](DirectoryNode* parent, const char* name, int files) {
+        auto* g = new GroupNode(name, parent, 1);
+        lib.addNode(parent, g);
+        for (int f = 0; f < files; ++f) {
+            char fileName[16];
+            std::snprintf(fileName, sizeof fileName, "F%05d.W01", f % 100000);
+            auto* file = new FileNode(fileName, 3);
+            file->comment.assign("A comment of the usual length");
+            lib.addFile(g, file);
+        }
+        return g;
+    };
+    group(nullptr, "SMALL", 10);
+    group(nullptr, "HUGE", 30000);
+    int lines = 3;
+    for (int d = 0; lines < LIBRARY_MAX_LINES; ++d) {
+        char name[16];
+        std::snprintf(name, sizeof name, "DIR%03d", d);
+        auto* directory = new DirectoryNode(name, nullptr);
+        lib.addNode(nullptr, directory);
+        ++lines;
+        for (int g = 0; g < 330 && lines < LIBRARY_MAX_LINES; ++g, ++lines) {
+            std::snprintf(name, sizeof name, "G%03d%03d", d, g);
+            group(directory, name, 2);
+        }
+    }
+    lib.buildDirectoryList();
+    // Two neighbouring groups, in turn, as Down and Up move between them.
+    auto move = [&](int first) {
+        return microseconds(2000, [&](int i) {
+            const int line = first + (i & 1);
+            lib.buildFileList(line);
+            if (!lib.groupAt(line) || !lib.fileAt(line, 1)) std::exit(1);
+        });
+    };
+    // An unchanged group's list made again, as after a tag or a redraw.
+    auto refresh = [&](int line) {
+        lib.buildFileList(line);
+        return microseconds(2000, [&](int) {
+            lib.buildFileList(line);
+            if (!lib.fileAt(line, lib.fileLineCount)) std::exit(1);
+        });
+    };
+    const int last = lib.directoryLineCount;
+    std::printf("Big lists: %d directory lines, a group of 30,000 files\n", int(lib.directoryLineCount));
+    std::printf("  moving between two groups at lines %d/%d    %.2f us a move\n", last - 2, last - 1,
+                move(last - 2));
+    std::printf("  moving between two groups near the top (%d/%d) %.2f us a move\n", 4 + 1, 4 + 2, move(5));
+    std::printf("  refreshing the group of 30,000 files      %.2f us\n", refresh(3));
+    std::printf("  refreshing a group of 10 files            %.2f us\n", refresh(2));
+    lib.reset();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "lists") == 0) return lists();
+    if (argc > 1 && std::strcmp(argv[1], "startup") == 0) {
+        const int groups = argc > 2 ? std::atoi(argv[2]) : 250;
+        const int files = argc > 3 ? std::atoi(argv[3]) : 20;
+        return startup(groups, files);
+    }
+    const int groups = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int files = argc > 2 ? std::atoi(argv[2]) : 20;
+    return catalogue(groups, files);
 }
