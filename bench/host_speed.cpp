@@ -517,10 +517,14 @@ int main(int argc, char** argv) {
     const std::string command = argv[i];
     const char* a = i + 1 < argc ? argv[i + 1] : nullptr;
     const char* b = i + 2 < argc ? argv[i + 2] : nullptr;
-    if (access(o.program.c_str(), X_OK) != 0) {
+    // The program runs in the library's folder: its path must not depend on ours.
+    char* absolute = realpath(o.program.c_str(), nullptr);
+    if (!absolute || access(absolute, X_OK) != 0) {
         std::fprintf(stderr, "host_speed: no program at %s\n", o.program.c_str());
         return 1;
     }
+    o.program = absolute;
+    std::free(absolute);
     if (command == "latency") return latency(o, a ? std::atoi(a) : 40);
     if (command == "idle") return idle(o, a ? std::atof(a) : 10.0);
     if (command == "memory") return memory(o, a ? std::atoi(a) : 250, b ? std::atoi(b) : 20);

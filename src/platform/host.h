@@ -81,8 +81,8 @@ public:
     // Keyboard: 16-bit codes as the BIOS enhanced keyboard service delivers
     // them (scan code high, character low), before any conversion.
     // Each poll gathers pending input; when nothing new came since the last
-    // poll, the host waits up to about a millisecond so that polling loops
-    // never spin a core.
+    // poll, the host waits up to about a millisecond (longer under an idle
+    // leave, see below) so that polling loops never spin a core.
     bool keyAvailable();
     uint16_t peekKeyCode();  // meaningful after keyAvailable() returned true
     uint16_t readKeyCode();  // waits (polling) until a key is there
@@ -139,7 +139,8 @@ protected:
     // into the state below. Called on every poll, with what is being polled.
     virtual void pump(Poll) {}
     // Nothing new since the last poll: wait for input for up to about a
-    // millisecond (and present the picture when due).
+    // millisecond, or to the end of an idle leave (and present the picture
+    // when due).
     virtual void idle();
 
     void pushKey(uint16_t code);
