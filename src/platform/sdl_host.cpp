@@ -452,8 +452,18 @@ void SdlHost::presentIfDue() {
 }
 
 void SdlHost::delayMs(unsigned ms) {
-    // What was drawn before a pause is on the screen during it.
+    // What was drawn before a pause is on the screen during it: at once, or
+    // as soon as the display's frame allows.
     presentIfDue();
+    if (window_ && graphicsMode() && frameChanged()) {
+        const int64_t due = microsUntilPresentDue();
+        if (due < int64_t(ms) * 1000) {
+            const unsigned first = unsigned((due + 999) / 1000);
+            Host::delayMs(first);
+            presentIfDue();
+            ms -= first;
+        }
+    }
     Host::delayMs(ms);
 }
 

@@ -129,6 +129,7 @@ int8_t PullDown::track(Window* window, uint8_t number) {
         int16_t mx = 0;
         int16_t my = 0;
         b = readMouse(&mx, &my);
+        readWheel();  // turned over a menu, it would scroll the list after it
         if (b != 0) {
             pressed = true;
         } else if (pressed) {

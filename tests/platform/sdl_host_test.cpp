@@ -537,6 +537,11 @@ TEST_F(SdlHostTest, AChangeAfterAQuietSpellGoesOutAtOnce) {
     EXPECT_EQ(host_.presentCount(), before + 2);
     host_.keyAvailable();
     EXPECT_EQ(host_.presentCount(), before + 3);
+
+    // A pause shows what was drawn before it, once the frame allows.
+    host_.frameBuffer()[300] ^= 1;
+    host_.delayMs(30);
+    EXPECT_EQ(host_.presentCount(), before + 4);
 }
 
 TEST_F(SdlHostTest, AWindowsPassWaitsOnceAndInputEndsTheLeave) {
