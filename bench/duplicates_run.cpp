@@ -1,6 +1,7 @@
 // Times Find Duplicates' reading of a generated library: 250 groups of 20
 // waves each (5,000 waves of 0.3 s at 33 kHz, one in ten a copy of another
-// with other envelope bytes), every wave taken out through the real pkunzip.
+// with other envelope bytes), each group's waves taken out in one run of the
+// real pkunzip.
 //
 //   duplicates_run [groups] [waves-per-group]
 
