@@ -90,6 +90,8 @@ uint32_t Host::ticks() {
 }
 
 void Host::idleUntilTick(uint32_t tick) {
+    // Keys typed ahead are input already there: no leave while they wait.
+    if (!keys_.empty()) return;
     idleLeave_ = true;
     idleTick_ = tick;
 }

@@ -528,6 +528,8 @@ void SdlHost::idle() {
         return;
     }
     afterIdle_ = true;
+    // A key typed ahead is there already.
+    if (pumpKind_ == 1 && pendingKeys() > 0) return;
     // One wait serves a keyboard poll and the mouse poll next to it (the
     // window's pass polls both): the second finds what the first waited for.
     if (waitedFor_ != 0 && waitedFor_ != pumpKind_) {

@@ -568,6 +568,18 @@ TEST_F(SdlHostTest, AWindowsPassWaitsOnceAndInputEndsTheLeave) {
     // A leave whose tick has come is over.
     host_.idleUntilTick(host_.ticks());
     EXPECT_FALSE(host_.idleLeave(tick));
+
+    // Keys typed ahead: no leave, and no wait before the next one is read.
+    press(SDL_SCANCODE_A, 0, "a");
+    press(SDL_SCANCODE_B, 0, "b");
+    ASSERT_TRUE(host_.keyAvailable());
+    EXPECT_EQ(host_.readKeyCode(), 0x1E61);
+    host_.idleUntilInput();
+    EXPECT_FALSE(host_.idleLeave(tick));
+    before = host_.waitCount();
+    EXPECT_TRUE(host_.keyAvailable());
+    EXPECT_EQ(host_.waitCount(), before);
+    EXPECT_EQ(keys(), (Codes{0x3062}));
 }
 
 TEST_F(SdlHostTest, PollsComeRoundEveryMillisecondAfterInput) {
