@@ -138,16 +138,21 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
         // whole (the archiver writes a file whole or not at all).
         char archive[dos::PATH_SIZE] = "";
         char source[dos::PATH_SIZE];
-        bool extracted = library.archivePath(archive, group) && qualifiedPath(archive, source, sizeof source);
-        if (extracted) {
-            emptyScratch(scratch);
-            extracted = scratch.enter();
-            if (extracted) {
-                const char* arguments[] = {source, "-e", groupPattern(group), nullptr};
-                const int16_t status = runArchiver(false, "PKUNZIP.EXE", arguments);
+        const bool located = library.archivePath(archive, group) && qualifiedPath(archive, source, sizeof source);
+        auto extract = [&](const char* pattern) {
+            int16_t status = -1;
+            if (scratch.enter()) {
+                const char* arguments[] = {source, "-e", pattern, nullptr};
+                status = runArchiver(false, "PKUNZIP.EXE", arguments);
                 if (status != 0 && why && why->empty()) *why = takeArchiverMessage(status);
             }
             scratch.leave();
+            return status;
+        };
+        int16_t groupStatus = -1;
+        if (located) {
+            emptyScratch(scratch);
+            groupStatus = extract(groupPattern(group));
         }
         int16_t fileLine = 0;
         for (LibraryNode* node = group->child; node; node = node->next) {
@@ -158,8 +163,13 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
             ++progress.done;
             char copy[16];
             std::vector<uint8_t> bytes;
-            const bool named = extracted && scratch.path(file->name, copy, sizeof copy);
-            const bool read = named && transfer::readWhole(copy, bytes);
+            const bool named = located && scratch.path(file->name, copy, sizeof copy);
+            bool read = named && transfer::readWhole(copy, bytes);
+            // A file imported under a name that the archive lists under an
+            // alias (one beginning with '-') came out under the alias: it
+            // is asked for by its own name. After a run that failed, the
+            // missing files are the ones it could not give.
+            if (named && !read && groupStatus == 0) read = extract(file->name) == 0 && transfer::readWhole(copy, bytes);
             if (named) dos::deleteFile(copy);
             if (!read) {
                 ++unread;

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "library/archiver_runner.h"
+#include "transfer/transfer.h"
 #include "wave/tx16w.h"
 
 namespace apptest {
@@ -134,6 +135,27 @@ TEST_F(DuplicatesTool, EachGroupIsOneRunAndADamagedWaveLeavesTheOthersRead) {
         EXPECT_TRUE(screenShows("8 waves read, 2 sets, 4 copies"));
         EXPECT_TRUE(screenShows("     ZZBAD" + std::string(22, ' ') + "GOOD.W01     copy"));
         EXPECT_FALSE(support::screenContains("SOLO"));
+    });
+    script().key(ESC);
+    EXPECT_EQ(run(), 0);
+}
+
+// A wave imported under a name beginning with '-' is known by it until the
+// library is logged again, while the archive lists it under an alias.
+TEST_F(DuplicatesTool, AWaveImportedUnderANameTheArchiveAliasesIsRead) {
+    mkdir(path("FLOPPY").c_str(), 0755);
+    setenv(dos::ENV_DRIVES, ("A=" + path("FLOPPY")).c_str(), 1);
+    dos::init();
+    driveChoice = 1;
+    writeFile(path("FLOPPY/-SNAP.W07"), waveBytes(13));
+    selectLine("SET1");
+    script().key(TAB).type("i").key(ENTER).key(ENTER);
+    check([] { ASSERT_STREQ(library.fileAt(lineOf("SET1"), 3)->name, "-SNAP.W07"); });
+    findDuplicates();
+    check([] {
+        EXPECT_FALSE(support::screenContains("could not be read"));
+        EXPECT_TRUE(screenShows("7 waves read, 3 sets, 4 copies"));
+        EXPECT_TRUE(screenShows("     OLD\\SET1" + std::string(19, ' ') + "-SNAP.W07    copy"));
     });
     script().key(ESC);
     EXPECT_EQ(run(), 0);
