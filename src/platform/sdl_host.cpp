@@ -545,8 +545,9 @@ void SdlHost::idle() {
     int wait = now - lastActivityMs_ < kBusyMs ? 1 : kQuietWaitMs;
     const int32_t leave = idleLeaveMs();
     if (leave >= 0) wait = leave < kLongestWaitMs ? int(leave) : kLongestWaitMs;
-    // A changed picture held back by the display rate: wake when it is due.
-    if (wait > 0 && graphicsMode() && window_ && frameChanged()) {
+    // A changed picture held back by the display rate: wake when it is due
+    // (a wait of a millisecond is short enough as it is).
+    if (wait > 1 && graphicsMode() && window_ && frameChanged()) {
         const int64_t due = (microsUntilPresentDue() + 999) / 1000;
         if (due < wait) wait = int(due);
     }
