@@ -1,0 +1,188 @@
+// The SDL host on a real X server with no window manager (an Xvfb of its
+// own, started by the test; skipped where Xvfb is not installed).
+
+// Google Test first: Xlib's None and Bool macros would break its headers.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/sdl_host.h"
+
+// SDL keeps a D-Bus connection for the session (the screen saver, input
+// methods) that the library never gives back.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace platform {
+namespace {
+
+constexpr int kDisplayWidth = 1600;
+constexpr int kDisplayHeight = 1000;
+
+// An Xvfb on a free display number, which it tells through a pipe once it
+// takes connections.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(kDisplayWidth) + "x" + std::to_string(kDisplayHeight) + "x24";
+            // Its start-up chatter stays off the test's output.
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        char number[16] = {};
+        if (poll(&p, 1, 10000) == 1) {
+            const ssize_t n = read(fds[0], number, sizeof number - 1);
+            if (n > 0) display_ = ":" + std::string(number, std::size_t(n - (number[n - 1] == '\n' ? 1 : 0)));
+        }
+        close(fds[0]);
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+class SdlHostOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (xvfb_.display().empty()) GTEST_SKIP() << "no Xvfb to run an X server";
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver) savedDriver_ = driver;
+        setenv("DISPLAY", xvfb_.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        display_ = XOpenDisplay(xvfb_.display().c_str());
+        ASSERT_NE(display_, nullptr);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        if (!savedDriver_.empty())
+            setenv("SDL_VIDEODRIVER", savedDriver_.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // Where the X server has the host's window, on the root.
+    static SDL_Rect placed(SdlHost& host, Display* display) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        SDL_Rect r{-1, -1, 0, 0};
+        if (!SDL_GetWindowWMInfo(host.window(), &info) || info.subsystem != SDL_SYSWM_X11) return r;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, info.info.x11.window, &a)) return r;
+        Window child;
+        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &r.x, &r.y,
+                              &child);
+        r.w = a.width;
+        r.h = a.height;
+        return r;
+    }
+    // The colour the X server shows at a root position, as 0xRRGGBB.
+    uint32_t shown(int x, int y) const {
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xDEADBEEF;
+        const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+    // Polls the host until the window sits at the rectangle (a second at most).
+    static bool settlesAt(SdlHost& host, Display* display, SDL_Rect want) {
+        for (int i = 0; i < 200; ++i) {
+            host.keyAvailable();
+            const SDL_Rect r = placed(host, display);
+            if (r.x == want.x && r.y == want.y && r.w == want.w && r.h == want.h) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    static void pressF11() {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = SDL_SCANCODE_F11;
+        e.key.keysym.sym = SDLK_F11;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+
+    Xvfb xvfb_;
+    Display* display_ = nullptr;
+    std::string savedDriver_;
+};
+
+TEST_F(SdlHostOnX, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) {
+    SdlHost host;
+    ASSERT_TRUE(host.open()) << SDL_GetError();
+    DacColor palette[16] = {};
+    palette[6] = {63, 0, 0};
+    palette[15] = {63, 63, 63};
+    host.setPalette(palette);
+    host.setGraphicsMode(true);
+    std::memset(host.frameBuffer(), 6, kFrameBytes);
+    host.frameBuffer()[0] = 15;
+    host.frameBuffer()[kFrameBytes - 1] = 15;
+    host.present();
+    const SDL_Rect windowed = placed(host, display_);
+    ASSERT_GT(windowed.w, 0);
+
+    pressF11();
+    EXPECT_TRUE(settlesAt(host, display_, SDL_Rect{0, 0, kDisplayWidth, kDisplayHeight}));
+    EXPECT_TRUE(host.fullScreen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host.keyAvailable();  // the picture for the new size
+    host.present();
+    XSync(display_, False);
+    // 2x, centred: (160, 20) to (1439, 979), black round it.
+    const PictureRect r = pictureRect(kDisplayWidth, kDisplayHeight);
+    EXPECT_EQ(r.width, 1280);
+    EXPECT_EQ(shown(r.x, r.y), 0xFFFFFFu);
+    EXPECT_EQ(shown(r.x + 1, r.y + 1), 0xFFFFFFu);
+    EXPECT_EQ(shown(r.x + r.width - 1, r.y + r.height - 1), 0xFFFFFFu);
+    EXPECT_EQ(shown(r.x - 1, r.y), 0u);
+    EXPECT_EQ(shown(r.x + r.width, r.y + r.height - 1), 0u);
+    EXPECT_EQ(shown(kDisplayWidth / 2, kDisplayHeight / 2), 0xFF0000u);
+
+    pressF11();
+    EXPECT_TRUE(settlesAt(host, display_, windowed));
+    EXPECT_FALSE(host.fullScreen());
+}
+
+}  // namespace
+}  // namespace platform
