@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     REQUIRE(std::strlen(group->comment) <= LISTING_LINE_LENGTH);
     REQUIRE(std::strchr(group->comment, '\n') == nullptr);
 
-    int32_t files = 0, kilobytes = 0;
+    int32_t files = 0, kilobytes = 0, lastK = 0;
     for (LibraryNode* node = group->child; node; node = node->next) {
         REQUIRE(node->kind() == NODE_FILE);
         const FileNode* file = static_cast<const FileNode*>(node);
@@ -38,12 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         REQUIRE(!node->next || node->next->prev == node);
         ++files;
         kilobytes += file->sizeK;
+        lastK = file->sizeK;
     }
     // A listing that breaks off keeps its last file without counting it
     // when its comment line is missing.
-    const int32_t counted = library.fileCount - countBefore;
-    REQUIRE(counted == files || (result == Library::LISTING_BROKEN && counted == files - 1));
-    REQUIRE(library.totalFileK - kBefore <= kilobytes);
+    const int32_t counted = library.fileCount - countBefore, countedK = library.totalFileK - kBefore;
+    if (counted == files) {
+        REQUIRE(countedK == kilobytes);
+    } else {
+        REQUIRE(result == Library::LISTING_BROKEN && counted == files - 1 && countedK == kilobytes - lastK);
+    }
 
     library.buildDirectoryList();
     REQUIRE(library.directoryLineCount == 2);

@@ -7,14 +7,18 @@
 // its name) under its own name; each with its size in kilobytes and the
 // first line of its comment, and the group with the first line of the
 // archive comment, as far as the listing's lines hold them. Looking for an
-// entry's local header never reads outside the archive.
+// entry's local header never reads outside the archive. The archive comment
+// changed as pkzip -z changes it is what the directory then reads, with the
+// same entries.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,5 +99,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     REQUIRE(i == files.size());
     library.reset();
+
+    // The archive comment changed as pkzip -z changes it: the listing reads
+    // the same entries and the new first line, the lines after it kept.
+    static const std::string folder = [] {
+        char pattern[] = "/dev/shm/fuzz_zip_XXXXXX";
+        char fallback[] = "/tmp/fuzz_zip_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) made = mkdtemp(fallback);
+        REQUIRE(made);
+        static std::string kept = made;
+        std::atexit([] { std::filesystem::remove_all(kept); });
+        return kept;
+    }();
+    const std::string archive = folder + "/FUZZ.ZIP";
+    {
+        std::FILE* copy = std::fopen(archive.c_str(), "wb");
+        REQUIRE(copy && std::fwrite(data, 1, size, copy) == size && std::fclose(copy) == 0);
+    }
+    const std::string changed = archiver::replaceFirstLine(directory.comment, "Fuzzed kicks").substr(0, 65535);
+    REQUIRE(archiver::writeEndRecord(archive, directory.endOffset + archiver::END_RECORD_COMMENT, changed) == 0);
+    archiver::Directory after;
+    REQUIRE(archiver::readDirectory(archive, after) == archiver::DirectoryStatus::Ok);
+    REQUIRE(after.endOffset == directory.endOffset);
+    REQUIRE(after.comment == changed);
+    REQUIRE(after.entries.size() == directory.entries.size());
+    for (std::size_t e = 0; e < after.entries.size(); ++e) {
+        REQUIRE(after.entries[e].name == directory.entries[e].name);
+        REQUIRE(after.entries[e].size == directory.entries[e].size);
+        REQUIRE(after.entries[e].comment == directory.entries[e].comment);
+    }
     return 0;
 }
