@@ -205,7 +205,6 @@ SdlHost::~SdlHost() {
     stopAudio();
     if (liveHost == this) liveHost = nullptr;
     if (window_) SDL_DestroyWindow(window_);
-    if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (audioInit_ || videoInit_) SDL_Quit();
     delete[] shown_;
@@ -798,6 +797,7 @@ bool SdlHost::startAudio(unsigned rate, AudioCallback callback, void* context) {
         std::fprintf(stderr, "%s: no sound output (%s): playing is off\n", program_invocation_short_name,
                      SDL_GetError());
     }
+    if (!opened) closeAudioSubsystem();
     return opened;
 }
 
@@ -831,12 +831,23 @@ bool SdlHost::openAudio(unsigned rate, AudioCallback callback, void* context) {
 }
 
 void SdlHost::stopAudio() {
-    if (audioDevice_ == 0) return;
-    // Closing waits for the audio thread, so the callback is no longer running.
-    SDL_CloseAudioDevice(audioDevice_);
-    audioDevice_ = 0;
-    audioCallback_ = nullptr;
-    audioContext_ = nullptr;
+    if (audioDevice_ != 0) {
+        // Closing waits for the audio thread, so the callback is no longer running.
+        SDL_CloseAudioDevice(audioDevice_);
+        audioDevice_ = 0;
+        audioCallback_ = nullptr;
+        audioContext_ = nullptr;
+    }
+    closeAudioSubsystem();
+}
+
+void SdlHost::closeAudioSubsystem() {
+    // Started again by the next play: left running, its watch for sound
+    // devices (a thread of ALSA's driver) wakes ten times a second for the
+    // rest of the run.
+    if (!audioInit_) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioInit_ = false;
 }
 
 }  // namespace platform

@@ -83,6 +83,7 @@ private:
     int64_t microsUntilPresentDue() const;
     // Opens the audio device (startAudio without its messages).
     bool openAudio(unsigned rate, AudioCallback callback, void* context);
+    void closeAudioSubsystem();
     void toggleFullScreen();
     static void audioThunk(void* self, uint8_t* stream, int length);
 

@@ -612,6 +612,8 @@ TEST_F(SdlHostTest, AudioCallsTheCallbackAtTheRate) {
     EXPECT_LT(asked, 20000u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(samplesAsked.load(), asked);  // stopped means stopped
+    // Nothing of the sound system is left running until the next play.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST_F(SdlHostTest, AudioStreamIsTheCallbacksSamples) {
