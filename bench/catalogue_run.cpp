@@ -77,6 +77,8 @@ std::string makeLibrary(int groups, int files) {
         makeArchive(dir + name, g, files);
     }
     std::ofstream(root + "/voka.ini") << "LibraryPath=C:\\LIB\n";
+    // The listing cache of the runs, not the user's.
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     if (chdir(root.c_str()) != 0) std::exit(1);
     unsetenv(dos::ENV_DRIVES);
     unsetenv(dos::ENV_STATE);
@@ -124,12 +126,21 @@ int catalogue(int groups, int files) {
 
     const double floorOne = bestOf3([&] { spawnFloor(groups, 1); }) * 1000.0 / groups;
     const double floorAll = bestOf3([&] { spawnFloor(groups, cores); }) * 1000.0 / groups;
+    // Every archive listed, as the first time.
+    library.listingCache = false;
     library.listingChildren = 1;
     const double one = bestOf3([] { library.log("C:\\LIB"); }) * 1000.0 / groups;
     const bool oneWhole = library.fileCount == int32_t(groups) * files;
     library.listingChildren = 0;
     const double all = bestOf3([] { library.log("C:\\LIB"); }) * 1000.0 / groups;
     const bool allWhole = library.fileCount == int32_t(groups) * files;
+    // The next time: the listings of the unchanged archives from the cache
+    // (which the first of these runs fills).
+    library.listingCache = true;
+    library.listingCacheSettle = 0;
+    library.log("C:\\LIB");
+    const double cached = bestOf3([] { library.log("C:\\LIB"); }) * 1000.0 / groups;
+    const bool cachedWhole = library.fileCount == int32_t(groups) * files;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -141,17 +152,20 @@ int catalogue(int groups, int files) {
                 one / floorOne, one * groups / 1000.0);
     std::printf("  %2d listings at once     %.3f ms per group = %.2fx the floor (%.3f s in all)\n", cores,
                 all, all / floorOne, all * groups / 1000.0);
+    std::printf("  from the listing cache  %.3f ms per group = %.2fx the floor (%.3f s in all)\n", cached,
+                cached / floorOne, cached * groups / 1000.0);
     std::printf("  peak memory (max RSS) %ld KiB\n", long(usage.ru_maxrss));
 
     platform::setHost(nullptr);
     std::system(("rm -rf '" + root + "'").c_str());
-    return oneWhole && allWhole ? 0 : 1;
+    return oneWhole && allWhole && cachedWhole ? 0 : 1;
 }
 
-int startup(int groups, int files) {
-    const std::string root = makeLibrary(groups, files);
+// The best of three starts of the program, with or without the cache.
+double startOnce(bool cache, long& listed) {
     double best = 1e30;
-    long listed = 0;
+    library.listingCache = cache;
+    library.listingCacheSettle = 0;
     for (int i = 0; i < 3; ++i) {
         platform::HeadlessHost host;
         platform::setHost(&host);
@@ -169,9 +183,20 @@ int startup(int groups, int files) {
         listed = long(library.fileCount);
         platform::setHost(nullptr);
     }
+    return best;
+}
+
+int startup(int groups, int files) {
+    const std::string root = makeLibrary(groups, files);
+    long listed = 0;
+    const double first = startOnce(false, listed);
+    startOnce(true, listed);  // fills the cache
+    const double cached = startOnce(true, listed);
     std::printf("Start-up to the totals drawn: %d groups of %d files (%ld files listed)\n", groups, files,
                 listed);
-    std::printf("  %.1f ms (headless host: no window system's start in it)\n", best * 1000.0);
+    std::printf("  %.1f ms every archive listed, %.1f ms from the listing cache\n", first * 1000.0,
+                cached * 1000.0);
+    std::printf("  (headless host: no window system's start in it)\n");
     std::system(("rm -rf '" + root + "'").c_str());
     return listed == long(groups) * files ? 0 : 1;
 }

@@ -248,6 +248,12 @@ public:
     int32_t freeK = 0;
     Window* logWindow = nullptr;
     int listingChildren = 0;
+    // Whether a catalogue run takes the listing of an unchanged archive
+    // from the last run's, kept in the user's cache directory.
+    bool listingCache = true;
+    // How long (ms) an archive must have been unchanged for its listing to
+    // be kept.
+    unsigned listingCacheSettle = 2000;
     // The group whose files the file lines show, or none.
     GroupNode* fileListGroup = nullptr;
     // The last build of the directory list left nodes out: the table was full.

@@ -445,11 +445,20 @@ protected:
         writeFile(lib("/D2/SUB/EMPTY.ZIP"), "");
         files_ = 0;
         for (int g = 0; g < 18; ++g) files_ += g % 7 + 1;
+        // The listing cache, where a test looks for it.
+        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+        library.listingCache = false;
     }
-    int files_ = 0;
-};
+    void TearDown() override {
+        unsetenv("XDG_CACHE_HOME");
+        library.listingCache = true;
+        library.listingCacheSettle = 2000;
+        library.listingChildren = 0;
+        Catalogue::TearDown();
+    }
 
-TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
+    // What a catalogue run gives: the directory lines, every line's file
+    // lines, the totals, the status line and the end-of-run message.
     struct Run {
         std::vector<std::string> lines;
         std::vector<std::string> fileLines;
@@ -457,7 +466,7 @@ TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
         std::string status;
         std::string report;
     };
-    auto catalogue = [&](int children) {
+    Run catalogue(int children) {
         Run run;
         library.listingChildren = children;
         script().call([&] { run.report = support::screenDump(); }).key(0x1C0D);
@@ -474,17 +483,57 @@ TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
         library.drawTotals(window);
         run.status = statusText(window.column, window.row + 33, 78);
         return run;
-    };
+    }
+    static void expectSame(const Run& a, const Run& b) {
+        EXPECT_EQ(a.lines, b.lines);
+        EXPECT_EQ(a.fileLines, b.fileLines);
+        EXPECT_EQ(a.totals, b.totals);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.report, b.report);
+    }
+    int files_ = 0;
+};
+
+TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
     const Run one = catalogue(1);
     const Run many = catalogue(5);
-    library.listingChildren = 0;
     EXPECT_EQ(one.totals[0], files_);
     EXPECT_NE(one.report.find("BAD.ZIP"), std::string::npos) << one.report;
-    EXPECT_EQ(many.lines, one.lines);
-    EXPECT_EQ(many.fileLines, one.fileLines);
-    EXPECT_EQ(many.totals, one.totals);
-    EXPECT_EQ(many.status, one.status);
-    EXPECT_EQ(many.report, one.report);
+    expectSame(many, one);
+}
+
+TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgain) {
+    const Run listed = catalogue(5);
+    library.listingCache = true;
+    library.listingCacheSettle = 0;
+    expectSame(catalogue(5), listed);
+    const std::string cacheFile = root_ + "/cache/tovanel/listings";
+    std::string kept = shell("cat '" + cacheFile + "'");
+    ASSERT_NE(kept.find("Group - 4"), std::string::npos);
+    EXPECT_EQ(kept.find("BAD.ZIP"), std::string::npos);  // a failed listing is not kept
+    // A cached run is the listed one.
+    expectSame(catalogue(5), listed);
+
+    // What the cache says is what a run shows, for an archive unchanged.
+    for (std::size_t at = 0; (at = kept.find("Group - 4", at)) != std::string::npos;) kept[at + 6] = '#';
+    writeFile(cacheFile, kept);
+    Run cached = catalogue(5);
+    int line = 0;
+    for (std::size_t i = 0; i < cached.lines.size(); ++i)
+        if (cached.lines[i].find("\xC4G4 ") != std::string::npos) line = int(i) + 1;
+    ASSERT_GT(line, 0);
+    EXPECT_STREQ(library.groupAt(line)->comment, "Group # 4");
+
+    // A changed archive is listed again: one file less.
+    shell("cd '" + lib("/D1/SUB") + "' && zip -q -d G4.ZIP 'S4_0.W01'");
+    const Run changed = catalogue(5);
+    EXPECT_EQ(changed.totals[0], files_ - 1);
+    EXPECT_STREQ(library.groupAt(line)->comment, "Group - 4");
+
+    // A cache cut short is not used at all.
+    kept = shell("cat '" + cacheFile + "'");
+    writeFile(cacheFile, kept.substr(0, kept.size() / 2));
+    expectSame(catalogue(5), changed);
 }
 
 TEST_F(ManyGroups, TheCounterIsShownWhileTheRunGoesOnAndAClosedWindowWaitsForItsEnd) {
