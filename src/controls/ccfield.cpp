@@ -421,6 +421,8 @@ void EditField::openDropDown() {
             list->draw();
             list->toggleFocus();
             for (;;) {
+                // The open list does nothing by the clock: its polls may sleep.
+                idleUntilInput();
                 if (keyReady()) {
                     const uint16_t key = readKey();
                     if (key == KEY_ESC) break;

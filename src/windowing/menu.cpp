@@ -126,6 +126,8 @@ int8_t PullDown::track(Window* window, uint8_t number) {
     bool pressed = false;
     uint8_t b = 0;
     while (!done) {
+        // An open menu does nothing by the clock: its polls may sleep.
+        idleUntilInput();
         int16_t mx = 0;
         int16_t my = 0;
         b = readMouse(&mx, &my);
