@@ -9,7 +9,8 @@
 //
 // Defaults: 70000 entries, 4300 MB (past the 32-bit sizes), 64 MB. The large
 // entry is extracted for real only where twice its size is free. A peak
-// counts what this process held when the child started (a few MB).
+// counts what this process held when the child started, so this process
+// stays small (a few MB): what needs memory here runs in children.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -61,9 +62,11 @@ std::string readAll(const fs::path& path) {
 
 // One run of a program in a directory, standard input from a text, with the
 // drives given.
+// Standard output goes to output when one is given (a large listing, which
+// this process then never holds: see inChild), else into Run::out.
 Run run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-        const std::string& drives, const std::string& input = "") {
-    const fs::path in = base / "run.in", out = base / "run.out", err = base / "run.err";
+        const std::string& drives, const std::string& input = "", const fs::path& output = {}) {
+    const fs::path in = base / "run.in", out = output.empty() ? base / "run.out" : output, err = base / "run.err";
     std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -97,7 +100,7 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peakKilobytes = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readAll(out);
+    if (output.empty()) result.out = readAll(out);
     result.err = readAll(err);
     return result;
 }
@@ -203,6 +206,7 @@ bool writeZip64(const fs::path& path, const std::string& name, uint64_t size, ui
 // entries) in a child, so that this process stays small: a child's peak
 // size counts what its parent held when it was started.
 bool inChild(const std::function<bool()>& part) {
+    std::fflush(stdout);  // or the child writes what is buffered a second time
     pid_t pid = ::fork();
     if (pid == 0) ::_exit(part() ? 0 : 1);
     int status = 0;
@@ -253,21 +257,30 @@ void manyEntries(int count) {
         std::fprintf(stderr, "cannot write the archive\n");
         std::exit(1);
     }
-    Run listing = run(pkzipPath, {"MANY", "-vcb"}, lib, drives);
+    const fs::path listed = base / "many.lst", picked = base / "picked";
+    Run listing = run(pkzipPath, {"MANY", "-vcb"}, lib, drives, "", listed);
     report("pkzip -vcb", listing, 0);
-    std::vector<std::string> names = listedNames(listing.out);
-    check(names.size() == std::size_t(count), "the listing holds " + std::to_string(names.size()) + " names");
-    std::set<std::string> unique;
-    for (const std::string& name : names) {
-        check(dos::isShortName(name.c_str()), name + " is listed, not an 8.3 name");
-        std::string upper = name;
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        unique.insert(upper);
-    }
-    check(unique.size() == names.size(), "two listed names are the same");
-    if (names.size() < 2) return;
-
-    const std::string last = names.back(), plain = names[names.size() - 2];
+    // The listing is read in a child, and the last two names come back.
+    bool whole = inChild([&] {
+        const int failed = failures;
+        std::vector<std::string> names = listedNames(readAll(listed));
+        check(names.size() == std::size_t(count), "the listing holds " + std::to_string(names.size()) + " names");
+        std::set<std::string> unique;
+        for (const std::string& name : names) {
+            check(dos::isShortName(name.c_str()), name + " is listed, not an 8.3 name");
+            std::string upper = name;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            unique.insert(upper);
+        }
+        check(unique.size() == names.size(), "two listed names are the same");
+        if (names.size() >= 2) std::ofstream(picked) << names.back() << "\n" << names[names.size() - 2] << "\n";
+        std::fflush(stdout);
+        return failures == failed && names.size() >= 2;
+    });
+    check(whole, "the listing of 70,000 entries");
+    if (!whole) return;
+    std::string last, plain;
+    std::ifstream(picked) >> last >> plain;
     Run alias = run(pkunzipPath, {"C:\\MANY", "-e", last}, drive, drives);
     report(("pkunzip -e " + last + " (the last alias)").c_str(), alias, 0);
     Run stored = run(pkunzipPath, {"C:\\MANY", "-e", plain}, drive, drives);
@@ -282,8 +295,9 @@ void manyEntries(int count) {
     report("pkzip -d", removed, 0);
     check(std::system(("unzip -tqq '" + (lib / "MANY.ZIP").string() + "'").c_str()) == 0,
           "Info-ZIP finds the archive whole");
-    Run again = run(pkzipPath, {"MANY", "-vcb"}, lib, drives);
-    check(listedNames(again.out).size() == std::size_t(count - 1), "one entry fewer after -d");
+    run(pkzipPath, {"MANY", "-vcb"}, lib, drives, "", listed);
+    check(inChild([&] { return listedNames(readAll(listed)).size() == std::size_t(count - 1); }),
+          "one entry fewer after -d");
     fs::remove_all(lib);
     fs::remove_all(drive);
 }
@@ -347,8 +361,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("memory bound: %ld KB a run\n", boundKilobytes);
-    if (entries > 0) manyEntries(entries);
     if (megabytes > 0) largeEntry(uint64_t(megabytes));
+    if (entries > 0) manyEntries(entries);
     fs::current_path("/");
     fs::remove_all(base);
     std::printf(failures ? "%d FAILED\n" : "all as documented\n", failures);
