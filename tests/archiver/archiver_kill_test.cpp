@@ -144,7 +144,10 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
     ASSERT_EQ(readState(archive), after);
 
     int killedBefore = 0, killedAfter = 0;
-    for (int run = 0; run < runs; ++run) {
+    // A campaign in which no kill came before the change has tested
+    // nothing: it goes on (up to five times as long) until one has.
+    int run = 0;
+    for (; run < runs || (killedBefore == 0 && run < 5 * runs); ++run) {
         writeBytes(archive, oldBytes);
         if (!extracted.empty()) fs::remove(a / extracted);
         auto delay = std::chrono::duration_cast<std::chrono::microseconds>(length) *
@@ -190,7 +193,7 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
         EXPECT_EQ(strays(false), std::vector<std::string>{});
     }
     std::printf("%s: %d runs killed before the change, %d after it, %d not killed\n", call.name, killedBefore,
-                killedAfter, runs - killedBefore - killedAfter);
+                killedAfter, run - killedBefore - killedAfter);
     EXPECT_GT(killedBefore, 0);
 }
 
