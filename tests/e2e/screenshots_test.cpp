@@ -1,7 +1,9 @@
-// The main windows on the demo library as the README shows them: the main
-// window, a menu open, the preview, the import dialog. Each is checked for
-// what it must show; with TOVANEL_SCREENSHOTS naming a folder, each is also
-// written there as a PNG (scripts/screenshots).
+// The windows on the demo library as the README shows them: the main window,
+// a menu open, the preview, the import dialog, the wave view, Find's hits,
+// Find Duplicates' sets, Move's destination tree, Change Disk and the
+// conversion dialog of an audio import. Each is checked for what it must
+// show; with TOVANEL_SCREENSHOTS naming a folder, each is also written there
+// as a PNG (scripts/screenshots).
 
 #include <gtest/gtest.h>
 
@@ -22,16 +24,18 @@ protected:
         AppSession::SetUp();
         const std::string out = shell("'" TOVANEL_SOURCE_DIR "/scripts/make-demo-library' '" + root_ + "' 2>&1");
         ASSERT_NE(out.find("demo library in"), std::string::npos) << out;
-        // The demo's floppy, as a drive line of voka.ini.
-        shell("printf 'A=FLOPPY:720K\\n' >> '" + path("voka.ini") + "'");
+        // The demo's floppy and its stick of disk images, as drive lines
+        // of voka.ini.
+        shell("printf 'A=FLOPPY:720K\\nB=STICK/DSKA*.IMG\\n' >> '" + path("voka.ini") + "'");
         ASSERT_TRUE(dos::init());
         ASSERT_TRUE(dos::driveExists(0));
+        ASSERT_TRUE(dos::isDiskSet(1));
     }
 
     // Checks the screen, then keeps it as NAME.png when asked to.
     void shot(const std::string& name, std::vector<std::string> texts) {
         check([this, name, texts] {
-            for (const std::string& text : texts) EXPECT_TRUE(screenShows(text)) << name;
+            for (const std::string& text : texts) EXPECT_TRUE(screenShows(text)) << name << ": " << text;
             const char* folder = std::getenv("TOVANEL_SCREENSHOTS");
             if (folder && *folder) {
                 const std::string file = std::string(folder) + "/" + name + ".png";
@@ -39,25 +43,93 @@ protected:
             }
         });
     }
+
+    // From the directory list: the group's file on the given line (1-based)
+    // current in the file list.
+    void selectFile(const std::string& group, int fileLine) {
+        selectLine(group);
+        script().key(TAB);
+        for (int i = 1; i < fileLine; ++i) script().key(DOWN);
+    }
 };
 
 TEST_F(Screenshots, MainWindowMenuPreviewAndImport) {
-    selectLine("KICKS");
-    script().key(TAB).key(DOWN);
+    selectFile("KICKS", 2);
     shot("main-window", {"Directory", "KICKS", "Deep 808 style kick", "Punchy rock kick", "Total "});
 
     script().key(platform::altKeyCode('I'));
-    shot("menu", {"Import File(s)", "Export Group/File", "Export as WAV"});
+    shot("menu", {"Import File(s)", "Export Group/File", "Export as WAV", "Change Disk"});
     script().key(ESC);
 
     script().key(ENTER);
-    shot("preview", {"Preview File", "KICK02.W02"});
+    shot("preview", {"Preview File", "KICK02.W02", "VIEW", "PLAY"});
     script().key(ESC);
 
     script().type("i").key(ENTER);
-    shot("import", {"Import Files", "Drive A:"});
+    shot("import", {"Import Files", "Drive A:", "BELL.W01", "CLAP.W02"});
     script().key(ESC);
     check([] { EXPECT_FALSE(support::screenContains("Import Files")); });
+    EXPECT_EQ(run(), 0);
+}
+
+// The looped wave of the demo, its loop whole periods of a sawtooth: the
+// view finds nothing the sampler would mind.
+TEST_F(Screenshots, WaveViewOfTheLoopedWave) {
+    selectFile("STRINGS", 4);
+    script().key(ENTER).wait(50).key(platform::altKeyCode('V')).wait(50);
+    shot("wave-view", {"Wave View", "Whole Wave: 25000 samples", "Loop Seam: last 48, first 48",
+                       "Attack : 10000", "Loop Length : 15000", "For the Sampler : all well"});
+    script().key(ESC).wait(50);
+    check([] {
+        EXPECT_FALSE(support::screenContains("Wave View"));
+        EXPECT_TRUE(screenShows("Preview File"));
+    });
+    script().key(ESC);
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(Screenshots, FindsHitsAndDuplicateSets) {
+    script().type("f").wait(50).type("strings").key(ENTER).wait(50);
+    shot("find", {"4 found for :", "strings", "PADS\\STRINGS", "STRNGS1.W01", "Warm strings C3",
+                  "LOOPSTR.W04  Looped strings A3, sustains"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("found for")); });
+
+    // The demo's old kit holds a copy of a kick and of a hi-hat.
+    script().key(platform::ctrlKeyCode('F')).wait(50);
+    shot("duplicates", {"26 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
+                        "DRUMS\\OLDKIT", "BOOM.W01     copy", "HHCLOSE.W01  first", "TSS.W02      copy"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("sets,")); });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(Screenshots, MoveDestinationAndChangeDisk) {
+    selectFile("KICKS", 3);
+    script().type("m").wait(50);
+    shot("move", {"Move File", "KICK03.W03", "Root", "SNARES", "CHOIR"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("Move File")); });
+
+    script().key(platform::ctrlKeyCode('D')).wait(50);
+    shot("change-disk", {"Change Disk B:", "DSKA0000.IMG TX16W", "DSKA0001.IMG TX16W"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("Change Disk B:")); });
+    EXPECT_EQ(run(), 0);
+}
+
+// A WAV put on the floppy, chosen in Import Files: the one dialog of the
+// import asks how to make it a wave.
+TEST_F(Screenshots, ConvertAudioFilesOfAWavImport) {
+    shell("sox -R -V1 -n -r 44100 -c 2 -b 16 '" + path("FLOPPY/PIANO.WAV") + "' synth 0.5 pluck 220");
+    selectFile("STRINGS", 1);
+    script().type("i").key(ENTER).wait(50);
+    check([] { EXPECT_TRUE(screenShows("PIANO.WAV")); });
+    script().key(END).type("t").key(ENTER).wait(50);
+    shot("convert", {"Convert Audio Files", "TX16W Sample Rate :", "33 kHz (33333 Hz)", "50 kHz (50000 Hz)",
+                     "16 kHz (16667 Hz)", "Dither"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("Convert Audio Files")); });
     EXPECT_EQ(run(), 0);
 }
 
