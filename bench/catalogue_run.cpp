@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "library/library.h"
@@ -96,24 +99,28 @@ double bestOf3(const std::function<void()>& run) {
     return best;
 }
 
-// The floor: count starts of the program that does nothing, at most
-// `atOnce` running, each waited for in the order started.
+// The floor: count starts of the program that does nothing, as the
+// catalogue run starts the archiver: one at a time from the program itself,
+// or from `atOnce` threads, each starting one and waiting for it.
 void spawnFloor(int count, int atOnce) {
     const char* none[] = {nullptr};
-    std::deque<int> running;
-    for (int i = 0; i < count; ++i) {
-        if (int(running.size()) == atOnce) {
-            dos::waitProgram(running.front());
-            running.pop_front();
-        }
-        const int child = dos::startProgram("SPAWN_FLOOR.EXE", none, -1, -1);
-        if (child < 0) {
-            std::fprintf(stderr, "spawn_floor cannot be started (build the spawn_floor target)\n");
-            std::exit(1);
-        }
-        running.push_back(child);
+    dos::PreparedProgram prepared;
+    if (!dos::prepareProgram("SPAWN_FLOOR.EXE", none, prepared)) {
+        std::fprintf(stderr, "spawn_floor cannot be started (build the spawn_floor target)\n");
+        std::exit(1);
     }
-    for (int child : running) dos::waitProgram(child);
+    if (atOnce <= 1) {
+        for (int i = 0; i < count; ++i) dos::waitProgram(dos::startProgram("SPAWN_FLOOR.EXE", none, -1, -1));
+        return;
+    }
+    std::atomic<int> left{count};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < atOnce; ++t)
+        threads.emplace_back([&] {
+            int error = 0;
+            while (left.fetch_sub(1) > 0) dos::waitPrepared(dos::startPrepared(prepared, -1, -1, error));
+        });
+    for (std::thread& thread : threads) thread.join();
 }
 
 int catalogue(int groups, int files) {
@@ -147,7 +154,7 @@ int catalogue(int groups, int files) {
     std::printf("Log Library: %d groups of %d files (%ld files listed, %d lines), %d cores\n", groups,
                 files, long(library.fileCount), int(library.directoryLineCount), cores);
     std::printf("  spawn floor (static no-op), one at a time  %.3f ms per program\n", floorOne);
-    std::printf("  spawn floor, %2d at once                    %.3f ms per program\n", cores, floorAll);
+    std::printf("  spawn floor, %2d threads starting at once   %.3f ms per program\n", cores, floorAll);
     std::printf("  one listing at a time   %.3f ms per group = %.2fx the floor (%.3f s in all)\n", one,
                 one / floorOne, one * groups / 1000.0);
     std::printf("  %2d listings at once     %.3f ms per group = %.2fx the floor (%.3f s in all)\n", cores,

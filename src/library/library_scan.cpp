@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <ctime>
 #include <cstdio>
@@ -318,14 +322,26 @@ public:
             slots_.push_back(slot);
             free_.push_back(int(slots_.size()) - 1);
         }
+        // Starting a program takes the starter until the child runs its
+        // own: started from a thread for each child, the starts go on side
+        // by side instead of one after the other. One child at a time is
+        // started here, without handing over to a thread and back.
+        if (slots_.size() > 1 && dos::canStartFromThreads()) {
+            try {
+                for (std::size_t i = 0; i < slots_.size(); ++i) workers_.emplace_back([this] { work(); });
+            } catch (const std::exception&) {
+                stopWorkers();
+            }
+        }
     }
 
     ~ListingPool() {
         // A run that stopped early still waits for its children.
         while (!running_.empty()) {
-            dos::waitProgram(running_.front().child);
+            waitFor(*running_.front());
             running_.pop_front();
         }
+        stopWorkers();
         for (Slot& slot : slots_) closeSlot(slot);
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
@@ -358,10 +374,28 @@ public:
         }
         const int slot = free_.back();
         const char* arguments[] = {group->name, "-vcb", nullptr};
+        std::unique_ptr<Job> job;
+        try {
+            job = std::make_unique<Job>();
+            if (!workers_.empty()) job->launch = std::make_unique<dos::PreparedProgram>();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        job->group = group;
+        job->slot = slot;
+        job->output = slots_[std::size_t(slot)].output;
+        job->error = slots_[std::size_t(slot)].error;
+        job->keyed = keyed;
+        job->key = std::move(key);
         dos::clearError();
-        const int child = dos::startProgram("PKZIP.EXE", arguments, slots_[std::size_t(slot)].output,
-                                            slots_[std::size_t(slot)].error);
-        if (child < 0) {
+        bool started;
+        if (job->launch) {
+            started = dos::prepareProgram("PKZIP.EXE", arguments, *job->launch);
+        } else {
+            job->child = dos::startProgram("PKZIP.EXE", arguments, job->output, job->error);
+            started = job->child >= 0;
+        }
+        if (!started) {
             char reason[96];
             if (*dos::lastError())
                 std::snprintf(reason, sizeof reason, "PKZIP.EXE: %s", dos::lastError());
@@ -371,7 +405,21 @@ public:
             return true;
         }
         free_.pop_back();
-        running_.push_back({group, slot, child, keyed, std::move(key)});
+        Job* queued = job.get();
+        try {
+            running_.push_back(std::move(job));
+        } catch (const std::bad_alloc&) {
+            if (!queued->launch) dos::waitProgram(queued->child);
+            free_.push_back(slot);
+            return false;
+        }
+        if (queued->launch) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                queue_.push_back(queued);
+            }
+            work_.notify_one();
+        }
         return true;
     }
 
@@ -388,12 +436,64 @@ private:
         int error = -1;
     };
     struct Job {
-        GroupNode* group;
-        int slot;
-        int child;
-        bool keyed;
+        GroupNode* group = nullptr;
+        int slot = 0;
+        int output = -1;
+        int error = -1;
+        bool keyed = false;
         ListingCache::Key key;
+        // Started by a worker when prepared, else here at once.
+        std::unique_ptr<dos::PreparedProgram> launch;
+        // Set when the child has ended (by the worker, under the lock).
+        bool ended = false;
+        int child = -1;
+        int status = -1;
+        int startError = 0;
     };
+
+    // A worker: starts the queued children one by one and waits for each.
+    void work() {
+        for (;;) {
+            Job* job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = queue_.front();
+                queue_.pop_front();
+            }
+            int error = 0;
+            const int child = dos::startPrepared(*job->launch, job->output, job->error, error);
+            const int status = child > 0 ? dos::waitPrepared(child) : -1;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                job->child = child;
+                job->status = status;
+                job->startError = error;
+                job->ended = true;
+            }
+            ended_.notify_all();
+        }
+    }
+
+    void stopWorkers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& worker : workers_)
+            if (worker.joinable()) worker.join();
+        workers_.clear();
+    }
+
+    // The child's exit status once it has ended (-1: it could not start).
+    int waitFor(Job& job) {
+        if (!job.launch) return dos::waitProgram(job.child);
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait(lock, [&job] { return job.ended; });
+        return job.status;
+    }
 
     static void closeSlot(Slot& slot) {
         if (slot.output >= 0) ::close(slot.output);
@@ -402,14 +502,19 @@ private:
     }
 
     bool finishOldest() {
-        const Job job = std::move(running_.front());
+        const std::unique_ptr<Job> owned = std::move(running_.front());
         running_.pop_front();
-        const int status = dos::waitProgram(job.child);
+        Job& job = *owned;
+        const int status = waitFor(job);
         Slot& slot = slots_[std::size_t(job.slot)];
         bool ok = true;
         std::size_t length = 0;
         bool noMemory = false;
-        if (status != 0) {
+        if (job.launch && job.child < 0) {
+            char reason[128];
+            std::snprintf(reason, sizeof reason, "PKZIP.EXE cannot be started (%s)", std::strerror(job.startError));
+            library_.markUnreadable(job.group, reason);
+        } else if (status != 0) {
             char reason[128] = "";
             if (status > 0 && readWhole(slot.error, text_, length, noMemory))
                 firstErrorLine(text_.data(), length, reason, sizeof reason);
@@ -443,7 +548,13 @@ private:
     std::string folder_;
     std::vector<Slot> slots_;
     std::vector<int> free_;
-    std::deque<Job> running_;
+    std::deque<std::unique_ptr<Job>> running_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable ended_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
     std::vector<char> text_;
 };
 

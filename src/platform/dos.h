@@ -193,6 +193,35 @@ int startProgram(const char* program, const char* const* args, int outputHandle,
 // Waits for a child of startProgram to end: its exit status as runProgram
 // gives it, -1 when it cannot be waited for.
 int waitProgram(int child);
+// A program made ready in the current DOS directory, to be started later
+// from any thread (the DOS services themselves are for one thread only):
+// many starts then go on at once. Not to be copied: its lists point into
+// its own texts.
+struct PreparedProgram {
+    PreparedProgram() = default;
+    PreparedProgram(const PreparedProgram&) = delete;
+    PreparedProgram& operator=(const PreparedProgram&) = delete;
+    std::string path;
+    std::string directory;
+    std::vector<std::string> arguments;
+    std::string drivesVariable;
+    std::string stateVariable;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+// false (lastError says why) when the program is not found or the current
+// directory has no host folder; never the shell.
+bool prepareProgram(const char* program, const char* const* args, PreparedProgram& prepared);
+// Whether startPrepared can be called from other threads than the DOS
+// services' (the C library can start a child in a directory of its own).
+bool canStartFromThreads();
+// Starts a prepared program with its standard output and error on the
+// handles given (-1: as they are). The child's id, or -1 with the system's
+// error number in error. Touches none of the DOS services' state.
+int startPrepared(const PreparedProgram& prepared, int outputHandle, int errorHandle, int& error);
+// The exit status of a child of startPrepared as waitProgram gives it,
+// likewise from any thread; -1 when it cannot be waited for.
+int waitPrepared(int child);
 
 // Pure helpers, shared with the archiver programs.
 

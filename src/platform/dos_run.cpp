@@ -263,6 +263,77 @@ int waitProgram(int child) {
     return waitFor(pid_t(child));
 }
 
+bool prepareProgram(const char* program, const char* const* args, PreparedProgram& prepared) {
+    detail::ensureInit();
+    const std::string hostName = hostProgramName(program);
+    if (hostName == "command") return detail::fail("the shell is run with runProgram");
+    prepared.path = findProgram(program);
+    if (prepared.path.empty()) return detail::fail("program not found");
+    prepared.directory = detail::hostDirectory(detail::current());
+    if (prepared.directory.empty()) return detail::fail("the current directory has no folder");
+    prepared.arguments.clear();
+    prepared.arguments.push_back(hostName);
+    for (const char* const* a = args; a && *a; ++a) prepared.arguments.emplace_back(*a);
+    prepared.argv.clear();
+    for (std::string& a : prepared.arguments) prepared.argv.push_back(a.data());
+    prepared.argv.push_back(nullptr);
+    prepared.drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
+    prepared.stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
+    prepared.envp.clear();
+    const std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
+    for (char** e = environ; e && *e; ++e) {
+        if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
+            (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
+            continue;
+        prepared.envp.push_back(*e);
+    }
+    prepared.envp.push_back(prepared.drivesVariable.data());
+    prepared.envp.push_back(prepared.stateVariable.data());
+    prepared.envp.push_back(nullptr);
+    return true;
+}
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+#define TOVANEL_SPAWN_CHDIR 1
+#endif
+
+bool canStartFromThreads() {
+#ifdef TOVANEL_SPAWN_CHDIR
+    return true;
+#else
+    return false;
+#endif
+}
+
+int startPrepared(const PreparedProgram& prepared, int outputHandle, int errorHandle, int& error) {
+    posix_spawn_file_actions_t actions;
+    if ((error = posix_spawn_file_actions_init(&actions)) != 0) return -1;
+    if (outputHandle >= 0) error = posix_spawn_file_actions_adddup2(&actions, outputHandle, HANDLE_STDOUT);
+    if (!error && errorHandle >= 0)
+        error = posix_spawn_file_actions_adddup2(&actions, errorHandle, HANDLE_STDERR);
+#ifdef TOVANEL_SPAWN_CHDIR
+    if (!error) error = posix_spawn_file_actions_addchdir_np(&actions, prepared.directory.c_str());
+#else
+    if (!error && ::chdir(prepared.directory.c_str()) != 0) error = errno;
+#endif
+    pid_t pid = -1;
+    if (!error)
+        error = ::posix_spawn(&pid, prepared.path.c_str(), &actions, nullptr, prepared.argv.data(),
+                              prepared.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error ? -1 : int(pid);
+}
+
+int waitPrepared(int child) {
+    if (child <= 0) return -1;
+    int status = 0;
+    while (::waitpid(pid_t(child), &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);
+    return 255;
+}
+
 int runProgram(const char* program, const char* const* args) {
     detail::ensureInit();
     Launch launch;
