@@ -104,6 +104,23 @@ std::vector<Entry> fileEntries(zip_t* archive) {
     return entries;
 }
 
+std::vector<Entry> fileEntries(const Directory& directory) {
+    std::vector<Entry> entries;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+        const std::string& name = directory.entries[i].name;
+        if (!isFileEntry(name.c_str())) continue;
+        Entry entry;
+        entry.index = zip_uint64_t(i);
+        entry.storedName = name;
+        entries.push_back(entry);
+        names.push_back(name);
+    }
+    std::vector<std::string> dosNames = entryDosNames(names);
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = dosNames[i];
+    return entries;
+}
+
 const Entry* findEntry(const std::vector<Entry>& entries, const char* name) {
     for (const Entry& e : entries)
         if (dos::sameName(e.dosName.c_str(), name)) return &e;
@@ -211,6 +228,10 @@ std::string replaceFirstLine(const std::string& comment, const std::string& line
     return end == std::string::npos ? line : line + comment.substr(end);
 }
 
+std::string wholeFirstLine(const std::string& comment) {
+    return comment.substr(0, comment.find_first_of("\r\n"));
+}
+
 bool readCommentLine(std::string& line) {
     line.clear();
     int c;
@@ -218,7 +239,8 @@ bool readCommentLine(std::string& line) {
     while ((c = std::getchar()) != EOF) {
         any = true;
         if (c == '\n') break;
-        if (line.size() < 65535) line += char(c);
+        // One byte past the most a comment holds is enough to refuse it.
+        if (line.size() <= 65535) line += char(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;

@@ -26,6 +26,9 @@ struct Entry {
 std::vector<Entry> fileEntries(zip_t* archive);
 // The entry a DOS name (or the stored name) means; null when none.
 const Entry* findEntry(const std::vector<Entry>& entries, const char* name);
+// The same from a central directory read without libzip; index is the
+// entry's place in directory.entries.
+std::vector<Entry> fileEntries(const Directory& directory);
 
 // Where an archive is: ARCH (a DOS path, without extension, or with ".ZIP")
 // plus ".ZIP", found case-insensitively. A missing archive resolves to the
@@ -64,6 +67,9 @@ std::string firstLine(const char* text, std::size_t length);
 // The comment with its first line replaced by line, the lines after it
 // kept: the program shows and edits the first line only.
 std::string replaceFirstLine(const std::string& comment, const std::string& line);
+// The first line as replaceFirstLine replaces it: up to the first line end,
+// a NUL in it kept.
+std::string wholeFirstLine(const std::string& comment);
 // First line of standard input, line end removed; false at once on end of
 // input with nothing read.
 bool readCommentLine(std::string& line);

@@ -1,8 +1,8 @@
-// pkzip: lists an archive, sets its comment or a file's comment, adds and
-// deletes files. Exit status 0, or the classic codes: 2/3 error in the
-// archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
-// 16 bad parameters (a comment missing on standard input among them), 18
-// could not open a file.
+// pkzip: lists an archive, prints or sets its comment or a file's comment,
+// adds and deletes files. Exit status 0, or the classic codes: 2/3 error in
+// the archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
+// 16 bad parameters (a comment missing on standard input or too long among
+// them), 18 could not open a file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,13 +39,17 @@ void usage(std::FILE* out) {
         "              standard input, keeping the lines after it; a missing archive\n"
         "              is created holding only the comment\n"
         "  -c FILE     set the first line of FILE's comment the same way\n"
+        "  -zv         print the whole first line of the archive comment, which the\n"
+        "              listing cuts to its line (an empty line when there is none)\n"
+        "  -cv FILE    print the whole first line of FILE's comment the same way\n"
         "  -a X:FILE   add FILE (replacing a file of the same name); creates the archive\n"
         "  -d FILE     delete FILE\n"
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy;D=/srv/samples\"); C: is\n"
         "the directory started in.\n"
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
-        "13 file not found, 14 disk full, 16 bad parameters or no comment on standard\n"
-        "input, 18 cannot open a file. A failure changes nothing.\n",
+        "13 file not found, 14 disk full, 16 bad parameters, no comment on standard\n"
+        "input or a comment past 65535 bytes, 18 cannot open a file. A failure\n"
+        "changes nothing.\n",
         out);
 }
 
@@ -125,6 +129,14 @@ bool readComment(std::string& line) {
     return false;
 }
 
+// A comment is at most 65535 bytes: a longer one is refused whole rather
+// than cut, which would lose its end.
+bool commentFits(const std::string& comment) {
+    if (comment.size() <= 65535) return true;
+    fail(kProgram, "comment too long (" + std::to_string(comment.size()) + " bytes, at most 65535), nothing changed");
+    return false;
+}
+
 // Opens an existing archive for a change; null with status set otherwise.
 zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int& status) {
     if (!archiver::locate(arch, where) || !where.exists) {
@@ -158,6 +170,35 @@ int list(const char* arch) {
     return kOk;
 }
 
+// -zv and -cv: the first line of a comment whole, as -z and -c replace it,
+// and a line end; bytes as stored. The listing cuts it to its line.
+int printComment(const char* arch, const char* file) {
+    archiver::Location where;
+    if (!archiver::locate(arch, where) || !where.exists) {
+        fail(kProgram, std::string(arch) + ": archive not found");
+        return kNotFound;
+    }
+    archiver::Directory directory;
+    if (int status = readListed(where, directory); status != kOk) return status;
+    const std::string* comment = &directory.comment;
+    if (file) {
+        std::vector<archiver::Entry> entries = archiver::fileEntries(directory);
+        const archiver::Entry* entry = archiver::findEntry(entries, file);
+        if (!entry) {
+            fail(kProgram, std::string(file) + ": not in " + where.shownName);
+            return kNotFound;
+        }
+        comment = &directory.entries[entry->index].comment;
+    }
+    const std::string line = archiver::wholeFirstLine(*comment) + "\n";
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+        bool full = errno == ENOSPC || errno == EDQUOT;
+        fail(kProgram, full ? "disk full, the comment is cut short" : "cannot write the comment");
+        return full ? kDiskFull : kCannotOpen;
+    }
+    return kOk;
+}
+
 // The comment lives in the end record only: it is written by hand, at the
 // end record the listing takes, so that what changes is what the listing
 // shows. libzip would rewrite the whole archive, refuse comments that are
@@ -176,6 +217,7 @@ int archiveComment(const char* arch) {
     std::string line;
     if (!readComment(line)) return kBadParameters;
     std::string comment = archiver::replaceFirstLine(directory.comment, line);
+    if (!commentFits(comment)) return kBadParameters;
     // A group that has no archive yet gets one that holds only its comment.
     return commitEndRecord(where, where.exists ? directory.endOffset + archiver::END_RECORD_COMMENT : 0, comment);
 }
@@ -199,7 +241,11 @@ int fileComment(const char* arch, const char* file) {
     }
     zip_uint32_t length = 0;
     const char* old = lz::zip_file_get_comment(archive, entry->index, &length, ZIP_FL_ENC_RAW);
-    std::string comment = archiver::replaceFirstLine(old ? std::string(old, length) : std::string(), line).substr(0, 65535);
+    std::string comment = archiver::replaceFirstLine(old ? std::string(old, length) : std::string(), line);
+    if (!commentFits(comment)) {
+        lz::zip_discard(archive);
+        return kBadParameters;
+    }
     // Code page 437 as the program typed it: stored as it is, not marked
     // as UTF-8.
     if (lz::zip_file_set_comment(archive, entry->index, comment.data(), zip_uint16_t(comment.size()),
@@ -330,8 +376,9 @@ int main(int argc, char** argv) {
     std::string option = argv[2];
     for (char& c : option)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    int wanted = isListOption(option) || option == "-z" ? 3 : 4;
-    if (!isListOption(option) && option != "-z" && option != "-c" && option != "-a" && option != "-d") {
+    int wanted = isListOption(option) || option == "-z" || option == "-zv" ? 3 : 4;
+    if (!isListOption(option) && option != "-z" && option != "-c" && option != "-zv" && option != "-cv" &&
+        option != "-a" && option != "-d") {
         fail(kProgram, "unknown option " + std::string(argv[2]) + " (see --help)");
         return kBadParameters;
     }
@@ -341,6 +388,8 @@ int main(int argc, char** argv) {
         return kBadParameters;
     }
     if (isListOption(option)) return list(arch);
+    if (option == "-zv") return printComment(arch, nullptr);
+    if (option == "-cv") return printComment(arch, argv[3]);
     if (option == "-z") return archiveComment(arch);
     if (option == "-c") return fileComment(arch, argv[3]);
     if (option == "-a") return add(arch, argv[3]);

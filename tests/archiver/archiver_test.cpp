@@ -186,6 +186,74 @@ TEST_F(Archiver, ACommentChangeReplacesOnlyItsFirstLine) {
     EXPECT_EQ(shell("unzip -z c/LIB/DRUMS/KICKS.ZIP | tr -d '\\r' | grep -qx 'by hand'"), 0);
 }
 
+// The listing cuts a comment to its line; -zv and -cv print the whole first
+// line, the one -z and -c replace, bytes as stored.
+TEST_F(Archiver, TheWholeFirstLineOfACommentIsPrinted) {
+    const std::string group = std::string(300, 'g') + "\x82";
+    const std::string kick = std::string(299, 'k') + "!";
+    auto entry = [](const std::string& name, const std::string& comment) {
+        RawEntry e = storedEntry(name, "data");
+        e.comment = comment;
+        return e;
+    };
+    writeBytes(c / "LIB" / "DRUMS" / "KICKS.ZIP",
+               rawArchive({entry("KICK.W01", kick + "\nsecond line"), entry("SNARE.W02", ""),
+                           entry("HAT.W03", "one\r\ntwo\r\nthree"), entry("ODD.W04", std::string("be\0fore\nafter", 14))},
+                          group + "\r\nsecond line"));
+    writeBytes(c / "LIB" / "DRUMS" / "BARE.ZIP", rawArchive({entry("KICK.W01", "")}));
+    ASSERT_EQ(scan(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-vcb"}).out).comment, group.substr(0, 28));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"C:\\LIB\\DRUMS\\KICKS", "-zv"}, group + "\n"},
+        {{"C:\\LIB\\DRUMS\\KICKS", "-cv", "KICK.W01"}, kick + "\n"},
+        {{"C:\\LIB\\DRUMS\\KICKS", "-CV", "kick.w01"}, kick + "\n"},
+        {{"C:\\LIB\\DRUMS\\KICKS", "-cv", "SNARE.W02"}, "\n"},
+        {{"C:\\LIB\\DRUMS\\KICKS", "-cv", "HAT.W03"}, "one\n"},
+        // A NUL ends the line the listing shows, not the line.
+        {{"C:\\LIB\\DRUMS\\KICKS", "-cv", "ODD.W04"}, std::string("be\0fore\n", 8)},
+        {{"C:\\LIB\\DRUMS\\BARE", "-zv"}, "\n"},
+    };
+    for (const Case& test : cases) {
+        std::string call = "pkzip";
+        for (const std::string& arg : test.args) call += " " + arg;
+        Result result = pkzip(test.args);
+        EXPECT_EQ(result.status, 0) << call << ": " << result.err;
+        EXPECT_EQ(result.out, test.out) << call;
+        EXPECT_EQ(result.err, "") << call;
+    }
+}
+
+// A comment is at most 65535 bytes: a change that would make it longer is
+// refused and changes nothing, rather than cut its last lines off.
+TEST_F(Archiver, ACommentChangePastTheLargestCommentIsRefused) {
+    const fs::path archive = c / "LIB" / "DRUMS" / "KICKS.ZIP";
+    const std::string rest = "\nlast line";
+    RawEntry kick = storedEntry("KICK.W01", "kick");
+    kick.comment = "first" + rest;
+    writeBytes(archive, rawArchive({kick}, "first" + rest));
+    for (const char* option : {"-z", "-c"}) {
+        std::vector<std::string> args{"C:\\LIB\\DRUMS\\KICKS", option};
+        if (option[1] == 'c') args.push_back("KICK.W01");
+        const std::string before = readAll(archive);
+        Result over = pkzip(args, std::string(65535 - rest.size() + 1, 'x') + "\n");
+        EXPECT_EQ(over.status, 16) << option;
+        EXPECT_EQ(over.err, "pkzip: comment too long (65536 bytes, at most 65535), nothing changed\n") << option;
+        EXPECT_EQ(readAll(archive), before) << option;
+        const std::string fits(65535 - rest.size(), 'y');
+        Result exact = pkzip(args, fits + "\n");
+        EXPECT_EQ(exact.status, 0) << option << ": " << exact.err;
+        args[1] += "v";
+        EXPECT_EQ(pkzip(args).out, fits + "\n") << option;
+    }
+    // (Compared as a truth: a failure would print 64K of text.)
+    EXPECT_TRUE(zipComment(archive) == std::string(65535 - rest.size(), 'y') + rest)
+        << zipComment(archive).size() << " bytes";
+    EXPECT_EQ(shell("unzip -tq c/LIB/DRUMS/KICKS.ZIP > /dev/null"), 0);
+}
+
 // A comment typed for a group that has no archive yet makes the archive,
 // holding only the comment; other tools read it.
 TEST_F(Archiver, ACommentForAMissingArchiveMakesOneThatHoldsOnlyTheComment) {
@@ -404,6 +472,11 @@ TEST_F(Archiver, BadInputGivesItsStatusAndOneLineAndChangesNothing) {
         {false, {"LIB\\DRUMS\\GOOD", "-d", "SNARE.W02"}, {12}},
         {false, {"LIB\\DRUMS\\GOOD", "-a", "A:SNARE.W02"}, {12}},
         {false, {"LIB\\DRUMS\\GOOD", "-c", "SNARE.W02"}, {13}},
+        {false, {"LIB\\DRUMS\\TEXT", "-zv"}, {3}},
+        {false, {"LIB\\DRUMS\\SHORT", "-cv", "KICK.W01"}, {2, 3}},
+        {false, {"LIB\\DRUMS\\MISSING", "-zv"}, {13}},
+        {false, {"LIB\\DRUMS\\GOOD", "-cv", "SNARE.W02"}, {13}},
+        {false, {"LIB\\DRUMS\\GOOD", "-cv"}, {16}},
         {true, {"LIB\\DRUMS\\GOOD", "-e", "SNARE.W02"}, {11}},
         {false, {"LIB\\DRUMS\\GOOD", "-q"}, {16}},
         {false, {"LIB\\DRUMS\\GOOD", "-a"}, {16}},
