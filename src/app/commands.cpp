@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "library/archiver_runner.h"
@@ -38,11 +40,47 @@ bool writeCommentInput(const char* comment) {
     return written && closed;
 }
 
+// The longest first line the comment field takes: the most an archive's
+// comment can hold.
+constexpr std::size_t COMMENT_FIELD_ROOM = 65535;
+
+// The whole first line of a comment, asked of the archiver (pkzip -zv, or -cv
+// FILE): the listing gives it only as far as its line holds. false, with why
+// in failure, when it cannot be had.
+bool readWholeComment(const char* archive, const char* file, std::string& line, char* failure,
+                      std::size_t size) {
+    const char* groupArguments[] = {archive, "-zv", nullptr};
+    const char* fileArguments[] = {archive, "-cv", file, nullptr};
+    const int16_t status = runArchiver(false, "PKZIP.EXE", file ? fileArguments : groupArguments);
+    if (status != 0) {
+        std::snprintf(failure, size, "status %u%s%s", unsigned(uint16_t(status)), *archiverMessage() ? ": " : "",
+                      archiverMessage());
+        return false;
+    }
+    std::FILE* output = dos::openFile(startDirectoryFile("stdout.fil"), "rb");
+    if (!output) {
+        std::snprintf(failure, size, "%s cannot be read", startDirectoryFile("stdout.fil"));
+        return false;
+    }
+    line.clear();
+    bool ended = false;
+    for (int c; (c = std::fgetc(output)) != EOF;) {
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line += char(c);
+    }
+    std::fclose(output);
+    if (!ended) std::snprintf(failure, size, "the archiver's answer breaks off");
+    return ended;
+}
+
 // The dialog of Edit Comment; true when the user pressed Ok. comment is
 // edited in place, at most room characters (28 of them visible, the field
 // scrolls).
 bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char* comment,
-                uint8_t room) {
+                uint16_t room) {
     Window dialog(18, 17, 43, 8, "Edit Comment", WF_FRAMED | WF_MODAL, 60);
     hidePointer();
     drawString(uint8_t(dialog.column + kindColumn), uint8_t(dialog.row + 1), kindText, 0);
@@ -121,22 +159,40 @@ void editCommentCommand(Window* window, uint16_t) {
     }
     if (!target) return;
 
-    // The whole comment is edited, however it came to be longer than the
-    // field: nothing the user did not change is cut.
-    char comment[256];
-    const std::size_t length = std::strlen(*target);
-    if (length > room) room = length;
-    if (room > sizeof comment - 1) room = sizeof comment - 1;
-    std::snprintf(comment, sizeof comment, "%s", target->c_str());
-    const bool ok = file ? askComment("File : ", 4, file->name, comment, uint8_t(room))
-                         : askComment("Group : ", 3, group->name, comment, uint8_t(room));
+    // The whole comment is edited: nothing the user did not change is cut.
+    // One that reaches the end of the listing's line may go on past it, and
+    // is asked for whole; it may then grow as far as the archive allows.
+    char archive[dos::PATH_SIZE] = "";
+    const bool archived = library.archivePath(archive, group);
+    std::string whole = target->c_str();
+    if (whole.size() >= room) {
+        char failure[160] = "";
+        if (!archived)
+            std::snprintf(failure, sizeof failure, "path too long");
+        else if (readWholeComment(archive, file ? file->name : nullptr, whole, failure, sizeof failure) &&
+                 whole.find('\0') != std::string::npos)
+            std::snprintf(failure, sizeof failure, "it holds a NUL character, which cannot be edited");
+        if (failure[0]) {
+            char text[224];
+            std::snprintf(text, sizeof text, "COMMENT CANNOT BE EDITED\n%s", failure);
+            titledMessageBox("Edit Comment", text, ICON_EXCLAMATION, MB_OK);
+            return;
+        }
+        room = COMMENT_FIELD_ROOM;
+    }
+    if (room < whole.size()) room = whole.size();
+    if (room > COMMENT_FIELD_ROOM) room = COMMENT_FIELD_ROOM;
+    std::vector<char> field(room + 1, '\0');
+    whole.copy(field.data(), room);
+    char* comment = field.data();
+    const bool ok = file ? askComment("File : ", 4, file->name, comment, uint16_t(room))
+                         : askComment("Group : ", 3, group->name, comment, uint16_t(room));
     // An unchanged comment is not rewritten: the archive keeps it as it is.
-    if (!ok || std::strcmp(comment, *target) == 0) return;
+    if (!ok || whole == comment) return;
 
     selectPointer(POINTER_BUSY);
-    char archive[dos::PATH_SIZE] = "";
     char failure[160] = "";
-    if (!library.archivePath(archive, group)) {
+    if (!archived) {
         std::snprintf(failure, sizeof failure, "path too long");
     } else if (!writeCommentInput(comment)) {
         // The archiver must not read a stale or cut comment.

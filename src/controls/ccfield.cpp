@@ -74,7 +74,7 @@ void drawFieldLabel(const char* label, uint8_t column, uint8_t row, bool embosse
 }
 
 EditField::EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible, char* buffer,
-                     uint8_t maxLength, uint8_t digitsOnly, char** choices, int16_t* count,
+                     uint16_t maxLength, uint8_t digitsOnly, char** choices, int16_t* count,
                      uint16_t options)
     : Control(int16_t(8 * column - 4), int16_t(12 * row - 1),
               int16_t(8 * visible + 8 + (choices != nullptr ? 10 : 0)), 13, 0),
@@ -161,12 +161,12 @@ void EditField::followCursor() {
     if (cursor < firstShown)
         firstShown = cursor;
     else if (cursor > firstShown + visible)
-        firstShown = uint8_t(cursor - visible);
+        firstShown = uint16_t(cursor - visible);
     // A text that got shorter pulls the shown part back, so that no column
     // stays empty while characters are hidden on the left.
     const int len = int(std::strlen(text));
     const int last = len > visible ? len - visible : 0;
-    if (firstShown > last) firstShown = uint8_t(last);
+    if (firstShown > last) firstShown = uint16_t(last);
 }
 
 void EditField::drawCaret() {
@@ -224,7 +224,7 @@ void EditField::drawDropDownButton(bool pressed) {
     showPointer();
 }
 
-void EditField::repaintWithCursor(uint8_t newCursor) {
+void EditField::repaintWithCursor(uint16_t newCursor) {
     // Only a focused field carries a mark to take off and put back.
     const bool wasFocused = focused != 0;
     hidePointer();
@@ -343,7 +343,7 @@ uint16_t EditField::handleKey(uint16_t key) {
         }
     }
 
-    if (redraw) repaintWithCursor(uint8_t(newCursor));
+    if (redraw) repaintWithCursor(uint16_t(newCursor));
     return taken;
 }
 
@@ -374,7 +374,7 @@ uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
     if (index > len) index = len;
     if (index < 0) index = 0;
     if (index == cursor) return 1;
-    repaintWithCursor(uint8_t(index));
+    repaintWithCursor(uint16_t(index));
     trackUntilReleaseOrLeave(*this);
     return 1;
 }
@@ -464,7 +464,7 @@ void EditField::openDropDown() {
             if (n > maxLength) n = maxLength;
             std::memcpy(text, choice, n);
             text[n] = '\0';
-            if (cursor > n) cursor = uint8_t(n);
+            if (cursor > n) cursor = uint16_t(n);
             followCursor();
         }
         drawText();

@@ -52,7 +52,7 @@ class EditField : public Control {
 public:
     // Text form: edits buffer in place (at least maxLength + 1 bytes).
     EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible, char* buffer,
-              uint8_t maxLength, uint8_t digitsOnly, char** choices, int16_t* count,
+              uint16_t maxLength, uint8_t digitsOnly, char** choices, int16_t* count,
               uint16_t options);
     // Choice form: *selection is the 1-based number of the chosen string.
     EditField(uint8_t column, uint8_t row, const char* label, uint8_t visible, int16_t* selection,
@@ -73,7 +73,7 @@ public:
     // Choice form: the chosen string (empty when the selection is out of range).
     char* chosenText() const;
     // Takes the focus mark off, moves the cursor, paints the text, puts it back.
-    void repaintWithCursor(uint8_t newCursor);
+    void repaintWithCursor(uint16_t newCursor);
     // Moves the shown part of a long text so that the cursor stays in it.
     void followCursor();
 
@@ -82,11 +82,11 @@ public:
     const char* label;
     uint8_t visible;
     char* text;
-    uint8_t maxLength;
-    uint8_t cursor = 0;
+    uint16_t maxLength;
+    uint16_t cursor = 0;
     // Index of the first character shown: a text longer than the field
     // scrolls, and the shown part only moves when the caret would leave it.
-    uint8_t firstShown = 0;
+    uint16_t firstShown = 0;
     uint8_t digitsOnly;
     uint8_t focused = 0;
     uint8_t caretShown = 0;

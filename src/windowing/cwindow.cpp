@@ -159,7 +159,7 @@ void Window::addButton(uint8_t index, uint8_t column, uint8_t row, const char* l
 }
 
 void Window::addEditField(uint8_t index, uint8_t column, uint8_t row, const char* label,
-                          uint8_t visible, char* buffer, uint8_t maxLength, uint8_t digitsOnly,
+                          uint8_t visible, char* buffer, uint16_t maxLength, uint8_t digitsOnly,
                           char** choices, int16_t* count, uint16_t options) {
     addControl(index,
                toolkitNew<EditField>(static_cast<uint8_t>(this->column + column),

@@ -46,7 +46,7 @@ public:
     void addControl(uint8_t index, Control* control, uint8_t keep);
     void addButton(uint8_t index, uint8_t column, uint8_t row, const char* label);
     void addEditField(uint8_t index, uint8_t column, uint8_t row, const char* label, uint8_t visible,
-                      char* buffer, uint8_t maxLength, uint8_t digitsOnly, char** choices,
+                      char* buffer, uint16_t maxLength, uint8_t digitsOnly, char** choices,
                       int16_t* count, uint16_t options);
     void addChoiceField(uint8_t index, uint8_t column, uint8_t row, const char* label,
                         uint8_t visible, int16_t* selection, char** choices, int16_t* count,

@@ -309,6 +309,89 @@ TEST_F(MainScreen, LongCommentsAreEditedWholeAndAnUnchangedOneIsNotRewritten) {
     EXPECT_EQ(fileComment("LIB/LONG.ZIP", "PAD2.W02"), "Short");
 }
 
+// Comments made by another tool whose first lines run far past what the
+// listing's lines hold: the field gets them whole, an edit at the start keeps
+// all the rest, and Ok on one left as it was changes nothing.
+TEST_F(MainScreen, CommentsLongerThanTheListingShowsAreEditedWhole) {
+    std::string group = "Group:", pad = "Pad:";
+    while (group.size() < 300) group += " " + std::to_string(group.size());
+    while (pad.size() < 300) pad += " " + std::to_string(pad.size() * 7);
+    shell("mkdir -p '" + path("LIB") + "' && python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+          "i=zipfile.ZipInfo('PAD.W01'); i.comment=sys.argv[3].encode()+b'\\nsecond'; z.writestr(i,'x'*2000); "
+          "z.comment=sys.argv[2].encode()+b'\\r\\nsecond line'; z.close()\" '" + path("LIB/LONG.ZIP") + "' '" +
+          group + "' '" + pad + "'");
+    // The bytes as stored (zipinfo shows a CR LF as a line end).
+    auto storedComment = [&](const std::string& of) {
+        return shell("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                     "sys.stdout.buffer.write(z.getinfo(sys.argv[2]).comment if sys.argv[2] else z.comment)\" '" +
+                     path("LIB/LONG.ZIP") + "' '" + of + "'");
+    };
+    auto entryComment = [&] { return storedComment("PAD.W01"); };
+    ASSERT_EQ(storedComment(""), group + "\r\nsecond line");
+    ASSERT_EQ(entryComment(), pad + "\nsecond");
+    const std::string made = shell("od -c '" + path("LIB/LONG.ZIP") + "'");
+    selectLine("LONG");
+    script().type("c").key(ENTER);
+    script().key(TAB).type("c").key(ENTER);
+    check([&] {
+        EXPECT_FALSE(support::screenContains("Edit Comment"));
+        EXPECT_EQ(shell("od -c '" + path("LIB/LONG.ZIP") + "'"), made);
+        // The catalogue has what the listing gives.
+        EXPECT_STREQ(library.groupAt(lineOf("LONG"))->comment, group.substr(0, 101).c_str());
+        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, pad.substr(0, 118).c_str());
+    });
+    // Typed at the start; the field scrolls to its end and takes more there.
+    script().type("c").type("My ").key(END).type("!").key(ENTER);
+    script().key(uint16_t(0x0F00)).type("c").type("New ").key(ENTER);
+    check([&] {
+        EXPECT_FALSE(support::screenContains("Edit Comment"));
+        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, ("My " + pad + "!").c_str());
+        EXPECT_STREQ(library.groupAt(lineOf("LONG"))->comment, ("New " + group).c_str());
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(storedComment(""), "New " + group + "\r\nsecond line");
+    EXPECT_EQ(archiveComment("LIB/LONG.ZIP"), "New " + group + "\nsecond line");
+    EXPECT_EQ(entryComment(), "My " + pad + "!\nsecond");
+    EXPECT_EQ(fileComment("LIB/LONG.ZIP", "PAD.W01"), "My " + pad + "!");
+    EXPECT_EQ(shell("unzip -tq '" + path("LIB/LONG.ZIP") + "' >/dev/null && echo ok"), "ok\n");
+}
+
+// A comment that reaches the end of the listing's line and cannot be had
+// whole opens no field: what the field would hold is not all of it.
+TEST_F(MainScreen, ACommentThatCannotBeReadWholeIsNotEdited) {
+    struct Case {
+        const char* what;
+        std::string fileComment;  // Python bytes
+        bool archiveGoes;
+        const char* said;
+    } cases[] = {
+        {"a NUL past the listing's line", "b'n'*130+b'\\0tail'", false, "NUL"},
+        {"the archive gone", "b'n'*130", true, "status 13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell("mkdir -p '" + path("LIB") + "' && python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+              "i=zipfile.ZipInfo('PAD.W01'); i.comment=" + c.fileComment + "; z.writestr(i,'x'); z.close()\" '" +
+              path("LIB/ODD.ZIP") + "'");
+        const std::string made = shell("od -c '" + path("LIB/ODD.ZIP") + "'");
+        selectLine("ODD");
+        if (c.archiveGoes) script().call([&] { std::rename(path("LIB/ODD.ZIP").c_str(), path("ODD.BAK").c_str()); });
+        script().key(TAB).type("c");
+        check([&] {
+            EXPECT_TRUE(screenShows("COMMENT CANNOT BE EDITED"));
+            EXPECT_TRUE(screenShows(c.said)) << support::screenDump();
+            EXPECT_FALSE(screenShows("Comment :"));
+        });
+        script().key(ENTER);
+        check([] { EXPECT_FALSE(support::screenContains("Edit Comment")); });
+        EXPECT_EQ(run(), 0);
+        if (c.archiveGoes) std::rename(path("ODD.BAK").c_str(), path("LIB/ODD.ZIP").c_str());
+        EXPECT_EQ(shell("od -c '" + path("LIB/ODD.ZIP") + "'"), made);
+        std::remove(path("LIB/ODD.ZIP").c_str());
+        restart();
+    }
+}
+
 TEST_F(MainScreen, CommentForAGroupWithoutAnArchiveYetMakesTheArchive) {
     script().key(0x52E0);  // Ins: "Add Directory/Group" at Root
     script().key(platform::altKeyCode('g')).type("fresh").key(ENTER);
