@@ -154,7 +154,7 @@ int catalogue(int groups, int files) {
     std::printf("Log Library: %d groups of %d files (%ld files listed, %d lines), %d cores\n", groups,
                 files, long(library.fileCount), int(library.directoryLineCount), cores);
     std::printf("  spawn floor (static no-op), one at a time  %.3f ms per program\n", floorOne);
-    std::printf("  spawn floor, %2d threads starting at once   %.3f ms per program\n", cores, floorAll);
+    std::printf("  spawn floor, from %2d threads at once       %.3f ms per program\n", cores, floorAll);
     std::printf("  one listing at a time   %.3f ms per group = %.2fx the floor (%.3f s in all)\n", one,
                 one / floorOne, one * groups / 1000.0);
     std::printf("  %2d listings at once     %.3f ms per group = %.2fx the floor (%.3f s in all)\n", cores,

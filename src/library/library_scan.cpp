@@ -2,6 +2,7 @@
 // of each group's archive listing.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -560,7 +561,12 @@ private:
 
 int Library::listingChildCount() const {
     if (listingChildren > 0) return listingChildren;
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    // The cores this process may run on (taskset, a container's share),
+    // else all that are online.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    long cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (cores < 1) cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     return cores < 1 ? 1 : cores > 64 ? 64 : int(cores);
 }
 
