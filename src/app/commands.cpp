@@ -214,7 +214,12 @@ void editCommentCommand(Window* window, uint16_t) {
                 library.setArchiveSize(group, bytesToSizeK(found.size));
             dos::findClose(found);
             if (file) library.fileTextChanged();
-            if (!target->assign(comment)) {
+            // Held as the listing gives it, as the next catalogue run has
+            // it: the lists, the preview and the search see the same text
+            // before and after that run.
+            const std::size_t listed = file ? FileNode::commentRoom() : group->commentRoom();
+            const std::size_t length = std::strlen(comment);
+            if (!target->assign(comment, length < listed ? length : listed)) {
                 // Saved in the archive; the catalogue learns it at the next run.
                 std::snprintf(failure, sizeof failure, "no memory left to show it");
             }

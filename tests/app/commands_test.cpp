@@ -343,11 +343,22 @@ TEST_F(MainScreen, CommentsLongerThanTheListingShowsAreEditedWhole) {
     // Typed at the start; the field scrolls to its end and takes more there.
     script().type("c").type("My ").key(END).type("!").key(ENTER);
     script().key(uint16_t(0x0F00)).type("c").type("New ").key(ENTER);
+    // The catalogue has them as the listing gives them, as after a new run.
     check([&] {
         EXPECT_FALSE(support::screenContains("Edit Comment"));
-        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, ("My " + pad + "!").c_str());
-        EXPECT_STREQ(library.groupAt(lineOf("LONG"))->comment, ("New " + group).c_str());
+        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, ("My " + pad).substr(0, 118).c_str());
+        EXPECT_STREQ(library.groupAt(lineOf("LONG"))->comment, ("New " + group).substr(0, 101).c_str());
     });
+    script().key(platform::ctrlKeyCode('L'));
+    check([&] {
+        EXPECT_STREQ(library.fileAt(lineOf("LONG"), 1)->comment, ("My " + pad).substr(0, 118).c_str());
+        EXPECT_STREQ(library.groupAt(lineOf("LONG"))->comment, ("New " + group).substr(0, 101).c_str());
+    });
+    // Ok on the edited one, read whole again, leaves the archive as it is.
+    std::string edited;
+    script().call([&] { edited = shell("od -c '" + path("LIB/LONG.ZIP") + "'"); });
+    script().type("c").key(ENTER);
+    check([&] { EXPECT_EQ(shell("od -c '" + path("LIB/LONG.ZIP") + "'"), edited); });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(storedComment(""), "New " + group + "\r\nsecond line");
     EXPECT_EQ(archiveComment("LIB/LONG.ZIP"), "New " + group + "\nsecond line");
