@@ -44,9 +44,29 @@ bool writeCommentInput(const char* comment) {
 // comment can hold.
 constexpr std::size_t COMMENT_FIELD_ROOM = 65535;
 
-// The whole first line of a comment, asked of the archiver (pkzip -zv, or -cv
-// FILE): the listing gives it only as far as its line holds. false, with why
-// in failure, when it cannot be had.
+// The dialog of Edit Comment; true when the user pressed Ok. comment is
+// edited in place, at most room characters (28 of them visible, the field
+// scrolls).
+bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char* comment,
+                uint16_t room) {
+    Window dialog(18, 17, 43, 8, "Edit Comment", WF_FRAMED | WF_MODAL, 60);
+    hidePointer();
+    drawString(uint8_t(dialog.column + kindColumn), uint8_t(dialog.row + 1), kindText, 0);
+    drawString(uint8_t(dialog.column + 11), uint8_t(dialog.row + 1), name, 10);
+    showPointer();
+    dialog.addEditField(1, 12, 3, "Comment : ", 28, comment, room, 0, nullptr, nullptr, 0);
+    dialog.addButton(2, 7, 6, "  &Ok  ");
+    dialog.addButton(3, 29, 6, "&Cancel");
+    for (;;) {
+        if (dialog.waitEvent() != EV_CONTROL) continue;
+        platform::host().delayMs(10);
+        if (dialog.source != 1) break;
+    }
+    return dialog.source == 2;
+}
+
+}  // namespace
+
 bool readWholeComment(const char* archive, const char* file, std::string& line, char* failure,
                       std::size_t size) {
     const char* groupArguments[] = {archive, "-zv", nullptr};
@@ -75,29 +95,6 @@ bool readWholeComment(const char* archive, const char* file, std::string& line, 
     if (!ended) std::snprintf(failure, size, "the archiver's answer breaks off");
     return ended;
 }
-
-// The dialog of Edit Comment; true when the user pressed Ok. comment is
-// edited in place, at most room characters (28 of them visible, the field
-// scrolls).
-bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char* comment,
-                uint16_t room) {
-    Window dialog(18, 17, 43, 8, "Edit Comment", WF_FRAMED | WF_MODAL, 60);
-    hidePointer();
-    drawString(uint8_t(dialog.column + kindColumn), uint8_t(dialog.row + 1), kindText, 0);
-    drawString(uint8_t(dialog.column + 11), uint8_t(dialog.row + 1), name, 10);
-    showPointer();
-    dialog.addEditField(1, 12, 3, "Comment : ", 28, comment, room, 0, nullptr, nullptr, 0);
-    dialog.addButton(2, 7, 6, "  &Ok  ");
-    dialog.addButton(3, 29, 6, "&Cancel");
-    for (;;) {
-        if (dialog.waitEvent() != EV_CONTROL) continue;
-        platform::host().delayMs(10);
-        if (dialog.source != 1) break;
-    }
-    return dialog.source == 2;
-}
-
-}  // namespace
 
 void tagCommand(Window* window, uint16_t code) {
     const bool tag = tagFlagFor(code);

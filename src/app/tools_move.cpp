@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/program.h"
 #include "app/tools.h"
 #include "controls/ccfield.h"
@@ -143,6 +144,20 @@ Moved moveFile(MoveRun& run, GroupNode* from, FileNode* file, GroupNode* to) {
         return Moved::FAILED;
     }
     if (fileNamed(to, name.c_str()) && !askOverwrite(name.c_str())) return Moved::SKIPPED;
+    // The comment goes along whole: one that reaches the end of the listing's
+    // line is read from the source first, before anything changes.
+    std::string comment = file->comment.c_str();
+    if (comment.size() >= FileNode::commentRoom()) {
+        char why[160] = "";
+        if (!readWholeComment(fromArchive, name.c_str(), comment, why, sizeof why)) {
+            showMoveFailed(name.c_str(), ("its comment cannot be read whole, " + std::string(why)).c_str());
+            return Moved::FAILED;
+        }
+        if (comment.find('\0') != std::string::npos) {
+            showMoveFailed(name.c_str(), "its comment holds a NUL character");
+            return Moved::FAILED;
+        }
+    }
     if (!run.scratch.open() || !run.scratch.path(name.c_str(), extracted, sizeof extracted)) {
         showMoveFailed(name.c_str(), "no scratch folder");
         return Moved::FAILED;
@@ -171,7 +186,7 @@ Moved moveFile(MoveRun& run, GroupNode* from, FileNode* file, GroupNode* to) {
     }
     dos::deleteFile(extracted);
     if (added) {
-        if (!writeCommentInput(file->comment)) {
+        if (!writeCommentInput(comment.c_str())) {
             failure = "its comment cannot be passed on";
         } else {
             const char* arguments[] = {toArchive, "-c", name.c_str(), nullptr};

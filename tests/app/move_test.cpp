@@ -91,6 +91,24 @@ TEST_F(MoveTool, AFileGoesWithItsCommentAndLeavesItsGroup) {
     EXPECT_EQ(run(), 0);
 }
 
+// A comment that runs past the listing's line, made by another tool, goes
+// along whole, not as far as the list shows it.
+TEST_F(MoveTool, ACommentLongerThanTheListShowsGoesWhole) {
+    std::string comment = "Long:";
+    while (comment.size() < 300) comment += " " + std::to_string(comment.size());
+    shell("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); i=zipfile.ZipInfo('LONG.W01'); "
+          "i.comment=sys.argv[2].encode(); z.writestr(i,'x'*1500); z.close()\" '" + path("LIB/LONGS.ZIP") + "' '" +
+          comment + "'");
+    moveFileTo("LONGS", 1, "SET1");
+    check([&] { EXPECT_FALSE(support::screenContains("MOVE FAILED")) << support::screenDump(); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(names("LIB/OLD/SET1.ZIP"), "SNAP.W01\nKICK02.W02\nLONG.W01\n");
+    EXPECT_TRUE(archiveSound("LIB/OLD/SET1.ZIP"));
+    EXPECT_EQ(shell("python3 -c \"import zipfile,sys; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1])"
+                    ".getinfo('LONG.W01').comment)\" '" + path("LIB/OLD/SET1.ZIP") + "'"),
+              comment);
+}
+
 TEST_F(MoveTool, ANameTakenIsAskedAboutAndReplacedOnlyOnYes) {
     const std::string before = crcOf("LIB/OLD/SET1.ZIP", "KICK02.W02");
     const std::string moved = crcOf("LIB/DRUMS/KICKS.ZIP", "KICK02.W02");
