@@ -311,6 +311,12 @@ public:
         std::string pattern = std::string(base) + "/tovanel-listings-XXXXXX";
         if (!::mkdtemp(pattern.data())) return;
         folder_ = pattern;
+        // A program that ends during the run (closed at a memory failure,
+        // say) leaves no folder behind either. The name is kept first, so
+        // that it outlives the handler.
+        openFolder() = folder_;
+        static bool registered = false;
+        if (!registered) registered = std::atexit(removeOpenFolder) == 0;
         for (int i = 0; i < children; ++i) {
             Slot slot;
             const std::string stem = folder_ + "/list" + std::to_string(i);
@@ -346,6 +352,7 @@ public:
         for (Slot& slot : slots_) closeSlot(slot);
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        openFolder().clear();
     }
 
     ListingPool(const ListingPool&) = delete;
@@ -494,6 +501,16 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         ended_.wait(lock, [&job] { return job.ended; });
         return job.status;
+    }
+
+    // The scratch folder of the run going on, for removeOpenFolder.
+    static std::string& openFolder() {
+        static std::string folder;
+        return folder;
+    }
+    static void removeOpenFolder() {
+        std::error_code ignored;
+        if (!openFolder().empty()) std::filesystem::remove_all(openFolder(), ignored);
     }
 
     static void closeSlot(Slot& slot) {

@@ -502,6 +502,24 @@ TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
     expectSame(many, one);
 }
 
+TEST_F(ManyGroups, AProgramThatEndsDuringTheRunLeavesNoScratchFolder) {
+    const std::string tmp = root_ + "/tmp";
+    mkdir(tmp.c_str(), 0755);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    TickingHost ticking;
+    platform::setHost(&ticking);
+    enterGraphicsMode();
+    ticking.call([] { std::exit(0); });
+    const support::ChildResult result = support::runInChild([] { library.log("C:\\LIB"); });
+    platform::setHost(&host());
+    if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(shell("ls -A '" + tmp + "'"), "");
+}
+
 TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgain) {
     const Run listed = catalogue(5);
     library.listingCache = true;
