@@ -39,7 +39,9 @@ void glyph(uint8_t column, uint8_t row, uint8_t character, uint8_t colour, int p
 // Draws up to count characters (negative: no limit) from column onwards.
 void string(uint8_t column, uint8_t row, const char* text, int count, uint8_t colour, int rowOffset) {
     if (!text) return;
-    for (int i = 0; text[i] != '\0' && (count < 0 || i < count); ++i)
+    // The row ends at the screen's right edge: a column past 255 would come
+    // back round onto the row's start.
+    for (int i = 0; text[i] != '\0' && (count < 0 || i < count) && column + i < SCREEN_COLUMNS; ++i)
         glyph(uint8_t(column + i), row, uint8_t(text[i]), colour, 0, rowOffset);
 }
 
@@ -56,7 +58,7 @@ void drawGlyphAt(uint8_t column, uint8_t row, uint8_t character, uint8_t colour,
 void drawString(uint8_t column, uint8_t row, const char* text, uint8_t attribute) {
     if (!text) return;
     const uint8_t colour = attribute & 0x0F;
-    for (int i = 0; text[i] != '\0'; ++i) {
+    for (int i = 0; text[i] != '\0' && column + i < SCREEN_COLUMNS; ++i) {
         const uint8_t c = uint8_t(column + i);
         if (attribute & TEXT_EMBOSSED) glyph(c, row, uint8_t(text[i]), 15, 1, 0);
         glyph(c, row, uint8_t(text[i]), colour, 0, 0);
@@ -76,7 +78,7 @@ void drawHotString(uint8_t column, uint8_t row, const char* text, uint8_t colour
     if (!text) return;
     const int p = pressed ? 1 : 0;
     uint8_t c = column;
-    for (int i = 0; text[i] != '\0'; ++i) {
+    for (int i = 0; text[i] != '\0' && c < SCREEN_COLUMNS; ++i) {
         if (text[i] == '&') {
             // The mark takes no cell: it underlines the cell of the next letter.
             const int16_t ux = int16_t(CELL_WIDTH * c + p);

@@ -322,6 +322,36 @@ TEST_F(EdgesTest, TextIsCutAtTheRightAndBottomEdges) {
     }
 }
 
+TEST_F(EdgesTest, TextLongerThanTheRowEndsAtTheRightEdge) {
+    // A text of 300 characters from column 70 shows its first ten, as ten
+    // would: nothing of the rest comes back round onto the row's start.
+    const std::string longText(300, '\xDB'), tenOfIt(10, '\xDB');
+    const std::string longHot = "&" + longText;
+    struct Case {
+        const char* name;
+        std::function<void(const char*)> draw;
+    } cases[] = {
+        {"string", [](const char* t) { drawString(70, 5, t, 14); }},
+        {"embossed string", [](const char* t) { drawString(70, 5, t, 14 | TEXT_EMBOSSED); }},
+        {"string at an offset", [](const char* t) { drawStringAt(70, 5, t, 14, 3); }},
+        {"counted string", [](const char* t) { drawStringN(70, 5, t, 255, 14, 0); }},
+    };
+    for (const Case& c : cases) {
+        clear();
+        c.draw(tenOfIt.c_str());
+        const Frame expected = screen();
+        clear();
+        c.draw(longText.c_str());
+        expectFrame(expected, c.name);
+    }
+    clear();
+    drawHotString(70, 5, ("&" + tenOfIt).c_str(), 14, 0);
+    const Frame expected = screen();
+    clear();
+    drawHotString(70, 5, longHot.c_str(), 14, 0);
+    expectFrame(expected, "hot string");
+}
+
 TEST_F(EdgesTest, SavedAreasPastTheEdgesComeBackWhole) {
     std::mt19937 random(11);
     struct Case {
