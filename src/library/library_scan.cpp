@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <cstdint>
 #include <ctime>
 #include <cstdio>
@@ -173,22 +174,16 @@ public:
 
     // The listing kept for key, which is kept again for the next run.
     const std::string* find(const Key& key) {
-        for (std::size_t i = next_; i < old_.size(); ++i) {
-            if (old_[i].key == key) {
-                // Groups come in the order of the last run: the next search
-                // starts after this one.
-                next_ = i + 1;
-                fresh_.push_back(std::move(old_[i]));
-                return &fresh_.back().text;
-            }
+        const auto found = index_.find(key.path);
+        if (found == index_.end() || !(old_[found->second].key == key)) return nullptr;
+        Entry& entry = old_[found->second];
+        index_.erase(found);
+        try {
+            fresh_.push_back(std::move(entry));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
         }
-        for (std::size_t i = 0; i < next_ && i < old_.size(); ++i) {
-            if (old_[i].key == key) {
-                fresh_.push_back(std::move(old_[i]));
-                return &fresh_.back().text;
-            }
-        }
-        return nullptr;
+        return &fresh_.back().text;
     }
 
     // Keeps a listing just made. Not for an archive changed less than
@@ -284,6 +279,13 @@ private:
         } catch (const std::bad_alloc&) {
             return;
         }
+        try {
+            std::unordered_map<std::string, std::size_t> index;
+            for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].key.path, i);
+            index_.swap(index);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         old_.swap(entries);
     }
 
@@ -291,7 +293,8 @@ private:
     std::string file_;
     std::string header_;
     std::vector<Entry> old_;
-    std::size_t next_ = 0;
+    // Where each archive's entry is in old_, by its path and name.
+    std::unordered_map<std::string, std::size_t> index_;
     std::vector<Entry> fresh_;
     bool broken_ = false;
 };
