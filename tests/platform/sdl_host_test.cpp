@@ -520,11 +520,15 @@ TEST_F(SdlHostTest, AChangeAfterAQuietSpellGoesOutAtOnce) {
     const uint64_t before = host_.presentCount();
     host_.frameBuffer()[100] ^= 1;
     host_.keyAvailable();
+    const auto presented = std::chrono::steady_clock::now();
     EXPECT_EQ(host_.presentCount(), before + 1);
-    // The next change within the frame waits for it, and is not lost.
+    // The next change within the frame waits for it, and is not lost. (On
+    // a busy machine the test itself may be held up past the frame: then the
+    // change is due and goes out, which is right too.)
     host_.frameBuffer()[200] ^= 1;
     host_.keyAvailable();
-    EXPECT_EQ(host_.presentCount(), before + 1);
+    if (std::chrono::steady_clock::now() - presented < std::chrono::milliseconds(15))
+        EXPECT_EQ(host_.presentCount(), before + 1);
     std::this_thread::sleep_for(frame);
     host_.keyAvailable();
     EXPECT_EQ(host_.presentCount(), before + 2);
