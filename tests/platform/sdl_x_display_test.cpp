@@ -86,7 +86,11 @@ protected:
         setenv("DISPLAY", xvfb_.display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        display_ = XOpenDisplay(xvfb_.display().c_str());
+        // A busy machine may keep the new server from answering at once.
+        for (int tries = 0; !display_ && tries < 100; ++tries) {
+            display_ = XOpenDisplay(xvfb_.display().c_str());
+            if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         ASSERT_NE(display_, nullptr);
     }
     void TearDown() override {
