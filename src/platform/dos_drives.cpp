@@ -132,10 +132,30 @@ void parseDrives(const char* text) {
     }
 }
 
+// A path as realpath gives it: absolute, no "." or ".." or empty parts, no
+// slash at the end. Links are not looked for.
+bool plainAbsolute(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    if (path == "/") return true;
+    if (path.back() == '/') return false;
+    for (std::size_t at = 0; at < path.size(); at = path.find('/', at + 1)) {
+        std::size_t next = path.find('/', at + 1);
+        std::string part = path.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (next == std::string::npos) break;
+    }
+    return true;
+}
+
 // TOVANEL_DOS_STATE, written by runProgram for its child:
 // "1;<current>;<letter>=<root>,<capacity>,<directory>;..." (escaped texts);
 // an image drive has "image" for its capacity and its image for its root.
-bool parseState(const char* text) {
+// The parent resolved the roots and directories it hands over, so a root is
+// taken as it is (whether it is still there is asked when it is used), and
+// a directory that is where the child was started (start, from getcwd, is
+// free of links) needs no more looking at; any other is resolved again and
+// must still lie on its drive.
+bool parseState(const char* text, const std::string& start) {
     std::vector<std::string> items = split(text, ';');
     if (items.size() < 2 || items[0] != "1") return false;
     int wanted = std::atoi(items[1].c_str());
@@ -152,18 +172,19 @@ bool parseState(const char* text) {
             continue;
         }
         const uint64_t capacity = std::strtoull(fields[1].c_str(), nullptr, 10);
-        if (!mapRoot(number, unescape(fields[0]), capacity)) {
-            // The parent's folder gone since it looked (a floppy unmounted):
-            // the drive is kept, and says it is not there, rather than no
-            // drive and files written wherever the child was started.
-            Drive& d = drive(number);
-            d = Drive{};
-            d.exists = true;
-            d.root = unescape(fields[0]);
-            d.capacity = capacity;
+        const std::string root = unescape(fields[0]);
+        // A folder gone since the parent looked (a floppy unmounted): the
+        // drive is kept, and says it is not there when used, rather than no
+        // drive and files written wherever the child was started.
+        if (plainAbsolute(root) || !mapRoot(number, root, capacity)) mapRootAsGiven(number, root, capacity);
+        const std::string given = unescape(fields[2]);
+        if (given.empty()) continue;
+        const std::string wanted = join(drive(number).root, given);
+        if (!start.empty() && wanted == start && inside(start, drive(number).root)) {
+            setDirectory(number, start);
             continue;
         }
-        std::string directory = realPath(join(drive(number).root, unescape(fields[2])));
+        std::string directory = realPath(wanted);
         if (!directory.empty() && inside(directory, drive(number).root) && isDirectory(directory))
             setDirectory(number, directory);
     }
@@ -227,6 +248,14 @@ void followCurrent() {
         setDirectory(number, drive(number).root);
         (void)!::chdir(drive(number).root.c_str());
     }
+}
+
+void mapRootAsGiven(int number, const std::string& root, uint64_t capacity) {
+    Drive& d = drive(number);
+    d = Drive{};
+    d.exists = true;
+    d.root = root;
+    d.capacity = capacity;
 }
 
 bool mapRoot(int number, const std::string& path, uint64_t capacity) {
@@ -294,13 +323,14 @@ bool init() {
     detail::state().current = 2;
     detail::state().initialised = true;
 
+    // The kernel names the working directory itself, with no link in it.
     std::string start;
     if (char* here = ::getcwd(nullptr, 0)) {
-        start = realPath(here);
+        if (here[0] == '/') start = here;
         std::free(here);
     }
     const char* state = std::getenv(ENV_STATE);
-    bool fromState = state && *state && parseState(state);
+    bool fromState = state && *state && parseState(state, start);
     if (!fromState) {
         // The environment, when it names drives, wins over the settings.
         if (const char* table = std::getenv(ENV_DRIVES))
@@ -337,7 +367,10 @@ bool init() {
             return detail::fail("no drive at all");
         }
     }
-    followCurrent();
+    // A child started in its current directory (as runProgram starts them)
+    // is there already.
+    if (start.empty() || detail::isImageDrive(detail::current()) || detail::hostDirectory(detail::current()) != start)
+        followCurrent();
     return true;
 }
 

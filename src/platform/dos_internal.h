@@ -33,6 +33,7 @@ void ensureInit();
 // Maps a drive onto a host directory (links resolved), replacing whatever it
 // was, at its root; false when the path names no directory.
 bool mapRoot(int number, const std::string& path, uint64_t capacity);
+void mapRootAsGiven(int number, const std::string& root, uint64_t capacity);  // a root already resolved
 // Host directory of a drive's current directory.
 std::string hostDirectory(int number);
 // Makes a host directory on the drive its current directory.

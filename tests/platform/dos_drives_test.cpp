@@ -232,6 +232,43 @@ TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_FALSE(dos::currentDirectory(text, 4));  // "C:\LIB" does not fit
 }
 
+// A child takes the drives its parent hands over. The directory it is
+// started in is its drive's directory as it stands; any other directory
+// handed over is looked at again and kept only while it is on its drive.
+TEST_F(DosDrives, AChildKeepsTheHandedOverDirectoriesThatAreStillOnTheirDrive) {
+    const std::string lib = (c / "LIB").string();
+    struct Case {
+        std::string root;        // C:'s root as handed over
+        std::string directory;   // C:'s directory as handed over
+        fs::path startedIn;
+        const char* shown;       // C:'s directory in the child
+        std::string working;     // where the child works
+    } cases[] = {
+        {c.string(), "LIB/DRUMS", c / "LIB" / "DRUMS", "C:\\LIB\\DRUMS", lib + "/DRUMS"},
+        {c.string(), "LIB/DRUMS", base, "C:\\LIB\\DRUMS", lib + "/DRUMS"},
+        {c.string(), "INSIDE/DRUMS", base, "C:\\LIB\\DRUMS", lib + "/DRUMS"},  // a link on the drive
+        {c.string(), "ESCAPE", base, "C:\\", c.string()},                        // a link that leads out
+        {c.string(), "ESCAPE", base / "outside", "C:\\", c.string()},            // ... even when started there
+        {c.string(), "NOWHERE", base, "C:\\", c.string()},
+        {c.string() + "/", "LIB", c / "LIB", "C:\\LIB", lib},                    // a root spelt otherwise
+        {(base / "a" / ".." / "c").string(), "LIB", base, "C:\\LIB", lib},
+    };
+    char text[80];
+    for (const Case& test : cases) {
+        const std::string state = "1;2;A=" + a.string() + ",737280,;C=" + test.root + ",0," + test.directory;
+        ::setenv(dos::ENV_STATE, state.c_str(), 1);
+        ASSERT_EQ(::chdir(test.startedIn.c_str()), 0);
+        ASSERT_TRUE(dos::init()) << state;
+        EXPECT_EQ(dos::currentDrive(), 2) << state;
+        EXPECT_EQ(dos::driveRoot(2), c.string()) << state;
+        ASSERT_TRUE(dos::currentDirectory(2, text, sizeof text)) << state;
+        EXPECT_STREQ(text, test.shown) << state;
+        EXPECT_EQ(workingDirectory(), test.working) << state;
+        EXPECT_EQ(resolved("C:\ESCAPE\secret.txt"), "<fails>") << state;
+    }
+    ::unsetenv(dos::ENV_STATE);
+}
+
 TEST_F(DosDrives, ResolutionStaysOnTheDrive) {
     std::string lib = (c / "LIB").string();
     struct Case {
