@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/host_files.h"
 
@@ -19,20 +20,42 @@ uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t get32(const unsigned char* p) { return uint32_t(get16(p)) | (uint32_t(get16(p + 2)) << 16); }
 uint64_t get64(const unsigned char* p) { return uint64_t(get32(p)) | (uint64_t(get32(p + 4)) << 32); }
 
-bool readAt(const platform::ReadFile& file, uint64_t offset, uint64_t length, std::vector<unsigned char>& out) {
-    out.resize(length);
+bool readInto(const platform::ReadFile& file, uint64_t offset, uint64_t length, unsigned char* out) {
     uint64_t done = 0;
     while (done < length) {
-        int64_t n = file.readAt(out.data() + done, std::size_t(length - done), offset + done);
+        int64_t n = file.readAt(out + done, std::size_t(length - done), offset + done);
         if (n <= 0) return false;
         done += uint64_t(n);
     }
     return true;
 }
 
+bool readAt(const platform::ReadFile& file, uint64_t offset, uint64_t length, std::vector<unsigned char>& out) {
+    out.resize(length);
+    return readInto(file, offset, length, out.data());
+}
+
+// The end of the archive as read, from offset on. A small archive's
+// directory and end records all lie in it, and are then read only once.
+struct Tail {
+    const unsigned char* data = nullptr;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+bool readAt(const platform::ReadFile& file, const Tail& tail, uint64_t offset, uint64_t length,
+            std::vector<unsigned char>& out) {
+    if (offset >= tail.offset && length <= tail.size && offset - tail.offset <= tail.size - length) {
+        const unsigned char* from = tail.data + (offset - tail.offset);
+        out.assign(from, from + length);
+        return true;
+    }
+    return readAt(file, offset, length, out);
+}
+
 // The central directory that an end record at endOffset describes.
-DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_t endOffset, const unsigned char* end,
-                      Directory& directory) {
+DirectoryStatus parse(const platform::ReadFile& file, const Tail& tail, uint64_t fileSize, uint64_t endOffset,
+                      const unsigned char* end, Directory& directory) {
     if (get16(end + 4) != 0 || get16(end + 6) != 0) return DirectoryStatus::Damaged;  // several disks
     uint64_t count = get16(end + 10);
     uint64_t size = get32(end + 12);
@@ -40,12 +63,12 @@ DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_
     uint64_t limit = endOffset;  // the directory lies before its end record(s)
     if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
         std::vector<unsigned char> locator, end64;
-        if (endOffset < kLocatorSize || !readAt(file, endOffset - kLocatorSize, kLocatorSize, locator) ||
+        if (endOffset < kLocatorSize || !readAt(file, tail, endOffset - kLocatorSize, kLocatorSize, locator) ||
             std::memcmp(locator.data(), "PK\6\7", 4) != 0)
             return DirectoryStatus::Damaged;
         uint64_t end64Offset = get64(locator.data() + 8);
         if (end64Offset + kEnd64Size > endOffset - kLocatorSize ||
-            !readAt(file, end64Offset, kEnd64Size, end64) || std::memcmp(end64.data(), "PK\6\6", 4) != 0)
+            !readAt(file, tail, end64Offset, kEnd64Size, end64) || std::memcmp(end64.data(), "PK\6\6", 4) != 0)
             return DirectoryStatus::Damaged;
         count = get64(end64.data() + 32);
         size = get64(end64.data() + 40);
@@ -55,7 +78,7 @@ DirectoryStatus parse(const platform::ReadFile& file, uint64_t fileSize, uint64_
     if (offset > limit || size > limit - offset || size > fileSize || count > size / kEntrySize)
         return DirectoryStatus::Damaged;
     std::vector<unsigned char> data;
-    if (!readAt(file, offset, size, data)) return DirectoryStatus::Damaged;
+    if (!readAt(file, tail, offset, size, data)) return DirectoryStatus::Damaged;
 
     directory.entries.clear();
     directory.entries.reserve(std::size_t(count));
@@ -124,26 +147,38 @@ DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory)
         errno = info.directory ? EISDIR : EINVAL;
         return DirectoryStatus::CannotOpen;
     }
-    uint64_t fileSize = info.size;
+    const uint64_t fileSize = info.size;
+    if (fileSize < kEndSize) return DirectoryStatus::NotZip;
+    // The last end record whose directory reads, first among those whose
+    // comment reaches exactly to the end of the file: a comment may itself
+    // hold the signature, and bytes after the comment are tolerated only
+    // when nothing fits exactly. Most archives end in an end record with a
+    // short comment after a directory of a few kilobytes: the last 8 KiB are
+    // read first, and the whole reach of a comment (64 KiB) only when no end
+    // record in them fits exactly. Both look at the end records from the
+    // last one back, so they find the same one.
+    const uint64_t fullSize = std::min<uint64_t>(fileSize, kEndSize + 0xFFFF);
+    const uint64_t firstSize = std::min<uint64_t>(fullSize, 8192);
+    std::unique_ptr<unsigned char[]> buffer;
     DirectoryStatus status = DirectoryStatus::NotZip;
-    std::vector<unsigned char> tail;
-    uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + 0xFFFF);
-    if (fileSize >= kEndSize && readAt(file, fileSize - tailSize, tailSize, tail)) {
-        // The last end record whose directory reads, first among those whose
-        // comment reaches exactly to the end of the file: a comment may itself
-        // hold the signature, and bytes after the comment are tolerated only
-        // when nothing fits exactly.
-        for (int pass = 0; pass < 2 && status != DirectoryStatus::Ok; ++pass) {
+    for (uint64_t tailSize : {firstSize, fullSize}) {
+        const bool last = tailSize == fullSize;
+        buffer.reset(new unsigned char[std::size_t(tailSize)]);  // filled by the read, not cleared first
+        if (!readInto(file, fileSize - tailSize, tailSize, buffer.get())) return status;
+        const Tail tail{buffer.get(), fileSize - tailSize, tailSize};
+        status = DirectoryStatus::NotZip;
+        for (int pass = 0; pass < (last ? 2 : 1) && status != DirectoryStatus::Ok; ++pass) {
             for (uint64_t at = tailSize - kEndSize + 1; at-- > 0;) {
-                const unsigned char* end = tail.data() + at;
+                const unsigned char* end = tail.data + at;
                 if (std::memcmp(end, "PK\5\6", 4) != 0) continue;
                 uint64_t reach = at + kEndSize + get16(end + 20);
                 if (pass == 0 ? reach != tailSize : reach >= tailSize) continue;
-                DirectoryStatus tried = parse(file, fileSize, fileSize - tailSize + at, end, directory);
+                DirectoryStatus tried = parse(file, tail, fileSize, tail.offset + at, end, directory);
                 if (tried == DirectoryStatus::Ok || status == DirectoryStatus::NotZip) status = tried;
                 if (status == DirectoryStatus::Ok) break;
             }
         }
+        if (status == DirectoryStatus::Ok || last) break;
     }
     return status;
 }

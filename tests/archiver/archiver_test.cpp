@@ -314,6 +314,48 @@ TEST_F(Archiver, ACommentHoldingAnEndRecordIsChangedWhereTheListingReadsIt) {
     }
 }
 
+// The listing reads the end of an archive once when it can. A directory
+// larger than that first read, an end record before it behind a long
+// comment, and a record that seems to end the file inside that read but
+// does not read, all still give the archive whole.
+TEST_F(Archiver, AnArchiveWithALargeDirectoryOrALongCommentIsListedWhole) {
+    const fs::path archive = c / "LIB" / "DRUMS" / "MANY.ZIP";
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE, nullptr);
+    ASSERT_NE(z, nullptr);
+    const std::string fileComment(40, 'f');
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S%03d.W01", i);
+        zip_int64_t index = zip_file_add(z, name, zip_source_buffer(z, "w", 1, 0), 0);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(zip_file_set_comment(z, zip_uint64_t(index), fileComment.data(), zip_uint16_t(fileComment.size()), 0), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+    const std::string plain = readAll(archive);
+    // A record with one entry whose directory lies far beyond the file.
+    const std::string inner = std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(46, 4) +
+                              le(0x7FFFFF00, 4) + le(0, 2);
+    struct Case {
+        const char* what;
+        std::string comment, shown;  // the listing shows it up to a NUL
+    } cases[] = {
+        {"no comment", "", ""},
+        {"a comment of 20,000 bytes", std::string(20000, 'x'), std::string(28, 'x')},
+        {"a record ending the comment", std::string(20000, 'x') + inner, std::string(28, 'x')},
+        {"a record at the end of a short comment", "Many" + inner, std::string("ManyPK\x05\x06", 8)},
+    };
+    for (const Case& test : cases) {
+        std::string bytes = plain.substr(0, plain.size() - 2) + le(test.comment.size(), 2) + test.comment;
+        writeBytes(archive, bytes);
+        Result result = pkzip({"C:\\LIB\\DRUMS\\MANY", "-vcb"});
+        ASSERT_EQ(result.status, 0) << test.what << ": " << result.err;
+        Listed listed = scan(result.out);
+        EXPECT_EQ(listed.comment, test.shown) << test.what;
+        ASSERT_EQ(listed.files.size(), 300u) << test.what;
+        EXPECT_EQ(listed.files[299], (Listed::File{1, "S299.W01", std::string(28, 'f')})) << test.what;
+    }
+}
+
 TEST_F(Archiver, ListingLinesStayWithinWhatTheScanReads) {
     writeBytes(a / "KICK.W01", "k");
     ASSERT_EQ(pkzip({"C:\\LIB\\DRUMS\\KICKS", "-a", "A:KICK.W01"}).status, 0);
