@@ -106,6 +106,10 @@ uint8_t answer(Window& window, uint8_t buttons) {
 
 int textLength(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
+// The width a title needs on the bar: its text beside the close picture,
+// which takes the bar's first two cells.
+int titleWidth(const char* title) { return textLength(title) + 2; }
+
 // The tallest box the screen holds, frame and title bar included.
 constexpr int TALLEST_BOX = 36;
 
@@ -172,6 +176,7 @@ uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint
     int width = textLength(text) + indent;
     const int minimum = buttons == MB_OK ? 9 : buttons == MB_OKCANCEL ? 21 : buttons == MB_YESNO ? 20 : 0;
     if (width < minimum) width = minimum;
+    if (width < titleWidth(title)) width = titleWidth(title);
     if (width > 60) width = 60;
     height = heightFor(text, width - indent + 1, height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
 
@@ -206,6 +211,7 @@ uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char*
     int sum = 0;
     for (int i = 0; i < labelCount; ++i) sum += textLength(labels[i]) + 4;
     if (sum > width) width = sum;
+    if (width < titleWidth(title)) width = titleWidth(title);
     if (width > 60) width = 60;
     height = heightFor(text, width - indent + 1, height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
 

@@ -1,6 +1,7 @@
 // Message boxes: their answers, sizes, button places and pictures.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -111,11 +112,17 @@ TEST_F(MessageBoxTest, TitledSizesFollowTextButtonsAndPicture) {
         std::string text;
         uint8_t icon, buttons;
         int width, height;
+        const char* title = "T";
     } cases[] = {
         {"", ICON_NONE, MB_OK, 9, 5},
         {"", ICON_NONE, MB_OKCANCEL, 21, 5},
         {"Hi", ICON_EXCLAMATION, MB_YESNO, 20, 6},
         {"A text of exactly thirty chars", ICON_HOURGLASS, MB_OK, 36, 6},
+        // a title longer than its text: wide enough for the whole title
+        // beside the close picture
+        {"4 copies tagged", ICON_NONE, MB_OK, 17, 5, "Find Duplicates"},
+        {"Hi", ICON_EXCLAMATION, MB_OK, 24, 6, "A title of twenty-two."},
+        {"Hi", ICON_NONE, MB_OK, 60, 5, "A title far longer than the widest box holds in its title bar"},
         {seventy, ICON_NONE, MB_OK, 60, 5},
         {[] {  // longer than a byte counts: still the widest box
              std::string t;
@@ -126,8 +133,13 @@ TEST_F(MessageBoxTest, TitledSizesFollowTextButtonsAndPicture) {
     };
     for (const auto& c : cases) {
         Box box;
-        answer([&] { return titledMessageBox("T", c.text.c_str(), c.icon, c.buttons); }, {RAW_ESC},
-               [&] { box = measure(); });
+        bool titled = false;
+        answer([&] { return titledMessageBox(c.title, c.text.c_str(), c.icon, c.buttons); }, {RAW_ESC},
+               [&] {
+                   box = measure();
+                   titled = std::strlen(c.title) + 2 > std::size_t(c.width) || support::screenContains(c.title);
+               });
+        EXPECT_TRUE(titled) << c.title;
         EXPECT_EQ(box.width, 8 * c.width) << c.text;
         EXPECT_EQ(box.x, 8 * ((80 - c.width) / 2)) << c.text;
         EXPECT_EQ(box.y, 12 * ((40 - c.height) / 2 + 1)) << c.text;
