@@ -132,6 +132,32 @@ bool windowManagerRuns(SDL_Window* window) {
 #endif
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib ends the program on any X error unless told otherwise. A request to a
+// window that is no longer there (the SDL of Debian 12 may send a waiting
+// thread's wake-up to a window it has just destroyed, as the program closes)
+// changes nothing on the screen and is not worth dying for; every other
+// error goes where it went before.
+XErrorHandler previousXErrorHandler = nullptr;
+int xError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+#endif
+
+void keepXErrorsOfGoneWindowsHarmless(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    static bool installed = false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (installed || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    previousXErrorHandler = XSetErrorHandler(xError);
+    installed = true;
+#else
+    (void)window;
+#endif
+}
+
 // Where the window is on the screen. SDL learns of a move made by someone
 // else (xdotool, a script) only after it has moved the window itself once,
 // so on X the server is asked.
@@ -270,6 +296,7 @@ bool SdlHost::open(const char* title) {
         }
     }
     if (!window_) return false;
+    keepXErrorsOfGoneWindowsHarmless(window_);
     // The host drains the queue itself; the end-of-poll marker would only
     // show up there as an unknown event.
     SDL_EventState(SDL_POLLSENTINEL, SDL_DISABLE);

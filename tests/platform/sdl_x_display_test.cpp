@@ -188,5 +188,40 @@ TEST_F(SdlHostOnX, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) 
     EXPECT_FALSE(host.fullScreen());
 }
 
+int otherErrors = 0;
+int countError(Display*, XErrorEvent*) {
+    ++otherErrors;
+    return 0;
+}
+
+TEST_F(SdlHostOnX, ARequestToAWindowThatIsGoneDoesNotEndTheProgram) {
+    // What was there before the host gets every other error.
+    XErrorHandler before = XSetErrorHandler(countError);
+    {
+        SdlHost host;
+        ASSERT_TRUE(host.open()) << SDL_GetError();
+        host.setGraphicsMode(true);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(host.window(), &info));
+        Display* sdl = info.info.x11.display;
+        // A window that was there and is gone, as SDL may still address one.
+        const Window gone = XCreateSimpleWindow(sdl, DefaultRootWindow(sdl), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(sdl, gone);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = gone;
+        event.xclient.format = 32;
+        XSendEvent(sdl, gone, False, NoEventMask, &event);
+        XSync(sdl, False);  // Xlib's own handler would end the test here
+        EXPECT_EQ(otherErrors, 0);
+        XGetAtomName(sdl, Atom(0x7FFFFFF));  // no such atom: not ours to hide
+        XSync(sdl, False);
+        EXPECT_EQ(otherErrors, 1);
+        host.keyAvailable();
+    }
+    XSetErrorHandler(before);
+}
+
 }  // namespace
 }  // namespace platform
