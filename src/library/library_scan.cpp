@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -68,12 +69,19 @@ bool isArchiveName(const char* name) {
     return dot && dos::sameName(dot, ".ZIP");
 }
 
-// The whole of a file from its start, read in large blocks into text. false
-// when it cannot be read or no memory is left for it (out then says which).
-bool readWhole(int handle, std::vector<char>& text, std::size_t& length, bool& noMemory) {
+// What a slot's child wrote, read in large blocks into text. The child
+// writes from the file's start through a handle that shares our offset, so
+// the offset is where its text ends; the file may hold an earlier, longer
+// text after that, since a slot's files are used again without emptying
+// them (which costs more than the listing's own writing). false when it
+// cannot be read or no memory is left for it (noMemory then says which).
+bool readWritten(int handle, std::vector<char>& text, std::size_t& length, bool& noMemory) {
     length = 0;
     noMemory = false;
+    const off_t end = ::lseek(handle, 0, SEEK_CUR);
+    if (end < 0) return false;
     for (;;) {
+        if (length == std::size_t(end)) return true;
         if (text.size() - length < 65536) {
             try {
                 text.resize(text.size() < 65536 ? 131072 : text.size() * 2);
@@ -82,10 +90,10 @@ bool readWhole(int handle, std::vector<char>& text, std::size_t& length, bool& n
                 return false;
             }
         }
-        const ssize_t n = ::pread(handle, text.data() + length, text.size() - length, off_t(length));
+        const std::size_t wanted = std::min(text.size() - length, std::size_t(end) - length);
+        const ssize_t n = ::pread(handle, text.data() + length, wanted, off_t(length));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
+        if (n <= 0) return false;  // shorter than written: cut by someone else
         length += std::size_t(n);
     }
 }
@@ -537,11 +545,11 @@ private:
             library_.markUnreadable(job.group, reason);
         } else if (status != 0) {
             char reason[128] = "";
-            if (status > 0 && readWhole(slot.error, text_, length, noMemory))
+            if (status > 0 && readWritten(slot.error, text_, length, noMemory))
                 firstErrorLine(text_.data(), length, reason, sizeof reason);
             if (!reason[0]) std::snprintf(reason, sizeof reason, "PKZIP.EXE status %d", status);
             library_.markUnreadable(job.group, reason);
-        } else if (!readWhole(slot.output, text_, length, noMemory)) {
+        } else if (!readWritten(slot.output, text_, length, noMemory)) {
             if (noMemory) ok = false;
             else library_.markUnreadable(job.group, "the listing cannot be read");
         } else {
@@ -552,13 +560,12 @@ private:
                 cache_->keep(job.key, text_.data(), length, library_.listingCacheSettle);
             ok = result != Library::LISTING_NO_MEMORY;
         }
-        // Emptied for the slot's next child, which writes from the start; a
-        // file that cannot be emptied is not used again, since its old text
-        // would be read as a later listing.
-        bool emptied = true;
-        for (int handle : {slot.output, slot.error})
-            emptied = emptied && ::ftruncate(handle, 0) == 0 && ::lseek(handle, 0, SEEK_SET) == 0;
-        if (emptied) free_.push_back(job.slot);
+        // Back to the start for the slot's next child; a file whose offset
+        // cannot be set is not used again, since where its next text ends
+        // would not be known.
+        bool rewound = true;
+        for (int handle : {slot.output, slot.error}) rewound = rewound && ::lseek(handle, 0, SEEK_SET) == 0;
+        if (rewound) free_.push_back(job.slot);
         else closeSlot(slot);
         library_.showProgressIfDue();
         return ok;
