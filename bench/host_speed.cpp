@@ -9,6 +9,10 @@
 //   host_speed memory [groups] [files]
 //                                 resident memory with that library catalogued
 //                                 (250 groups of 20: 5,000 files)
+//   host_speed startup [runs]     from the program's exec to the first frame on
+//                                 screen that shows the catalogue's totals, with
+//                                 an empty listing cache and a filled one; the
+//                                 bare program's exec to its first frame
 //
 // Options before the command: --program PATH (default: tovanel beside this
 // bench). The library is generated in a scratch folder and removed after.
@@ -16,6 +20,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
@@ -119,7 +124,8 @@ std::string makeLibrary(int groups, int files) {
 
 // ------------------------------------------------------------------ processes
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& cwd, const std::string& home) {
+pid_t spawn(const std::vector<std::string>& args, const std::string& cwd, const std::string& home,
+            const std::string& cache = "") {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
@@ -132,6 +138,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& cwd, const 
         unsetenv("XDG_STATE_HOME");
         unsetenv("TOVANEL_DRIVES");
         unsetenv("TOVANEL_DOS_STATE");
+        if (!cache.empty()) setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::vector<char*> argv;
@@ -494,10 +501,170 @@ int memory(const Options& o, int groups, int files) {
     return 0;
 }
 
+// ------------------------------------------------------------------ start-up
+
+// The totals at the left of the window's status line (the last row of cells
+// but one: the last is the frame), as the server holds them now; empty when
+// they cannot be read. The rest of the line (the free space) may change
+// between runs.
+std::string statusLine(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.height < 30 || a.width < 80) return {};
+    const int rows = a.height / 30, columns = a.width / 80;
+    XImage* image = XGetImage(d, w, 0, 28 * rows, unsigned(34 * columns), unsigned(rows), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::string pixels(image->data, std::size_t(image->bytes_per_line) * std::size_t(image->height));
+    XDestroyImage(image);
+    return pixels;
+}
+
+void dropEvents(Display* d) {
+    XSync(d, False);
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+    }
+}
+
+struct Start {
+    pid_t pid = 0;
+    double ms = -1;       // exec to the first frame showing the expected status line
+    int frames = 0;       // damaged frames of the screen seen up to then
+    std::string picture;  // the status line read then
+};
+
+// Starts a program and watches the whole screen's damage (its window does
+// not exist at the exec). After each damage the program's window, once
+// mapped, has its status line read: the time is that of the damage after
+// which it first reads as `expected`. With `expected` empty it waits instead
+// until the program has been quiet for `settleMs` and takes the status line
+// then as what the start ends with. The program is left running.
+Start watchStart(X& x, Damage screen, const std::vector<std::string>& args, const std::string& home,
+                 const std::string& cache, const std::string& expected, int settleMs = 0) {
+    Display* d = x.display;
+    dropEvents(d);
+    XDamageSubtract(d, screen, None, None);
+    XSync(d, False);
+    Start s;
+    const auto start = Clock::now();
+    s.pid = spawn(args, home, home, cache);
+    Window w = 0;
+    double lastDamage = 0;
+    const int fd = ConnectionNumber(d);
+    while (since(start) < 30000) {
+        bool damaged = false;
+        double at = 0;
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == x.damageEvent + XDamageNotify) {
+                damaged = true;
+                at = since(start);
+            }
+        }
+        if (damaged) {
+            ++s.frames;
+            lastDamage = at;
+            XDamageSubtract(d, screen, None, None);
+            if (!w) w = findWindow(d, DefaultRootWindow(d), s.pid);
+            if (w && !expected.empty() && statusLine(d, w) == expected) {
+                s.ms = at;
+                s.picture = expected;
+                return s;
+            }
+        } else if (expected.empty() && w && lastDamage > 0 && since(start) - lastDamage > settleMs) {
+            s.ms = lastDamage;
+            s.picture = statusLine(d, w);
+            return s;
+        }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv{0, 2000};
+        select(fd + 1, &set, nullptr, nullptr, &tv);
+    }
+    return s;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int startup(const Options& o, int runs) {
+    X x;
+    if (!openX(x)) return 1;
+    const std::string root = makeLibrary(250, 20);
+    const std::string cache = root + "/cache";
+    const std::string clearCache = "rm -rf '" + cache + "'";
+    const Damage screen = XDamageCreate(x.display, DefaultRootWindow(x.display), XDamageReportNonEmpty);
+
+    // What each start ends with: the program once catalogued and drawn, and
+    // quiet for a second; the bare program once it has painted.
+    std::system(clearCache.c_str());
+    Start program = watchStart(x, screen, {o.program}, root, cache, "", 1000);
+    int w = 0, h = 0;
+    windowSize(x, program.pid, w, h);
+    stop(program.pid);
+    const std::vector<std::string> bareArgs = {o.self, "--bare", std::to_string(w), std::to_string(h)};
+    Start bare = watchStart(x, screen, bareArgs, "", "", "", 1000);
+    stop(bare.pid);
+    if (program.picture.empty() || bare.picture.empty()) {
+        std::fprintf(stderr, "host_speed: a window never showed (or could not be read)\n");
+        std::system(("rm -rf '" + root + "'").c_str());
+        return 1;
+    }
+
+    std::vector<double> cold, warm, floor;
+    std::vector<int> coldFrames, warmFrames;
+    int lost = 0;
+    for (int r = 0; r < runs; ++r) {
+        const Start b = watchStart(x, screen, bareArgs, "", "", bare.picture);
+        stop(b.pid);
+        std::system(clearCache.c_str());
+        const Start c = watchStart(x, screen, {o.program}, root, cache, program.picture);
+        stop(c.pid);
+        const Start m = watchStart(x, screen, {o.program}, root, cache, program.picture);
+        stop(m.pid);
+        if (b.ms < 0 || c.ms < 0 || m.ms < 0) {
+            ++lost;
+            continue;
+        }
+        floor.push_back(b.ms);
+        cold.push_back(c.ms);
+        warm.push_back(m.ms);
+        coldFrames.push_back(c.frames);
+        warmFrames.push_back(m.frames);
+    }
+    std::system(("rm -rf '" + root + "'").c_str());
+
+    auto range = [](const std::vector<double>& v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f-%.0f ms", *std::min_element(v.begin(), v.end()),
+                      *std::max_element(v.begin(), v.end()));
+        return std::string(text);
+    };
+    std::printf("start-up, exec to the first frame with the totals drawn, 250 groups of 20 files (window "
+                "%dx%d), median of %zu runs:\n",
+                w, h, cold.size());
+    if (cold.empty()) {
+        std::printf("  no run reached the screen\n");
+        return 1;
+    }
+    std::printf("  program, empty listing cache   %6.1f ms  (%s, %d frames before)\n", median(cold),
+                range(cold).c_str(), coldFrames[coldFrames.size() / 2]);
+    std::printf("  program, filled listing cache  %6.1f ms  (%s, %d frames before)\n", median(warm),
+                range(warm).c_str(), warmFrames[warmFrames.size() / 2]);
+    std::printf("  bare SDL program, first frame  %6.1f ms  (%s)\n", median(floor), range(floor).c_str());
+    if (lost) std::printf("  (%d runs never showed the picture within 30 s and are left out)\n", lost);
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: host_speed [--program PATH] latency [trials] | idle [seconds] | "
-                 "memory [groups] [files]\n");
+                 "memory [groups] [files] | startup [runs]\n");
     return 2;
 }
 
@@ -528,5 +695,6 @@ int main(int argc, char** argv) {
     if (command == "latency") return latency(o, a ? std::atoi(a) : 40);
     if (command == "idle") return idle(o, a ? std::atof(a) : 10.0);
     if (command == "memory") return memory(o, a ? std::atoi(a) : 250, b ? std::atoi(b) : 20);
+    if (command == "startup") return startup(o, a ? std::max(1, std::atoi(a)) : 5);
     return usage();
 }
