@@ -58,30 +58,35 @@ ByteRect byteRect(int x, int y, int width, int height) {
     return r;
 }
 
+// The pixels of one screen row, or null for a row the screen does not have.
+inline uint8_t* frameRow(int y) { return y >= 0 && y < SCREEN_HEIGHT ? frame() + y * SCREEN_WIDTH : nullptr; }
+
 // The bytes of one plane in one pixel row, as display memory holds them.
 void readPlaneRow(int plane, const ByteRect& r, int row, uint8_t* out) {
-    const int y = r.top + row;
+    const uint8_t* line = frameRow(r.top + row);
     for (int b = 0; b < r.bytes; ++b) {
         uint8_t value = 0;
         const int x0 = (r.firstByte + b) * 8;
-        for (int bit = 0; bit < 8; ++bit) {
-            const int x = x0 + bit;
-            if (onScreen(x, y) && (frame()[y * SCREEN_WIDTH + x] >> plane) & 1)
-                value |= uint8_t(0x80 >> bit);
+        if (line) {
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = x0 + bit;
+                if (x >= 0 && x < SCREEN_WIDTH && (line[x] >> plane) & 1) value |= uint8_t(0x80 >> bit);
+            }
         }
         out[b] = value;
     }
 }
 
 void writePlaneRow(int plane, const ByteRect& r, int row, const uint8_t* in) {
-    const int y = r.top + row;
+    uint8_t* line = frameRow(r.top + row);
+    if (!line) return;
     const uint8_t bitOfPlane = uint8_t(1 << plane);
     for (int b = 0; b < r.bytes; ++b) {
         const int x0 = (r.firstByte + b) * 8;
         for (int bit = 0; bit < 8; ++bit) {
             const int x = x0 + bit;
-            if (!onScreen(x, y)) continue;
-            uint8_t& p = frame()[y * SCREEN_WIDTH + x];
+            if (x < 0 || x >= SCREEN_WIDTH) continue;
+            uint8_t& p = line[x];
             p = (in[b] & (0x80 >> bit)) ? uint8_t(p | bitOfPlane) : uint8_t(p & ~bitOfPlane);
         }
     }
