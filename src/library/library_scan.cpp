@@ -184,6 +184,9 @@ public:
     const std::string* find(const Key& key) {
         const auto found = index_.find(key.path);
         if (found == index_.end() || !(old_[found->second].key == key)) return nullptr;
+        // Taken in the order of the file, each one, the file stays as it is.
+        if (found->second != nextOld_) reordered_ = true;
+        nextOld_ = found->second + 1;
         Entry& entry = old_[found->second];
         index_.erase(found);
         try {
@@ -208,11 +211,14 @@ public:
         } catch (const std::bad_alloc&) {
             broken_ = true;
         }
+        reordered_ = true;
     }
 
     // Writes what this run kept, whole or not at all.
     void save() {
         if (folder_.empty() || broken_) return;
+        // What the file holds already: it is not written again.
+        if (loaded_ && !reordered_ && fresh_.size() == old_.size()) return;
         std::error_code error;
         std::filesystem::create_directories(folder_, error);
         std::string temporary = file_ + ".XXXXXX";
@@ -295,6 +301,7 @@ private:
             return;
         }
         old_.swap(entries);
+        loaded_ = true;
     }
 
     std::string folder_;
@@ -305,6 +312,9 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<Entry> fresh_;
     bool broken_ = false;
+    bool loaded_ = false;     // the file was read whole
+    bool reordered_ = false;  // fresh_ is not the file's entries in its order
+    std::size_t nextOld_ = 0;
 };
 
 // The listings of a catalogue run, several at once: one child for each core
@@ -343,14 +353,10 @@ public:
         // Starting a program takes the starter until the child runs its
         // own: started from a thread for each child, the starts go on side
         // by side instead of one after the other. One child at a time is
-        // started here, without handing over to a thread and back.
-        if (slots_.size() > 1 && dos::canStartFromThreads()) {
-            try {
-                for (std::size_t i = 0; i < slots_.size(); ++i) workers_.emplace_back([this] { work(); });
-            } catch (const std::exception&) {
-                stopWorkers();
-            }
-        }
+        // started here, without handing over to a thread and back. The
+        // threads wait for the first listing the cache does not hold: a
+        // library that is all in the cache starts none.
+        threaded_ = slots_.size() > 1 && dos::canStartFromThreads();
     }
 
     ~ListingPool() {
@@ -390,6 +396,10 @@ public:
             // Every file given up: the rest goes through the start directory.
             if (running_.empty()) return library_.listArchiveHere(group);
             if (!finishOldest()) return false;
+        }
+        if (threaded_) {
+            threaded_ = false;
+            startWorkers();
         }
         const int slot = free_.back();
         const char* arguments[] = {group->name, "-vcb", nullptr};
@@ -495,6 +505,14 @@ private:
         }
     }
 
+    void startWorkers() {
+        try {
+            for (std::size_t i = 0; i < slots_.size(); ++i) workers_.emplace_back([this] { work(); });
+        } catch (const std::exception&) {
+            stopWorkers();
+        }
+    }
+
     void stopWorkers() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -578,6 +596,7 @@ private:
     std::vector<int> free_;
     std::deque<std::unique_ptr<Job>> running_;
     std::vector<std::thread> workers_;
+    bool threaded_ = false;  // workers wanted, not started yet
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable ended_;

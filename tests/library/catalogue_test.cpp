@@ -529,8 +529,10 @@ TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgai
     std::string kept = shell("cat '" + cacheFile + "'");
     ASSERT_NE(kept.find("Group - 4"), std::string::npos);
     EXPECT_EQ(kept.find("BAD.ZIP"), std::string::npos);  // a failed listing is not kept
-    // A cached run is the listed one.
+    // A cached run is the listed one, and leaves the file as it was.
+    const std::string written = shell("stat -c %i:%Y '" + cacheFile + "'");
     expectSame(catalogue(5), listed);
+    EXPECT_EQ(shell("stat -c %i:%Y '" + cacheFile + "'"), written);
 
     // What the cache says is what a run shows, for an archive unchanged.
     for (std::size_t at = 0; (at = kept.find("Group - 4", at)) != std::string::npos;) kept[at + 6] = '#';
