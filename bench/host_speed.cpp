@@ -536,7 +536,8 @@ struct Start {
 // Starts a program and watches the whole screen's damage (its window does
 // not exist at the exec). After each damage the program's window, once
 // mapped, has its status line read: the time is that of the damage after
-// which it first reads as `expected`. With `expected` empty it waits instead
+// which it first reads as `expected` (or the end of that read, when another
+// damage came meanwhile). With `expected` empty it waits instead
 // until the program has been quiet for `settleMs` and takes the status line
 // then as what the start ends with. The program is left running.
 Start watchStart(X& x, Damage screen, const std::vector<std::string>& args, const std::string& home,
@@ -568,7 +569,11 @@ Start watchStart(X& x, Damage screen, const std::vector<std::string>& args, cons
             XDamageSubtract(d, screen, None, None);
             if (!w) w = findWindow(d, DefaultRootWindow(d), s.pid);
             if (w && !expected.empty() && statusLine(d, w) == expected) {
-                s.ms = at;
+                // A damage that came while the line was read may be the one
+                // that drew it: the time is then the read's end.
+                XEvent e;
+                const bool later = XCheckTypedEvent(d, x.damageEvent + XDamageNotify, &e);
+                s.ms = later ? since(start) : at;
                 s.picture = expected;
                 return s;
             }
