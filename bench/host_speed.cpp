@@ -530,6 +530,7 @@ struct Start {
     pid_t pid = 0;
     double ms = -1;       // exec to the first frame showing the expected status line
     int frames = 0;       // damaged frames of the screen seen up to then
+    std::vector<double> frameMs;  // when each came
     std::string picture;  // the status line read then
 };
 
@@ -565,6 +566,7 @@ Start watchStart(X& x, Damage screen, const std::vector<std::string>& args, cons
         }
         if (damaged) {
             ++s.frames;
+            s.frameMs.push_back(at);
             lastDamage = at;
             XDamageSubtract(d, screen, None, None);
             if (!w) w = findWindow(d, DefaultRootWindow(d), s.pid);
@@ -623,6 +625,7 @@ int startup(const Options& o, int runs) {
 
     std::vector<double> cold, warm, floor;
     std::vector<int> coldFrames, warmFrames;
+    Start lastCold, lastWarm;
     int lost = 0;
     for (int r = 0; r < runs; ++r) {
         const Start b = watchStart(x, screen, bareArgs, "", "", bare.picture);
@@ -641,6 +644,8 @@ int startup(const Options& o, int runs) {
         warm.push_back(m.ms);
         coldFrames.push_back(c.frames);
         warmFrames.push_back(m.frames);
+        lastCold = c;
+        lastWarm = m;
     }
     std::system(("rm -rf '" + root + "'").c_str());
 
@@ -657,12 +662,20 @@ int startup(const Options& o, int runs) {
         std::printf("  no run reached the screen\n");
         return 1;
     }
-    std::printf("  program, empty listing cache   %6.1f ms  (%s, %d frames before)\n", median(cold),
+    std::printf("  program, empty listing cache   %6.1f ms  (%s, the totals in frame %d)\n", median(cold),
                 range(cold).c_str(), coldFrames[coldFrames.size() / 2]);
-    std::printf("  program, filled listing cache  %6.1f ms  (%s, %d frames before)\n", median(warm),
+    std::printf("  program, filled listing cache  %6.1f ms  (%s, the totals in frame %d)\n", median(warm),
                 range(warm).c_str(), warmFrames[warmFrames.size() / 2]);
     std::printf("  bare SDL program, first frame  %6.1f ms  (%s)\n", median(floor), range(floor).c_str());
     if (lost) std::printf("  (%d runs never showed the picture within 30 s and are left out)\n", lost);
+    // Where the time goes: the screen's damages in the last run of each.
+    auto frames = [](const char* what, const Start& s) {
+        std::printf("  %s, the last run's frames at", what);
+        for (const double ms : s.frameMs) std::printf(" %.1f", ms);
+        std::printf(" ms\n");
+    };
+    frames("empty cache", lastCold);
+    frames("filled cache", lastWarm);
     return 0;
 }
 
