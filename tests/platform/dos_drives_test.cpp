@@ -264,7 +264,7 @@ TEST_F(DosDrives, AChildKeepsTheHandedOverDirectoriesThatAreStillOnTheirDrive) {
         ASSERT_TRUE(dos::currentDirectory(2, text, sizeof text)) << state;
         EXPECT_STREQ(text, test.shown) << state;
         EXPECT_EQ(workingDirectory(), test.working) << state;
-        EXPECT_EQ(resolved("C:\ESCAPE\secret.txt"), "<fails>") << state;
+        EXPECT_EQ(resolved("C:\\ESCAPE\\secret.txt"), "<fails>") << state;
     }
     ::unsetenv(dos::ENV_STATE);
 }
