@@ -268,23 +268,26 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
     uint64_t totalSize = 0, totalPacked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const DirectoryEntry& entry = *files[i];
-        char date[16], time[16];
-        std::snprintf(date, sizeof date, "%02u-%02u-%02u", (entry.date >> 5) & 15u, entry.date & 31u,
-                      (1980u + (entry.date >> 9)) % 100u);
-        std::snprintf(time, sizeof time, "%02u:%02u", (entry.time >> 11) & 31u, (entry.time >> 5) & 63u);
         char fields[160];
-        std::snprintf(fields, sizeof fields, "%8llu %-7s %7llu %3u%%  %s %s  %08x %s  ",
+        std::snprintf(fields, sizeof fields, "%8llu %-7s %7llu %3u%%  %02u-%02u-%02u %02u:%02u  %08x %s  ",
                       (unsigned long long)entry.size, methodName(entry.method), (unsigned long long)entry.packed,
-                      savedPercent(entry.size, entry.packed), date, time, unsigned(entry.crc),
-                      entry.readOnly ? "--r-" : "--w-");
-        std::string line = fitColumns(fields) + dosNames[i];
+                      savedPercent(entry.size, entry.packed), (entry.date >> 5) & 15u, entry.date & 31u,
+                      (1980u + (entry.date >> 9)) % 100u, (entry.time >> 11) & 31u, (entry.time >> 5) & 63u,
+                      unsigned(entry.crc), entry.readOnly ? "--r-" : "--w-");
+        // One line for the file, one for its comment (empty when it has
+        // none), written as they are: the listing of a large archive is
+        // mostly these.
+        std::string lines = fitColumns(fields);
+        lines += dosNames[i];
+        lines += '\n';
         std::string fileComment = firstLine(entry.comment.data(), entry.comment.size());
-        if (fileComment.size() > kMaxLine - kCommentColumn) fileComment.resize(kMaxLine - kCommentColumn);
-        std::fprintf(out, "%s\n", line.c_str());
-        if (fileComment.empty())
-            std::fputs("\n", out);
-        else
-            std::fprintf(out, "%*s%s\n", int(kCommentColumn), "", fileComment.c_str());
+        if (!fileComment.empty()) {
+            if (fileComment.size() > kMaxLine - kCommentColumn) fileComment.resize(kMaxLine - kCommentColumn);
+            lines.append(kCommentColumn, ' ');
+            lines += fileComment;
+        }
+        lines += '\n';
+        std::fwrite(lines.data(), 1, lines.size(), out);
         totalSize += entry.size;
         totalPacked += entry.packed;
     }

@@ -160,6 +160,10 @@ int list(const char* arch) {
     }
     archiver::Directory directory;
     if (int status = readListed(where, directory); status != kOk) return status;
+    // The listing goes out in one write as far as it fits, without a look
+    // at what the output is first.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     archiver::writeListing(directory, where.shownName, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         // Taken before the message, whose writing may change errno.
