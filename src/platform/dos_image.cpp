@@ -252,19 +252,7 @@ bool walk(const ImageDrive& d, const char* rest, Walk& w) {
     w = Walk{};
     if (!rest) return false;
     const bool absolute = *rest == '\\' || *rest == '/';
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char* q = rest;; ++q) {
-        if (*q == '\\' || *q == '/' || *q == 0) {
-            // DOS ignores trailing dots: "FOO." is FOO.
-            while (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-            if (*q == 0) break;
-        } else {
-            part += *q;
-        }
-    }
+    const std::vector<std::string> parts = pathParts(rest);
     if (!absolute) {
         for (const std::string& name : d.directory) {
             fat12::Entry e;

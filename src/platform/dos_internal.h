@@ -53,6 +53,9 @@ bool isDirectory(const std::string& path);
 // Host names of a directory in the order readdir gives them, "." and ".."
 // left out.
 bool listDirectory(const std::string& path, std::vector<std::string>& names);
+// The names of a DOS path after its drive, '\\' or '/' between them, empty
+// ones left out and trailing dots dropped as DOS drops them ("FOO." is FOO).
+std::vector<std::string> pathParts(const char* path);
 
 // A DOS path resolved on its drive (dos_paths.cpp).
 struct Resolved {

@@ -112,6 +112,22 @@ bool creatableName(const std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> pathParts(const char* path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* q = path;; ++q) {
+        if (*q == '\\' || *q == '/' || *q == 0) {
+            while (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            if (*q == 0) break;
+        } else {
+            part += *q;
+        }
+    }
+    return parts;
+}
+
 bool resolvePath(const char* dosPath, Resolved& out) {
     ensureInit();
     if (!dosPath) return fail("no such file or directory");
@@ -128,19 +144,7 @@ bool resolvePath(const char* dosPath, Resolved& out) {
     const Drive& d = drive(number);
     std::string path = (*p == '\\' || *p == '/') ? d.root : hostDirectory(number);
 
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char* q = p;; ++q) {
-        if (*q == '\\' || *q == '/' || *q == 0) {
-            // DOS ignores trailing dots: "FOO." is FOO.
-            while (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-            if (*q == 0) break;
-        } else {
-            part += *q;
-        }
-    }
+    const std::vector<std::string> parts = pathParts(p);
     out = Resolved{};
     out.drive = number;
     out.exists = true;
