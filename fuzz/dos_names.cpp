@@ -20,17 +20,8 @@
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
+using fuzzcheck::lower;
+using fuzzcheck::upper;
 
 void checkShortName(const std::string& name) {
     if (!dos::isShortName(name.c_str())) return;

@@ -31,11 +31,7 @@
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
+using fuzzcheck::upper;
 
 bool isFileEntry(const std::string& name) { return !name.empty() && name.back() != '/'; }
 
