@@ -27,6 +27,7 @@
 #include "platform/dos_image.h"
 #include "platform/dos_internal.h"
 #include "platform/fat12.h"
+#include "platform/host_files.h"
 
 namespace dos {
 namespace detail {
@@ -150,6 +151,19 @@ bool refresh(ImageDrive& d) {
     return d.image.loaded();
 }
 
+// Writes all of bytes to fd (interrupted writes resumed) and on to the
+// medium; false with errno.
+bool writeSynced(int fd, const std::vector<uint8_t>& bytes) {
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += std::size_t(n);
+    }
+    return ok && ::fsync(fd) == 0;
+}
+
 // Writes the image back: a temporary file beside it, put in place by
 // rename once whole, unless the file changed since it was read. 0, EAGAIN
 // (changed meanwhile), EROFS, or EIO.
@@ -168,14 +182,7 @@ int commit(ImageDrive& d) {
     }
     (void)!::fchmod(fd, old.st_mode & 07777);
     const std::vector<uint8_t>& bytes = d.image.bytes();
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = writeSynced(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     // Someone else's change since it was read is never overwritten.
     if (ok && stampOf(old) != d.stamp) {
@@ -407,19 +414,8 @@ bool createImage(const std::string& folder, const std::string& name, const std::
         error = errno;
         return false;
     }
-    (void)!::fchmod(fd, 0666 & ~[] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }());
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
+    (void)!::fchmod(fd, mode_t(platform::newFileMode()));
+    bool ok = writeSynced(fd, bytes);
     error = ok ? 0 : errno;
     ok = ::close(fd) == 0 && ok;
     const std::string target = folder + "/" + name;
