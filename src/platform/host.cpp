@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -142,7 +143,7 @@ void Host::setMouse(int16_t x, int16_t y, uint8_t buttons) {
 void Host::addWheel(int notches) {
     if (notches == 0) return;
     // The driver's counter is a signed byte.
-    wheel_ = wheel_ + notches > 127 ? 127 : (wheel_ + notches < -128 ? -128 : wheel_ + notches);
+    wheel_ = std::clamp(wheel_ + notches, -128, 127);
     ++inputSerial_;
     idleLeave_ = false;
 }
