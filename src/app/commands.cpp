@@ -29,17 +29,6 @@ void refreshBothLists(Window* window) {
 
 bool directoryListFocused(const Window* window) { return window->focus == DIRECTORY_LIST; }
 
-// Writes the comment and a line end as the archiver's input. false when the
-// file cannot be made or written whole: the archiver must not then read a
-// stale or cut comment.
-bool writeCommentInput(const char* comment) {
-    std::FILE* input = dos::openFile(startDirectoryFile("stdin.fil"), "w");
-    if (!input) return false;
-    const bool written = std::fputs(comment, input) >= 0 && std::fputc('\n', input) != EOF;
-    const bool closed = std::fclose(input) == 0;
-    return written && closed;
-}
-
 // The longest first line the comment field takes: the most an archive's
 // comment can hold.
 constexpr std::size_t COMMENT_FIELD_ROOM = 65535;
@@ -66,6 +55,14 @@ bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char
 }
 
 }  // namespace
+
+bool writeCommentInput(const char* comment) {
+    std::FILE* input = dos::openFile(startDirectoryFile("stdin.fil"), "w");
+    if (!input) return false;
+    const bool written = std::fputs(comment, input) >= 0 && std::fputc('\n', input) != EOF;
+    const bool closed = std::fclose(input) == 0;
+    return written && closed;
+}
 
 bool readWholeComment(const char* archive, const char* file, std::string& line, char* failure,
                       std::size_t size) {

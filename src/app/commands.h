@@ -31,5 +31,10 @@ void reportStartProblems(uint8_t configuration, bool libraryEntered);
 bool readWholeComment(const char* archive, const char* file, std::string& line, char* failure,
                       std::size_t size);
 
+// Writes the comment and a line end as the archiver's input (stdin.fil in
+// the start folder). false when the file cannot be made or written whole:
+// the archiver must not then read a stale or cut comment.
+bool writeCommentInput(const char* comment);
+
 // The tag flag of a tag command code.
 inline bool tagFlagFor(uint16_t code) { return (code & 0xFF) < 3; }

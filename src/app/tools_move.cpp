@@ -86,14 +86,6 @@ std::string statusText(int16_t status) {
     return "status " + std::to_string(unsigned(uint16_t(status))) + (*reason ? ": " : "") + reason;
 }
 
-bool writeCommentInput(const char* comment) {
-    std::FILE* input = dos::openFile(startDirectoryFile("stdin.fil"), "w");
-    if (!input) return false;
-    const bool written = std::fputs(comment, input) >= 0 && std::fputc('\n', input) != EOF;
-    const bool closed = std::fclose(input) == 0;
-    return written && closed;
-}
-
 void updateArchiveSize(GroupNode* group) {
     char zip[dos::PATH_SIZE] = "";
     if (!library.archivePath(zip, group) || !transfer::append(zip, sizeof zip, ".ZIP")) return;
