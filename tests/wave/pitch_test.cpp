@@ -11,6 +11,7 @@
 #include "preview/recording_host.h"
 #include "preview/sound_measure.h"
 #include "preview/wave.h"
+#include "preview/wave_file.h"
 #include "wave/convert.h"
 #include "wave/tx16w.h"
 
@@ -38,16 +39,7 @@ protected:
         std::fclose(file);
         std::vector<uint8_t> bytes;
         ASSERT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
-        std::FILE* stream = std::tmpfile();
-        ASSERT_NE(stream, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
-        std::rewind(stream);
-        uint8_t head[16];
-        ASSERT_EQ(std::fread(head, 1, 16, stream), 16u);
-        ASSERT_TRUE(hasWaveMagic(head));
-        ASSERT_EQ(std::fread(head, 1, 16, stream), 16u);
-        ASSERT_TRUE(loadWave(stream, head));
-        std::fclose(stream);
+        ASSERT_TRUE(loadWaveBytes(bytes));
     }
 
     // Column 24 held for the given number of ticks.

@@ -8,6 +8,7 @@
 
 #include "audio_fixtures.h"
 #include "preview/wave.h"
+#include "preview/wave_file.h"
 #include "wave/audio_file.h"
 
 namespace {
@@ -137,16 +138,7 @@ TEST(Tx16wHeader, WriterReaderAndLoaderAgree) {
         }
         EXPECT_EQ(back.samples, wave.samples);
 
-        std::FILE* stream = std::tmpfile();
-        ASSERT_NE(stream, nullptr);
-        std::fwrite(file.data(), 1, file.size(), stream);
-        std::rewind(stream);
-        uint8_t head[16];
-        ASSERT_EQ(std::fread(head, 1, 16, stream), 16u);
-        ASSERT_TRUE(hasWaveMagic(head));
-        ASSERT_EQ(std::fread(head, 1, 16, stream), 16u);
-        ASSERT_TRUE(loadWave(stream, head));
-        std::fclose(stream);
+        ASSERT_TRUE(loadWaveBytes(file));
         EXPECT_EQ(sampleCount, uint32_t(wave.samples.size()));
         EXPECT_EQ(looped, wave.looped);
         if (wave.looped) {
