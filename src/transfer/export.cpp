@@ -286,14 +286,6 @@ bool exportGroupFiles(Library& lib, const char* title, char drive, GroupNode* gr
     return true;
 }
 
-namespace {
-
-bool askOverwriteAll() {
-    return messageBox(34, 5, 0, "Overwrite Existing Files ?", MB_YESNO) == 1;
-}
-
-}  // namespace
-
 void exportCurrentCommand(Window* window, uint16_t code) {
     if (window) exportCurrentCommand(*window, code);
 }

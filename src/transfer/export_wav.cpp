@@ -240,7 +240,7 @@ void exportWavCommand(Window& window, uint16_t) {
     WavRun run;
     run.drive = chooseDrive("Destination Drive");
     if (run.drive < 'A') return;
-    if (!alone) run.overwriteAll = messageBox(34, 5, 0, "Overwrite Existing Files ?", MB_YESNO) == 1;
+    if (!alone) run.overwriteAll = askOverwriteAll();
     const int remembered = dos::currentDrive();
     for (const WavFile& entry : files) {
         char archive[LIBRARY_PATH_SIZE] = "";

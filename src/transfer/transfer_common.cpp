@@ -54,6 +54,10 @@ void showTransferFailed(int16_t status) {
 
 void showPathTooLong() { messageBox(30, 6, 1, "TRANSFER FAILED : path too long", MB_OK); }
 
+bool askOverwriteAll() {
+    return messageBox(34, 5, 0, "Overwrite Existing Files ?", MB_YESNO) == 1;
+}
+
 bool fileExists(const char* dosPath) {
     dos::FindData found;
     const bool exists = dos::findFirst(dosPath, 0, found);

@@ -27,6 +27,9 @@ void showTransferFailed(int16_t status);
 // "TRANSFER FAILED : path too long": a path the DOS services would refuse,
 // so nothing was run.
 void showPathTooLong();
+// "Overwrite Existing Files ?", asked once before a run of several files;
+// true for Yes.
+bool askOverwriteAll();
 // True when an ordinary file matches the DOS path or pattern.
 bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left
