@@ -69,11 +69,6 @@ int16_t chooseDestination(const char* title, const char* prompt, bool wantGroup,
     }
 }
 
-bool askOverwrite(const char* name) {
-    const std::string question = std::string(name) + " File Exists. Overwrite ?";
-    return messageBox(45, 5, 0, question.c_str(), MB_YESNO) == 1;
-}
-
 void showMoveFailed(const char* name, const char* why) {
     const std::string text = std::string("MOVE FAILED : ") + name + "\n" + why;
     titledMessageBox("Move", text.c_str(), ICON_EXCLAMATION, MB_OK);
@@ -135,7 +130,7 @@ Moved moveFile(MoveRun& run, GroupNode* from, FileNode* file, GroupNode* to) {
         showMoveFailed(name.c_str(), "path too long");
         return Moved::FAILED;
     }
-    if (fileNamed(to, name.c_str()) && !askOverwrite(name.c_str())) return Moved::SKIPPED;
+    if (fileNamed(to, name.c_str()) && !transfer::askOverwrite(name.c_str())) return Moved::SKIPPED;
     // The comment goes along whole: one that reaches the end of the listing's
     // line is read from the source first, before anything changes.
     std::string comment = file->comment.c_str();
@@ -250,7 +245,7 @@ Moved moveGroup(GroupNode* group, DirectoryNode* to) {
     }
     GroupNode* old = groupNamed(to, group->name);
     const bool onDisk = transfer::fileExists(target);
-    if ((old || onDisk) && !askOverwrite((std::string(group->name) + ".ZIP").c_str())) return Moved::SKIPPED;
+    if ((old || onDisk) && !transfer::askOverwrite((std::string(group->name) + ".ZIP").c_str())) return Moved::SKIPPED;
 
     // A group that was never imported into has no archive: only its node
     // moves.

@@ -84,8 +84,7 @@ Place place(const char* name, bool wave, bool overwriteAll, char drive, const Ex
     else std::snprintf(p.target, sizeof p.target, "%s", name);
     if (!exists || overwriteAll) return Place::WRITE;
     // The question names the file that would go.
-    std::string question = std::string(p.found) + " File Exists. Overwrite ?";
-    return messageBox(45, 5, 0, question.c_str(), MB_YESNO) == 1 ? Place::WRITE : Place::SKIP;
+    return askOverwrite(p.found) ? Place::WRITE : Place::SKIP;
 }
 
 // A free name in the current directory to hold a file for a moment.
@@ -143,17 +142,7 @@ int16_t extractOnto(const char* source, const char* name, char drive, const Plac
 bool tooLargeForTheDisk(char drive, int16_t sizeK) {
     const uint64_t capacity = dos::driveCapacity(drive - 'A');
     if (capacity && sizeK > 0 && uint64_t(sizeK) * 1024 > capacity) return true;
-    const char pattern[] = {drive, ':', '\\', '*', '.', '*', 0};
-    dos::FindData found;
-    const bool any =
-        dos::findFirst(pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
-    dos::findClose(found);
-    return !any;
-}
-
-void showTooLarge(const char* name) {
-    std::string text = std::string("FILE TOO LARGE FOR THE DISK : ") + name;
-    messageBox(48, 5, 0, text.c_str(), MB_OK);
+    return diskIsEmpty(drive);
 }
 
 // Ok: the user has put the next disk in the drive, or, for a set of disk

@@ -72,14 +72,6 @@ uint64_t inClusters(uint64_t bytes, uint32_t cluster) {
     return cluster ? (bytes + cluster - 1) / cluster * cluster : bytes;
 }
 
-bool diskIsEmpty(char drive) {
-    const char pattern[] = {drive, ':', '\\', '*', '.', '*', 0};
-    dos::FindData found;
-    const bool any = dos::findFirst(pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
-    dos::findClose(found);
-    return !any;
-}
-
 enum class Written { DONE, DISK_FULL, TOO_LARGE, FAILED };
 
 // Writes the bytes as target on the disk in the drive. A file that is
@@ -174,20 +166,13 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
         targetName(run, name, target);
         drawProgress(progress, "Exporting", target);
         const bool exists = onDisk(run.drive, target);
-        if (exists && !run.overwriteAll) {
-            const std::string question = std::string(target) + " File Exists. Overwrite ?";
-            if (messageBox(45, 5, 0, question.c_str(), MB_YESNO) != 1) return true;
-        }
+        if (exists && !run.overwriteAll && !askOverwrite(target)) return true;
         selectPointer(POINTER_BUSY);
         const Written written = writeOnto(run.drive, target, exists, wav);
         selectPointer(POINTER_ARROW);
         switch (written) {
         case Written::DONE: run.written.emplace_back(target); return true;
-        case Written::TOO_LARGE: {
-            const std::string text = std::string("FILE TOO LARGE FOR THE DISK : ") + target;
-            messageBox(48, 5, 0, text.c_str(), MB_OK);
-            return true;
-        }
+        case Written::TOO_LARGE: showTooLarge(target); return true;
         case Written::FAILED: showTransferFailed(-1); return false;
         case Written::DISK_FULL: break;
         }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "controls/ccfield.h"
 #include "library/archiver_runner.h"
@@ -56,6 +57,24 @@ void showPathTooLong() { messageBox(30, 6, 1, "TRANSFER FAILED : path too long",
 
 bool askOverwriteAll() {
     return messageBox(34, 5, 0, "Overwrite Existing Files ?", MB_YESNO) == 1;
+}
+
+bool askOverwrite(const char* name) {
+    const std::string question = std::string(name) + " File Exists. Overwrite ?";
+    return messageBox(45, 5, 0, question.c_str(), MB_YESNO) == 1;
+}
+
+void showTooLarge(const char* name) {
+    const std::string text = std::string("FILE TOO LARGE FOR THE DISK : ") + name;
+    messageBox(48, 5, 0, text.c_str(), MB_OK);
+}
+
+bool diskIsEmpty(char drive) {
+    const char pattern[] = {drive, ':', '\\', '*', '.', '*', 0};
+    dos::FindData found;
+    const bool any = dos::findFirst(pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    dos::findClose(found);
+    return !any;
 }
 
 bool fileExists(const char* dosPath) {

@@ -30,6 +30,13 @@ void showPathTooLong();
 // "Overwrite Existing Files ?", asked once before a run of several files;
 // true for Yes.
 bool askOverwriteAll();
+// "NAME File Exists. Overwrite ?", asked of one file; true for Yes.
+bool askOverwrite(const char* name);
+// "FILE TOO LARGE FOR THE DISK : NAME".
+void showTooLarge(const char* name);
+// True when the disk in the drive holds nothing at all in its root, not
+// even a hidden file or a directory.
+bool diskIsEmpty(char drive);
 // True when an ordinary file matches the DOS path or pattern.
 bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left
