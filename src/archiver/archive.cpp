@@ -74,14 +74,17 @@ bool isFileEntry(const char* storedName) {
     return length > 0 && storedName[length - 1] != '/';
 }
 
-// The DOS names of an archive's file entries, in archive order. A name that
-// begins with '-' is given an alias: on an entry line it would put a '-' in
-// the name column, where the closing line has one, and the scan would end
-// the listing there.
-std::vector<std::string> entryDosNames(std::vector<std::string> storedNames) {
-    for (std::string& name : storedNames)
-        if (name[0] == '-') name.insert(0, "/");  // a name with a path is never kept as it is
-    return dos::shortNames(storedNames);
+// Gives file entries, their stored names set, their DOS names, in archive
+// order. A name that begins with '-' is given an alias: on an entry line it
+// would put a '-' in the name column, where the closing line has one, and
+// the scan would end the listing there.
+void nameForDos(std::vector<Entry>& entries) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const Entry& entry : entries)  // a name with a path is never kept as it is
+        names.push_back(entry.storedName[0] == '-' ? "/" + entry.storedName : entry.storedName);
+    std::vector<std::string> dosNames = dos::shortNames(names);
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = std::move(dosNames[i]);
 }
 
 }  // namespace
@@ -89,35 +92,19 @@ std::vector<std::string> entryDosNames(std::vector<std::string> storedNames) {
 std::vector<Entry> fileEntries(zip_t* archive) {
     std::vector<Entry> entries;
     zip_int64_t count = lz::zip_get_num_entries(archive, 0);
-    std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = lz::zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!name || !isFileEntry(name)) continue;  // null: deleted in this session
-        Entry entry;
-        entry.index = zip_uint64_t(i);
-        entry.storedName = name;
-        entries.push_back(entry);
-        names.push_back(name);
+        if (name && isFileEntry(name)) entries.push_back({zip_uint64_t(i), name, {}});  // null: deleted in this session
     }
-    std::vector<std::string> dosNames = entryDosNames(names);
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = dosNames[i];
+    nameForDos(entries);
     return entries;
 }
 
 std::vector<Entry> fileEntries(const Directory& directory) {
     std::vector<Entry> entries;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
-        const std::string& name = directory.entries[i].name;
-        if (!isFileEntry(name.c_str())) continue;
-        Entry entry;
-        entry.index = zip_uint64_t(i);
-        entry.storedName = name;
-        entries.push_back(entry);
-        names.push_back(name);
-    }
-    std::vector<std::string> dosNames = entryDosNames(names);
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = dosNames[i];
+    for (std::size_t i = 0; i < directory.entries.size(); ++i)
+        if (isFileEntry(directory.entries[i].name.c_str())) entries.push_back({i, directory.entries[i].name, {}});
+    nameForDos(entries);
     return entries;
 }
 
@@ -256,18 +243,10 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
     std::fprintf(out, "PKZIP-compatible archiver for Tovanel, on libzip %s\n\n%s\n\n%s\n%s\n", LIBZIP_VERSION,
                  title.c_str(), kHeader, kRule);
 
-    std::vector<const DirectoryEntry*> files;
-    std::vector<std::string> names;
-    for (const DirectoryEntry& entry : directory.entries)
-        if (isFileEntry(entry.name.c_str())) {
-            files.push_back(&entry);
-            names.push_back(entry.name);
-        }
-    std::vector<std::string> dosNames = entryDosNames(names);
-
+    const std::vector<Entry> files = fileEntries(directory);
     uint64_t totalSize = 0, totalPacked = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const DirectoryEntry& entry = *files[i];
+    for (const Entry& file : files) {
+        const DirectoryEntry& entry = directory.entries[file.index];
         char fields[160];
         std::snprintf(fields, sizeof fields, "%8llu %-7s %7llu %3u%%  %02u-%02u-%02u %02u:%02u  %08x %s  ",
                       (unsigned long long)entry.size, methodName(entry.method), (unsigned long long)entry.packed,
@@ -278,7 +257,7 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
         // none), written as they are: the listing of a large archive is
         // mostly these.
         std::string lines = fitColumns(fields);
-        lines += dosNames[i];
+        lines += file.dosName;
         lines += '\n';
         std::string fileComment = firstLine(entry.comment.data(), entry.comment.size());
         if (!fileComment.empty()) {
