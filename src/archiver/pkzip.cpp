@@ -137,10 +137,16 @@ bool commentFits(const std::string& comment) {
     return false;
 }
 
+// Where an archive that must be there is; false, and told, when it is not.
+bool locateExisting(const char* arch, archiver::Location& where) {
+    if (archiver::locate(arch, where) && where.exists) return true;
+    fail(kProgram, std::string(arch) + ": archive not found");
+    return false;
+}
+
 // Opens an existing archive for a change; null with status set otherwise.
 zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int& status) {
-    if (!archiver::locate(arch, where) || !where.exists) {
-        fail(kProgram, std::string(arch) + ": archive not found");
+    if (!locateExisting(arch, where)) {
         status = kNotFound;
         return nullptr;
     }
@@ -154,10 +160,7 @@ zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int&
 
 int list(const char* arch) {
     archiver::Location where;
-    if (!archiver::locate(arch, where) || !where.exists) {
-        fail(kProgram, std::string(arch) + ": archive not found");
-        return kNotFound;
-    }
+    if (!locateExisting(arch, where)) return kNotFound;
     archiver::Directory directory;
     if (int status = readListed(where, directory); status != kOk) return status;
     // The listing goes out in one write as far as it fits, without a look
@@ -178,10 +181,7 @@ int list(const char* arch) {
 // and a line end; bytes as stored. The listing cuts it to its line.
 int printComment(const char* arch, const char* file) {
     archiver::Location where;
-    if (!archiver::locate(arch, where) || !where.exists) {
-        fail(kProgram, std::string(arch) + ": archive not found");
-        return kNotFound;
-    }
+    if (!locateExisting(arch, where)) return kNotFound;
     archiver::Directory directory;
     if (int status = readListed(where, directory); status != kOk) return status;
     const std::string* comment = &directory.comment;
