@@ -93,13 +93,10 @@ void Library::reportUnread() {
         char shown[dos::PATH_SIZE] = "";
         const DirectoryNode* above = directory ? static_cast<DirectoryNode*>(node)
                                                : static_cast<GroupNode*>(node)->parent;
-        if (directory) {
-            appendDirectoryPath(shown, above);
-        } else {
-            appendDirectoryPath(shown, above);
+        appendDirectoryPath(shown, above);
+        if (!directory)
             std::snprintf(shown + std::strlen(shown), sizeof shown - std::strlen(shown), "\\%s.ZIP",
                           node->name);
-        }
         report.addPath(shown[0] == '\\' ? shown + 1 : shown);
     };
     walkTree(firstNode, visit);
@@ -231,7 +228,7 @@ void Library::drawTotals(Window& window) {
         }
     }
     const int taggedRoom = std::max(0, BAND_COLUMNS - taggedColumn);
-    if (int(std::strlen(tagged)) > taggedRoom) tagged[taggedRoom] = '\0';
+    if (taggedLength > taggedRoom) tagged[taggedRoom] = '\0';
     const uint8_t row = uint8_t(window.row + 33);
     hidePointer();
     fillRect(window.x, int16_t(window.y + 404), 624, 12, 7);
