@@ -76,8 +76,7 @@ void showMoveFailed(const char* name, const char* why) {
 
 // The archiver's status and its word on it, for a message.
 std::string statusText(int16_t status) {
-    const char* reason = takeArchiverMessage(status);
-    if (!*reason) reason = dos::lastError();
+    const char* reason = transfer::failureReason(status);
     return "status " + std::to_string(unsigned(uint16_t(status))) + (*reason ? ": " : "") + reason;
 }
 

@@ -41,12 +41,14 @@ void drawProgress(Window& window, const char* verb, const char* name) {
     showPointer();
 }
 
-void showTransferFailed(int16_t status) {
-    // Why, in one line under the status: the archiver's own word when the
-    // run that just ended gave this status, else what the DOS services
-    // last refused.
+const char* failureReason(int16_t status) {
     const char* reason = takeArchiverMessage(status);
-    if (!*reason) reason = dos::lastError();
+    return *reason ? reason : dos::lastError();
+}
+
+void showTransferFailed(int16_t status) {
+    // Why, in one line under the status.
+    const char* reason = failureReason(status);
     char text[192];
     std::snprintf(text, sizeof text, "TRANSFER FAILED : %u%s%s", unsigned(uint16_t(status)),
                   *reason ? "\n" : "", reason);

@@ -20,6 +20,10 @@ void redrawList(Window& window, uint8_t slot);
 // at client cell (1, 1) and the file's name at (11, 1), over a cleared row
 // so that a shorter name can follow a longer one.
 void drawProgress(Window& window, const char* verb, const char* name);
+// Why a run gave its status: the archiver's message for the run that just
+// ended with it, else what the DOS services last refused ("" when neither
+// says).
+const char* failureReason(int16_t status);
 // "TRANSFER FAILED : " and the status as an unsigned 16-bit number, and
 // under it why: the archiver's message for the run that gave the status, or
 // the DOS services' reason.
