@@ -4,7 +4,6 @@
 // wrote to it), and every change goes to a temporary file beside it that
 // replaces it by rename only when whole, and only when nobody changed the
 // image in between.
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <stdio.h>
@@ -352,16 +351,13 @@ bool earlier(const std::string& a, const std::string& b) {
 }
 
 std::vector<std::string> setImages(const ImageDrive& d) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(d.folder.c_str());
-    if (!dir) return names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' || ::fnmatch(d.pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0) continue;
+    std::vector<std::string> entries, names;
+    listDirectory(d.folder, entries);
+    for (const std::string& name : entries) {
+        if (name[0] == '.' || ::fnmatch(d.pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
         struct stat st;
-        if (::stat((d.folder + "/" + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.emplace_back(entry->d_name);
+        if (::stat((d.folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end(), earlier);
     return names;
 }
@@ -465,17 +461,16 @@ void insert(ImageDrive& d, const std::string& path) {
 // Temporary files left by a program killed while writing: gone when older
 // than any write takes.
 void removeLeftovers(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
     const time_t limit = ::time(nullptr) - 60;
-    while (dirent* entry = ::readdir(dir)) {
-        const char* mark = std::strstr(entry->d_name, TEMPORARY_MARK);
-        if (entry->d_name[0] != '.' || !mark || std::strlen(mark) != std::strlen(TEMPORARY_MARK) + 6) continue;
-        std::string path = folder + "/" + entry->d_name;
+    std::vector<std::string> names;
+    listDirectory(folder, names);
+    for (const std::string& name : names) {
+        const char* mark = std::strstr(name.c_str(), TEMPORARY_MARK);
+        if (name[0] != '.' || !mark || std::strlen(mark) != std::strlen(TEMPORARY_MARK) + 6) continue;
+        std::string path = folder + "/" + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < limit) ::unlink(path.c_str());
     }
-    ::closedir(dir);
 }
 
 // ---- searches ----
