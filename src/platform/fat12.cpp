@@ -145,6 +145,19 @@ bool isLongNamePiece(const uint8_t* slot) { return (slot[11] & 0x3F) == ATTR_LON
 
 bool validCluster(const Layout& l, uint32_t cluster) { return cluster >= 2 && cluster < l.clusterCount + 2; }
 
+// A cluster's 12 bits in the FAT that starts at fat.
+uint32_t entryIn(const uint8_t* fat, uint32_t cluster) {
+    uint32_t word = le16(fat + cluster * 3 / 2);
+    return cluster & 1 ? word >> 4 : word & 0xFFF;
+}
+
+// A volume label as shown: its 11 characters less the blanks behind.
+std::string labelText(const char* name) {
+    std::string text(name, 11);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 const char* problemText(Problem problem) {
@@ -179,16 +192,13 @@ Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std
         const uint8_t* p = head.data() + l.rootStart * SECTOR + i * ENTRY;
         if (p[0] == 0) break;
         if (p[0] != DELETED && !isLongNamePiece(p) && (p[11] & ATTR_VOLUME)) {
-            label.assign(reinterpret_cast<const char*>(p), 11);
-            while (!label.empty() && label.back() == ' ') label.pop_back();
+            label = labelText(reinterpret_cast<const char*>(p));
             break;
         }
     }
     uint32_t free = 0;
-    for (uint32_t c = 2; c < l.clusterCount + 2; ++c) {
-        uint32_t word = le16(head.data() + l.fatStart * SECTOR + c * 3 / 2);
-        if ((c & 1 ? word >> 4 : word & 0xFFF) == 0) ++free;
-    }
+    for (uint32_t c = 2; c < l.clusterCount + 2; ++c)
+        if (entryIn(head.data() + l.fatStart * SECTOR, c) == 0) ++free;
     freeBytes = uint64_t(free) * l.clusterBytes();
     return Problem::None;
 }
@@ -208,9 +218,7 @@ bool rawName(const char* name, char (&raw)[11]) { return toFields(name, true, ra
 // ---- clusters ----
 
 uint32_t Image::fatEntry(uint32_t cluster) const {
-    std::size_t at = layout_.fatStart * SECTOR + cluster * 3 / 2;
-    uint32_t word = le16(bytes_.data() + at);
-    return cluster & 1 ? word >> 4 : word & 0xFFF;
+    return entryIn(bytes_.data() + layout_.fatStart * SECTOR, cluster);
 }
 
 void Image::setFatEntry(uint32_t cluster, uint32_t value) {
@@ -402,11 +410,7 @@ bool Image::read(const Entry& entry, std::vector<uint8_t>& data) const {
 
 std::string Image::label() const {
     for (const Entry& e : list(0))
-        if (e.isLabel()) {
-            std::string text(e.name, 11);
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            return text;
-        }
+        if (e.isLabel()) return labelText(e.name);
     return std::string();
 }
 
