@@ -305,18 +305,6 @@ bool directoryOf(const Walk& w, uint16_t& cluster) {
 
 // ---- times ----
 
-void toDosTime(int64_t seconds, uint16_t& time, uint16_t& date) {
-    time_t when = time_t(seconds);
-    struct tm local;
-    if (!::localtime_r(&when, &local) || local.tm_year < 80) {
-        time = 0;
-        date = (1 << 5) | 1;  // 1980-01-01
-        return;
-    }
-    date = uint16_t((std::min(local.tm_year - 80, 127) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-}
-
 int64_t fromDosTime(uint16_t time, uint16_t date) {
     struct tm local = {};
     local.tm_year = 80 + (date >> 9);
@@ -697,7 +685,7 @@ bool imageMakeDirectory(int number, const char* rest) {
                if (!walk(d, rest, w) || w.name.empty()) return ENOENT;
                if (w.exists) return EEXIST;
                uint16_t time, date;
-               toDosTime(now(), time, date);
+               packTime(now(), time, date);
                return errorFor(image.makeDirectory(w.directory(), w.name.c_str(), time, date));
            });
     return error == 0 || failed(number, d, error);
@@ -833,7 +821,7 @@ int writeImageFile(const char* dosPath, const uint8_t* data, std::size_t size, i
     }
     ImageDrive& d = *detail::imageOf(number);
     uint16_t time, date;
-    detail::toDosTime(modified, time, date);
+    detail::packTime(modified, time, date);
     int error = detail::change(d, [&](fat12::Image& image) {
         detail::Walk w;
         if (!detail::walk(d, rest, w) || w.name.empty()) return ENOENT;

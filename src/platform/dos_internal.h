@@ -57,6 +57,10 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names);
 // ones left out and trailing dots dropped as DOS drops them ("FOO." is FOO).
 std::vector<std::string> pathParts(const char* path);
 
+// A host time (seconds since 1970) as DOS packs it, 1980-01-01 for anything
+// earlier (dos_search.cpp).
+void packTime(int64_t seconds, uint16_t& time, uint16_t& date);
+
 // A DOS path resolved on its drive (dos_paths.cpp).
 struct Resolved {
     int drive = -1;

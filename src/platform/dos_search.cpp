@@ -28,6 +28,23 @@ using detail::Resolved;
 using detail::resolvePath;
 using detail::validDrive;
 
+namespace detail {
+
+void packTime(int64_t seconds, uint16_t& time, uint16_t& date) {
+    time_t when = time_t(seconds);
+    struct tm local;
+    if (!::localtime_r(&when, &local) || local.tm_year < 80) {
+        time = 0;
+        date = (1 << 5) | 1;  // 1980-01-01
+        return;
+    }
+    int year = std::min(local.tm_year - 80, 127);
+    date = uint16_t((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+}  // namespace detail
+
 namespace {
 
 bool nextMatch(FindData& found);
@@ -57,18 +74,6 @@ std::string sortKey(const std::string& name) {
 void removeSearch(FindData& found) {
     delete static_cast<detail::SearchBase*>(found.search);
     found.search = nullptr;
-}
-
-void packTime(time_t when, uint16_t& time, uint16_t& date) {
-    struct tm local;
-    if (!::localtime_r(&when, &local) || local.tm_year < 80) {
-        time = 0;
-        date = (1 << 5) | 1;  // 1980-01-01
-        return;
-    }
-    int year = std::min(local.tm_year - 80, 127);
-    date = uint16_t((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
 bool nextMatch(FindData& found) {
@@ -109,7 +114,7 @@ bool nextMatch(FindData& found) {
         found.size = S_ISDIR(st.st_mode) ? 0
                      : uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu
                                                          : uint32_t(st.st_size);
-        packTime(st.st_mtime, found.time, found.date);
+        detail::packTime(st.st_mtime, found.time, found.date);
         return true;
     }
     removeSearch(found);
