@@ -17,6 +17,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
+#include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -201,12 +202,7 @@ void editCommentCommand(Window* window, uint16_t) {
         } else {
             // The archive changed size (or came into being, for a group
             // that had none): the totals count it as it now is.
-            char zip[dos::PATH_SIZE];
-            dos::FindData found;
-            if (std::snprintf(zip, sizeof zip, "%s.ZIP", archive) < int(sizeof zip) &&
-                dos::findFirst(zip, 0, found))
-                library.setArchiveSize(group, bytesToSizeK(found.size));
-            dos::findClose(found);
+            transfer::updateArchiveSize(library, group);
             if (file) library.fileTextChanged();
             // Held as the listing gives it, as the next catalogue run has
             // it: the lists, the preview and the search see the same text

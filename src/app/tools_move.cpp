@@ -80,14 +80,6 @@ std::string statusText(int16_t status) {
     return "status " + std::to_string(unsigned(uint16_t(status))) + (*reason ? ": " : "") + reason;
 }
 
-void updateArchiveSize(GroupNode* group) {
-    char zip[dos::PATH_SIZE] = "";
-    if (!library.archivePath(zip, group) || !transfer::append(zip, sizeof zip, ".ZIP")) return;
-    dos::FindData found;
-    if (dos::findFirst(zip, 0, found)) library.setArchiveSize(group, bytesToSizeK(found.size));
-    dos::findClose(found);
-}
-
 FileNode* fileNamed(GroupNode* group, const char* name) {
     for (LibraryNode* node = group->child; node; node = node->next)
         if (dos::sameName(node->name, name)) return static_cast<FileNode*>(node);
@@ -108,8 +100,8 @@ void recordFileMove(GroupNode* from, FileNode* file, GroupNode* to) {
     library.appendNode(to, file);
     // A group is marked tagged only while all of its files are.
     if (!file->tagged) to->tagged = 0;
-    updateArchiveSize(from);
-    updateArchiveSize(to);
+    transfer::updateArchiveSize(library, from);
+    transfer::updateArchiveSize(library, to);
 }
 
 enum class Moved { DONE, SKIPPED, FAILED };
@@ -219,7 +211,7 @@ Moved moveFile(MoveRun& run, GroupNode* from, FileNode* file, GroupNode* to) {
             copy->comment.assign(file->comment);
             if (!copy->tagged) to->tagged = 0;
         }
-        updateArchiveSize(to);
+        transfer::updateArchiveSize(library, to);
     }
     showMoveFailed(name.c_str(), failure.c_str());
     return Moved::FAILED;

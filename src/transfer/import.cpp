@@ -187,16 +187,8 @@ int16_t addToArchive(const char* archive, const char* source) {
 
 // The catalogue after the archiver added the file that the group now holds
 // under name.
-bool recordImport(Library& lib, GroupNode* group, const char* archive, const char* name, int16_t sizeK) {
-    // The archive grew (or came into being): its size as it is now.
-    {
-        char zip[dos::PATH_SIZE] = "";
-        dos::FindData found;
-        if (append(zip, sizeof zip, archive) && append(zip, sizeof zip, ".ZIP") &&
-            dos::findFirst(zip, 0, found))
-            lib.setArchiveSize(group, bytesToSizeK(found.size));
-        dos::findClose(found);
-    }
+bool recordImport(Library& lib, GroupNode* group, const char* name, int16_t sizeK) {
+    updateArchiveSize(lib, group);
     // The archive replaced a file of the same name: the group keeps its one
     // entry for it rather than listing it twice.
     for (LibraryNode* node = group->child; node; node = node->next) {
@@ -270,7 +262,7 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
         showTransferFailed(status);
         return false;
     }
-    return recordImport(lib, group, archive, name, sizeK);
+    return recordImport(lib, group, name, sizeK);
 }
 
 bool isAudioFile(char drive, const char* name) {
@@ -399,7 +391,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         showTransferFailed(status);
         return false;
     }
-    return recordImport(lib, group, archive, waveName, sizeK);
+    return recordImport(lib, group, waveName, sizeK);
 }
 
 void importCommand(Window* window, uint16_t code) {

@@ -58,18 +58,6 @@ bool holdsEntries(const char* directory) {
     return any;
 }
 
-// The size of an archive as it is on the disk now, for the totals; false
-// when there is none.
-bool archiveSizeK(const Library& lib, const GroupNode* group, int16_t& sizeK) {
-    char path[PATH_SIZE] = "";
-    if (!lib.archivePath(path, PATH_SIZE, group) || !append(path, PATH_SIZE, ".ZIP")) return false;
-    dos::FindData found;
-    if (!dos::findFirst(path, 0, found)) return false;
-    dos::findClose(found);
-    sizeK = bytesToSizeK(found.size);
-    return true;
-}
-
 // The directory lines changed: the list, and the file list, which may now
 // belong to another line.
 void afterTreeChange(Window& window) {
@@ -202,8 +190,7 @@ bool removeFile(Library& lib, GroupNode* group, FileNode* file) {
         return false;
     }
     lib.removeNode(group, file);
-    int16_t sizeK;
-    if (archiveSizeK(lib, group, sizeK)) lib.setArchiveSize(group, sizeK);
+    updateArchiveSize(lib, group);
     return true;
 }
 

@@ -79,6 +79,14 @@ bool diskIsEmpty(char drive) {
     return !any;
 }
 
+void updateArchiveSize(Library& lib, GroupNode* group) {
+    char zip[dos::PATH_SIZE] = "";
+    if (!lib.archivePath(zip, group) || !append(zip, sizeof zip, ".ZIP")) return;
+    dos::FindData found;
+    if (dos::findFirst(zip, 0, found)) lib.setArchiveSize(group, bytesToSizeK(found.size));
+    dos::findClose(found);
+}
+
 bool fileExists(const char* dosPath) {
     dos::FindData found;
     const bool exists = dos::findFirst(dosPath, 0, found);

@@ -9,6 +9,8 @@
 #include "library/main_view.h"
 
 class Window;
+class Library;
+class GroupNode;
 
 namespace transfer {
 
@@ -41,6 +43,9 @@ void showTooLarge(const char* name);
 // True when the disk in the drive holds nothing at all in its root, not
 // even a hidden file or a directory.
 bool diskIsEmpty(char drive);
+// The group's archive changed size (or came into being): the catalogue
+// counts it as it is on the disk now. Nothing when there is none.
+void updateArchiveSize(Library& lib, GroupNode* group);
 // True when an ordinary file matches the DOS path or pattern.
 bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left
