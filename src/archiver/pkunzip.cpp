@@ -59,6 +59,27 @@ void usage(std::FILE* out) {
 
 uint64_t roundUp(uint64_t bytes, uint64_t cluster) { return (bytes + cluster - 1) / cluster * cluster; }
 
+// Opens an entry's data for reading; null, with the reason said and its
+// status set, when the entry cannot be read at all (encrypted, a method
+// libzip lacks, damaged), wherever the file was to go.
+zip_file_t* openEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const std::string& target,
+                      int& status) {
+    zip_file_t* input = lz::zip_fopen_index(archive, index, 0);
+    if (input) return input;
+    const int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD) {
+        fail(kProgram, target + ": encrypted, not extracted (no password is taken)");
+        status = kEncrypted;
+    } else if (code == ZIP_ER_COMPNOTSUPP) {
+        fail(kProgram, target + ": compression method " + std::to_string(st.comp_method) + " not supported, not extracted");
+        status = kUnsupported;
+    } else {
+        fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        status = kBadArchive;
+    }
+    return nullptr;
+}
+
 // A disk image takes a file as a whole, in one change of the image: the file
 // is gathered in memory first. Nothing larger than the disk is read, and an
 // entry whose data is not the size it declares is refused.
@@ -73,16 +94,11 @@ int extractToImage(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, con
         fail(kProgram, target + ": disk full");
         return kDiskFull;
     }
-    zip_file_t* input = lz::zip_fopen_index(archive, index, 0);
-    if (!input) {
-        int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
-        fail(kProgram, target + ": cannot read (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
-        return code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP ? kNotArchive
-                                                                                                    : kBadArchive;
-    }
+    int status = kOk;
+    zip_file_t* input = openEntry(archive, index, st, target, status);
+    if (!input) return status;
     std::vector<uint8_t> data(std::size_t(st.size) + 1);
     std::size_t have = 0;
-    int status = kOk;
     for (;;) {
         zip_int64_t n = lz::zip_fread(input, data.data() + have, data.size() - have);
         if (n < 0) {
@@ -96,6 +112,10 @@ int extractToImage(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, con
     lz::zip_fclose(input);
     if (status == kOk && have != st.size) {
         fail(kProgram, target + ": error in the archive (not the size it declares)");
+        status = kBadArchive;
+    }
+    if (status == kOk && (st.valid & ZIP_STAT_CRC) && archiver::crc32(0, data.data(), have) != st.crc) {
+        fail(kProgram, target + ": error in the archive (CRC error)");
         status = kBadArchive;
     }
     if (status != kOk) return status;
@@ -176,22 +196,9 @@ int extractEntry(Run& run, const archiver::Entry& entry, const std::string& targ
         return kDiskFull;
     }
 
-    zip_file_t* input = lz::zip_fopen_index(archive, entry.index, 0);
-    if (!input) {
-        int code = lz::zip_error_code_zip(lz::zip_get_error(archive));
-        int status = kBadArchive;
-        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD) {
-            fail(kProgram, target + ": encrypted, not extracted (no password is taken)");
-            status = kEncrypted;
-        } else if (code == ZIP_ER_COMPNOTSUPP) {
-            fail(kProgram, target + ": compression method " + std::to_string(st.comp_method) +
-                               " not supported, not extracted");
-            status = kUnsupported;
-        } else {
-            fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
-        }
-        return status;
-    }
+    int status = kOk;
+    zip_file_t* input = openEntry(archive, entry.index, st, target, status);
+    if (!input) return status;
     // Written where it goes, without a name until it is whole (or under a
     // hidden one that the next run removes), so that no partial file is
     // ever left under the real name.
@@ -202,7 +209,6 @@ int extractEntry(Run& run, const archiver::Entry& entry, const std::string& targ
         fail(kProgram, target + ": cannot create (" + std::strerror(error) + ")");
         return error == ENOSPC || error == EDQUOT ? kDiskFull : kCannotWrite;
     }
-    int status = kOk;
     uint64_t total = 0;
     uint32_t crc = 0;
     std::vector<char> buffer(1 << 16);

@@ -382,6 +382,22 @@ TEST_F(DosImage, FullDiskIsFullAndUnchanged) {
     }
 }
 
+// An entry that cannot be read gives the status it gives onto a folder
+// drive, and the image stays as it was.
+TEST_F(DosImage, AnEncryptedEntryIsRefusedAsOnAFolderDrive) {
+    fs::path folder = base / "secret";
+    fs::create_directories(folder);
+    writeBytes(folder / "LOCKED.W01", randomBytes(2000, 14));
+    ASSERT_TRUE(support::run("cd " + quoted(folder.string()) + " && zip -q -X -P word " +
+                             quoted((c / "LOCKED.ZIP").string()) + " LOCKED.W01"));
+    fs::path image = mkfs("LOCKED.IMG", 720);
+    map("A=" + image.string());
+    const Bytes before = readBytes(image);
+    EXPECT_EQ(pkunzip('A', "C:\\LOCKED.ZIP", "LOCKED.W01"), 82);
+    EXPECT_EQ(readBytes(image), before);
+    EXPECT_TRUE(strays().empty());
+}
+
 // Someone else changed the image (mtools here, a stick pulled and put back):
 // it is read afresh, and a change of ours keeps theirs.
 TEST_F(DosImage, ChangesMadeElsewhereAreReadAfresh) {
