@@ -544,11 +544,7 @@ int imageDriveOf(const char* dosPath, const char*& rest) {
     ensureInit();
     rest = dosPath;
     if (!dosPath) return -1;
-    int number = current();
-    if (((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z')) && dosPath[1] == ':') {
-        number = (dosPath[0] & ~0x20) - 'A';
-        rest = dosPath + 2;
-    }
+    const int number = driveOf(rest);
     return isImageDrive(number) ? number : -1;
 }
 

@@ -61,6 +61,10 @@ std::vector<std::string> pathParts(const char* path);
 // earlier (dos_search.cpp).
 void packTime(int64_t seconds, uint16_t& time, uint16_t& date);
 
+// The drive a DOS path names by its "X:" (path moved past it), else the
+// current drive (dos_paths.cpp).
+int driveOf(const char*& path);
+
 // A DOS path resolved on its drive (dos_paths.cpp).
 struct Resolved {
     int drive = -1;

@@ -128,16 +128,21 @@ std::vector<std::string> pathParts(const char* path) {
     return parts;
 }
 
+int driveOf(const char*& path) {
+    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') {
+        const int number = (path[0] & ~0x20) - 'A';
+        path += 2;
+        return number;
+    }
+    return current();
+}
+
 bool resolvePath(const char* dosPath, Resolved& out) {
     ensureInit();
     if (!dosPath) return fail("no such file or directory");
     if (std::strlen(dosPath) >= PATH_SIZE) return fail("path too long");
     const char* p = dosPath;
-    int number = current();
-    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-        number = (p[0] & ~0x20) - 'A';
-        p += 2;
-    }
+    const int number = driveOf(p);
     if (!validDrive(number) || !isDirectory(drive(number).root)) return failDrive(number);
     // The files of an image drive have no host path.
     if (isImageDrive(number)) return fail("not on a disk image");
