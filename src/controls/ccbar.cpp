@@ -244,13 +244,11 @@ void ScrollBar::draw() {
             const Picture first = compactArrow(orientation, depth, true);
             const Picture second = compactArrow(orientation, depth, false);
             const int far = length - 1 - depth;
-            if (orientation == 0) {
-                putPicture(int16_t(x + 1), int16_t(y + 1), first.bytes, nullptr);
+            putPicture(int16_t(x + 1), int16_t(y + 1), first.bytes, nullptr);
+            if (orientation == 0)
                 putPicture(int16_t(x + 1), int16_t(y + far), second.bytes, nullptr);
-            } else {
-                putPicture(int16_t(x + 1), int16_t(y + 1), first.bytes, nullptr);
+            else
                 putPicture(int16_t(x + far), int16_t(y + 1), second.bytes, nullptr);
-            }
         }
         showPointer();
         return;
