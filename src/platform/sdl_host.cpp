@@ -104,6 +104,14 @@ void fillPixels(uint8_t* row, int x, int count, uint32_t pixel, int bytes) {
     if (count > 0) writePixels(row + std::ptrdiff_t(x) * bytes, pixel, count, bytes);
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Whether the window is on X, with what SDL knows of it there.
+bool onX(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+#endif
+
 // Whether something on the window system would act on a request for full
 // screen. On X a window manager does it; with none (a kiosk, a bare X
 // server) the request changes only SDL's idea of the window: the window
@@ -111,8 +119,7 @@ void fillPixels(uint8_t* row, int x, int count, uint32_t pixel, int bytes) {
 bool windowManagerRuns(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    if (!onX(window, info)) return true;
     Display* display = info.info.x11.display;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
@@ -149,8 +156,7 @@ void keepXErrorsOfGoneWindowsHarmless(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     static bool installed = false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (installed || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (installed || !onX(window, info)) return;
     previousXErrorHandler = XSetErrorHandler(xError);
     installed = true;
 #else
@@ -165,8 +171,7 @@ void windowPosition(SDL_Window* window, int& x, int& y) {
     SDL_GetWindowPosition(window, &x, &y);
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!onX(window, info)) return;
     Display* display = info.info.x11.display;
     ::Window child = 0;
     int rootX = 0;
