@@ -151,6 +151,29 @@ std::string findProgram(const char* program) {
 
 namespace {
 
+// The lists a child is started with: argv pointing into arguments, and the
+// environment with the variables that hand it the DOS state.
+void childLists(std::vector<std::string>& arguments, std::string& drivesVariable, std::string& stateVariable,
+                std::vector<char*>& argv, std::vector<char*>& envp) {
+    argv.clear();
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The child sees the same drives, directories and current drive.
+    drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
+    stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
+    envp.clear();
+    const std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
+    for (char** e = environ; e && *e; ++e) {
+        if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
+            (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
+            continue;
+        envp.push_back(*e);
+    }
+    envp.push_back(drivesVariable.data());
+    envp.push_back(stateVariable.data());
+    envp.push_back(nullptr);
+}
+
 // What a child is started with: the executable, its arguments, and the
 // environment that hands it the DOS state.
 struct Launch {
@@ -162,23 +185,7 @@ struct Launch {
     std::vector<char*> argv;
     std::vector<char*> envp;
 
-    void finish() {
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // The child sees the same drives, directories and current drive.
-        drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
-        stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
-        std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
-        for (char** e = environ; e && *e; ++e) {
-            if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
-                (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
-                continue;
-            envp.push_back(*e);
-        }
-        envp.push_back(drivesVariable.data());
-        envp.push_back(stateVariable.data());
-        envp.push_back(nullptr);
-    }
+    void finish() { childLists(arguments, drivesVariable, stateVariable, argv, envp); }
 };
 
 // Starts the child in the current DOS directory; its process id, or -1.
@@ -210,6 +217,14 @@ pid_t spawn(Launch& launch, const posix_spawn_file_actions_t* actions) {
     return pid;
 }
 
+// A child's end as DOS would have its exit code: a signal as a shell says
+// it (128 + its number).
+int exitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);
+    return 255;
+}
+
 int waitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -218,9 +233,7 @@ int waitFor(pid_t pid) {
             return -1;
         }
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);
-    return 255;
+    return exitStatus(status);
 }
 
 }  // namespace
@@ -274,22 +287,7 @@ bool prepareProgram(const char* program, const char* const* args, PreparedProgra
     prepared.arguments.clear();
     prepared.arguments.push_back(hostName);
     for (const char* const* a = args; a && *a; ++a) prepared.arguments.emplace_back(*a);
-    prepared.argv.clear();
-    for (std::string& a : prepared.arguments) prepared.argv.push_back(a.data());
-    prepared.argv.push_back(nullptr);
-    prepared.drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
-    prepared.stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
-    prepared.envp.clear();
-    const std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
-    for (char** e = environ; e && *e; ++e) {
-        if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
-            (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
-            continue;
-        prepared.envp.push_back(*e);
-    }
-    prepared.envp.push_back(prepared.drivesVariable.data());
-    prepared.envp.push_back(prepared.stateVariable.data());
-    prepared.envp.push_back(nullptr);
+    childLists(prepared.arguments, prepared.drivesVariable, prepared.stateVariable, prepared.argv, prepared.envp);
     return true;
 }
 
@@ -329,9 +327,7 @@ int waitPrepared(int child) {
     int status = 0;
     while (::waitpid(pid_t(child), &status, 0) < 0)
         if (errno != EINTR) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return std::min(128 + WTERMSIG(status), 255);
-    return 255;
+    return exitStatus(status);
 }
 
 int runProgram(const char* program, const char* const* args) {
