@@ -71,6 +71,10 @@ bool insertNextDisk(char drive) {
     return false;
 }
 
+bool askNextDisk(char drive) {
+    return messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) == 1 && insertNextDisk(drive);
+}
+
 bool chooseDisk(char drive) {
     std::vector<dos::Disk> disks;
     int current = -1;

@@ -145,12 +145,6 @@ bool tooLargeForTheDisk(char drive, int16_t sizeK) {
     return diskIsEmpty(drive);
 }
 
-// Ok: the user has put the next disk in the drive, or, for a set of disk
-// images, the next image is in it.
-bool askNextDisk(char drive) {
-    return messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) == 1 && insertNextDisk(drive);
-}
-
 }  // namespace
 
 bool isWaveName(const char* name) {

@@ -176,7 +176,7 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
         case Written::FAILED: showTransferFailed(-1); return false;
         case Written::DISK_FULL: break;
         }
-        if (messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) != 1) return false;
+        if (!askNextDisk(run.drive)) return false;
         // Another disk: its own files decide.
         run.written.clear();
     }

@@ -147,3 +147,6 @@ bool chooseDisk(char drive);
 // made when none is left); other drives have had theirs changed by the
 // user. false, said in a message, when no next image could be had.
 bool insertNextDisk(char drive);
+// "DISK FULL! Please Insert Next Disk": true on Ok once the next disk (or
+// image) is in the drive.
+bool askNextDisk(char drive);

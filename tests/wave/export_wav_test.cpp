@@ -203,4 +203,28 @@ TEST_F(ExportWav, AFullDiskAsksForTheNextAndLeavesNothingHalfWritten) {
     EXPECT_EQ(readWav(floppy() / "LONG.WAV").samples.size(), 200000u);
 }
 
+TEST_F(ExportWav, AFullImageOfADiskSetGivesWayToTheNext) {
+    // Drive A: a stick of images whose first one has 400 KB used.
+    const fs::path stick = root_ / "STICK";
+    fs::create_directory(stick);
+    const fs::path first = stick / "DSKA0000.IMG";
+    ASSERT_TRUE(run("mkfs.fat -C -n TX16W '" + first.string() + "' 720 >/dev/null"));
+    writeText(root_ / "FILLER.BIN", std::string(400 * 1024, 'x'));
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    ASSERT_TRUE(run("mcopy -i '" + first.string() + "' '" + (root_ / "FILLER.BIN").string() + "' ::FILLER.BIN"));
+    const std::string drives = "A=" + (stick / "DSKA*.IMG").string();
+    setenv(dos::ENV_DRIVES, drives.c_str(), 1);
+    dos::init();
+    makeGroup("LONG", {{"LONG.W01", waveBytes(1, false, 0, 200000, 1)}});
+    logLibrary();
+    select("LONG", "LONG.W01");
+    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("DISK FULL! Please Insert Next Disk").key(RAW_ENTER); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(stick), (Names{"DSKA0000.IMG", "DSKA0001.IMG"}));
+    std::string out;
+    ASSERT_TRUE(run("mdir -b -i '" + (stick / "DSKA0001.IMG").string() + "' ::", &out));
+    EXPECT_NE(out.find("LONG.WAV"), std::string::npos) << out;
+    EXPECT_TRUE(run("fsck.fat -n '" + (stick / "DSKA0001.IMG").string() + "' >/dev/null"));
+}
+
 }  // namespace
