@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "sdl_events.h"
+
 namespace platform {
 namespace {
 
@@ -106,31 +108,14 @@ protected:
         SDL_SetModState(KMOD_NONE);
     }
 
-    static void key(SDL_EventType type, SDL_Scancode code, unsigned mod = 0) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        e.key.keysym.mod = Uint16(mod);
-        SDL_PushEvent(&e);
-    }
+    static void key(SDL_EventType type, SDL_Scancode code, unsigned mod = 0) { test::pushKey(type, code, mod); }
     static void press(SDL_Scancode code, unsigned mod = 0, const char* text = nullptr) {
         key(SDL_KEYDOWN, code, mod);
-        if (text) {
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-            SDL_PushEvent(&e);
-        }
+        if (text) test::pushText(text);
         key(SDL_KEYUP, code, mod);
     }
     // Every key code the events gave, in order.
-    std::vector<uint16_t> keys() {
-        std::vector<uint16_t> out;
-        while (host_.keyAvailable()) out.push_back(host_.readKeyCode());
-        return out;
-    }
+    std::vector<uint16_t> keys() { return test::typedKeys(host_); }
 
     SdlHost host_;
 };

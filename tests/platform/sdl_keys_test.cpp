@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sdl_host.h"
+#include "sdl_events.h"
 
 namespace platform {
 namespace {
@@ -27,29 +28,11 @@ protected:
         SDL_SetModState(KMOD_NONE);
     }
 
-    static void key(SDL_EventType type, SDL_Scancode code, unsigned mod = 0) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        e.key.keysym.mod = Uint16(mod);
-        SDL_PushEvent(&e);
-    }
-    static void down(SDL_Scancode code, unsigned mod = 0) { key(SDL_KEYDOWN, code, mod); }
-    static void up(SDL_Scancode code, unsigned mod = 0) { key(SDL_KEYUP, code, mod); }
-    static void text(const char* s) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::snprintf(e.text.text, sizeof e.text.text, "%s", s);
-        SDL_PushEvent(&e);
-    }
+    static void down(SDL_Scancode code, unsigned mod = 0) { test::pushKey(SDL_KEYDOWN, code, mod); }
+    static void up(SDL_Scancode code, unsigned mod = 0) { test::pushKey(SDL_KEYUP, code, mod); }
+    static void text(const char* s) { test::pushText(s); }
     // Every key code delivered so far.
-    Codes keys() {
-        Codes out;
-        while (host_.keyAvailable()) out.push_back(host_.readKeyCode());
-        return out;
-    }
+    Codes keys() { return test::typedKeys(host_); }
 
     SdlHost host_;
 };
