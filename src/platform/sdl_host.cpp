@@ -154,11 +154,12 @@ int xError(Display* display, XErrorEvent* error) {
 
 void keepXErrorsOfGoneWindowsHarmless(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    static bool installed = false;
     SDL_SysWMinfo info;
-    if (installed || !onX(window, info)) return;
-    previousXErrorHandler = XSetErrorHandler(xError);
-    installed = true;
+    if (!onX(window, info)) return;
+    // Put in again for every window: something may have set a handler of
+    // its own since; the one before is kept unless it is this one.
+    const XErrorHandler before = XSetErrorHandler(xError);
+    if (before != xError) previousXErrorHandler = before;
 #else
     (void)window;
 #endif

@@ -456,11 +456,19 @@ TEST_F(SdlHostTest, TheSurfaceShowsThePictureScaledAndCentredAtEverySize) {
             EXPECT_EQ(at(r.x + r.width - step, r.y + r.height - step), white);
         }
         EXPECT_EQ(at(r.x + r.width / 2, r.y + r.height / 2), red);
-        if (step > 1) EXPECT_EQ(at(r.x + step, r.y), red);
+        if (step > 1) {
+            EXPECT_EQ(at(r.x + step, r.y), red);
+        }
         // Black round it.
-        if (r.x > 0) EXPECT_EQ(at(r.x - 1, r.y + 5), black);
-        if (r.y > 0) EXPECT_EQ(at(r.x + 5, r.y - 1), black);
-        if (r.x + r.width < size.w) EXPECT_EQ(at(r.x + r.width, r.y + r.height - 1), black);
+        if (r.x > 0) {
+            EXPECT_EQ(at(r.x - 1, r.y + 5), black);
+        }
+        if (r.y > 0) {
+            EXPECT_EQ(at(r.x + 5, r.y - 1), black);
+        }
+        if (r.x + r.width < size.w) {
+            EXPECT_EQ(at(r.x + r.width, r.y + r.height - 1), black);
+        }
 
         // One changed pixel goes out with its rows, the rest stays.
         frame[240 * kScreenWidth + 320] = 15;
@@ -512,8 +520,9 @@ TEST_F(SdlHostTest, AChangeAfterAQuietSpellGoesOutAtOnce) {
     // change is due and goes out, which is right too.)
     host_.frameBuffer()[200] ^= 1;
     host_.keyAvailable();
-    if (std::chrono::steady_clock::now() - presented < std::chrono::milliseconds(15))
+    if (std::chrono::steady_clock::now() - presented < std::chrono::milliseconds(15)) {
         EXPECT_EQ(host_.presentCount(), before + 1);
+    }
     std::this_thread::sleep_for(frame);
     host_.keyAvailable();
     EXPECT_EQ(host_.presentCount(), before + 2);
