@@ -205,8 +205,7 @@ public:
     // failure (no memory, a failed listing); what was attached stays.
     bool scanDirectory(DirectoryNode* parent);
     bool listArchive(GroupNode* group);
-    // Reads an archive listing (the archiver's output) into group; a
-    // listing that breaks off marks the group unreadable.
+    // Reads an archive listing (the archiver's output) into group.
     enum ListingResult { LISTING_READ, LISTING_BROKEN, LISTING_NO_MEMORY };
     ListingResult readListing(std::FILE* listing, GroupNode* group);
     ListingResult readListingText(const char* text, std::size_t length, GroupNode* group);

@@ -386,6 +386,8 @@ public:
         if (keyed) {
             if (const std::string* text = cache_->find(key)) {
                 const Library::ListingResult result = library_.readListingText(text->data(), text->size(), group);
+                if (result == Library::LISTING_BROKEN)
+                    library_.markUnreadable(group, "the archiver's listing breaks off");
                 library_.showProgressIfDue();
                 return result != Library::LISTING_NO_MEMORY;
             }
@@ -570,7 +572,9 @@ private:
             else library_.markUnreadable(job.group, "the listing cannot be read");
         } else {
             const Library::ListingResult result = library_.readListingText(text_.data(), length, job.group);
-            if (result == Library::LISTING_READ && job.keyed)
+            if (result == Library::LISTING_BROKEN)
+                library_.markUnreadable(job.group, "the archiver's listing breaks off");
+            else if (result == Library::LISTING_READ && job.keyed)
                 cache_->keep(job.key, text_.data(), length, library_.listingCacheSettle);
             ok = result != Library::LISTING_NO_MEMORY;
         }
@@ -688,6 +692,7 @@ bool Library::listArchiveHere(GroupNode* group) {
     }
     const ListingResult result = readListing(listing, group);
     std::fclose(listing);
+    if (result == LISTING_BROKEN) markUnreadable(group, "the archiver's listing breaks off");
     return result != LISTING_NO_MEMORY;
 }
 
@@ -713,12 +718,8 @@ Library::ListingResult Library::readListingText(const char* text, std::size_t le
     char line[LINE_SIZE];
     // A listing that ends before its title, header or closing line is a
     // broken listing, never read past its end.
-    const auto broken = [this, group] {
-        markUnreadable(group, "the archiver's listing breaks off");
-        return LISTING_BROKEN;
-    };
     do {
-        if (!listing.next(line)) return broken();
+        if (!listing.next(line)) return LISTING_BROKEN;
     } while (std::strncmp(line, "Searching ZIP:", 14) != 0);
     if (const char* dash = std::strstr(line, " - ")) {
         if (!group->comment.assign(dash + 3)) return LISTING_NO_MEMORY;
@@ -726,18 +727,18 @@ Library::ListingResult Library::readListingText(const char* text, std::size_t le
 
     const char* header;
     do {
-        if (!listing.next(line)) return broken();
+        if (!listing.next(line)) return LISTING_BROKEN;
     } while (!(header = std::strstr(line, "Name")));
     const std::size_t nameColumn = std::size_t(header - line);
-    if (!listing.next(line)) return broken();  // the rule line
+    if (!listing.next(line)) return LISTING_BROKEN;  // the rule line
 
     FileNode* previous = nullptr;
     for (;;) {
-        if (!listing.next(line)) return broken();
+        if (!listing.next(line)) return LISTING_BROKEN;
         const std::size_t length = std::strlen(line);
         if (length > nameColumn && line[nameColumn] == '-') return LISTING_READ;
         // An entry line too short to hold a name is not a listing we know.
-        if (length <= nameColumn) return broken();
+        if (length <= nameColumn) return LISTING_BROKEN;
         const long long bytes = std::strtoll(line, nullptr, 10);
         char name[NODE_NAME_SIZE];
         copyField(name, line + nameColumn, NODE_NAME_SIZE - 1);
@@ -750,7 +751,7 @@ Library::ListingResult Library::readListingText(const char* text, std::size_t le
             group->child = file;
         }
         previous = file;
-        if (!listing.next(line)) return broken();
+        if (!listing.next(line)) return LISTING_BROKEN;
         // The comment whole, as long as the line gives it.
         if (std::strlen(line) >= 10 && !file->comment.assign(line + 9)) return LISTING_NO_MEMORY;
         ++fileCount;
