@@ -14,7 +14,7 @@ namespace archiver::lz {
     X(zip_error_fini) X(zip_error_init) X(zip_error_init_with_code) X(zip_error_set)                   \
     X(zip_error_to_data) X(zip_open_from_source) X(zip_source_function_create)                         \
     X(zip_error_strerror) X(zip_fclose) X(zip_file_add) X(zip_file_get_comment) X(zip_file_get_error)  \
-    X(zip_file_get_external_attributes) X(zip_file_replace) X(zip_file_set_comment)                    \
+    X(zip_file_get_external_attributes) X(zip_file_rename) X(zip_file_replace) X(zip_file_set_comment)                    \
     X(zip_file_set_mtime) X(zip_fopen_index) X(zip_fread) X(zip_get_error)  \
     X(zip_get_name) X(zip_get_num_entries) X(zip_open)                                                \
     X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_file) X(zip_source_free) X(zip_stat_index) X(zip_stat_init)

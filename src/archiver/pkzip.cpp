@@ -1,8 +1,9 @@
 // pkzip: lists an archive, prints or sets its comment or a file's comment,
-// adds and deletes files. Exit status 0, or the classic codes: 2/3 error in
-// the archive, 12 nothing to add or delete, 13 file not found, 14 disk full,
-// 16 bad parameters (a comment missing on standard input or too long among
-// them), 18 could not open a file.
+// adds, deletes and renames files. Exit status 0, or the classic codes: 2/3
+// error in the archive, 12 nothing to add or delete, 13 file not found, 14
+// disk full, 16 bad parameters (a comment missing on standard input or too
+// long, a new name that is no DOS name or is taken, among them), 18 could not
+// open a file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,12 +45,16 @@ void usage(std::FILE* out) {
         "  -cv FILE    print the whole first line of FILE's comment the same way\n"
         "  -a X:FILE   add FILE (replacing a file of the same name); creates the archive\n"
         "  -d FILE     delete FILE\n"
+        "  -n FILE NEW rename FILE to NEW (a DOS 8.3 name, blanks allowed inside) in\n"
+        "              place: its data, CRC, time and comment and the other files stay\n"
+        "              as they are; refused when another file is named NEW\n"
+        "  -no FILE NEW  the same, replacing the other file named NEW\n"
         "Drives come from TOVANEL_DRIVES (\"A=/media/floppy;D=/srv/samples\"); C: is\n"
         "the directory started in.\n"
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
         "13 file not found, 14 disk full, 16 bad parameters, no comment on standard\n"
-        "input or a comment past 65535 bytes, 18 cannot open a file. A failure\n"
-        "changes nothing.\n",
+        "input or a comment past 65535 bytes, a new name that is no DOS name or (-n)\n"
+        "is taken, 18 cannot open a file. A failure changes nothing.\n",
         out);
 }
 
@@ -354,6 +359,55 @@ int remove(const char* arch, const char* file) {
     return commit(archive, where.shownName);
 }
 
+// -n and -no: only the entry's name changes (a path it is stored under
+// stays); libzip copies the data of every entry as it is, and the archive
+// is replaced whole, as for the other changes.
+int renameEntry(const char* arch, const char* file, const char* newName, bool replace) {
+    if (!dos::isShortName(newName)) {
+        fail(kProgram, std::string(newName) + ": not a DOS name, nothing renamed");
+        return kBadParameters;
+    }
+    archiver::Location where;
+    int status = kOk;
+    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
+    if (!archive) return status;
+    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
+    const archiver::Entry* entry = archiver::findEntry(entries, file);
+    if (!entry) {
+        lz::zip_discard(archive);
+        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", nothing renamed");
+        return kNotFound;
+    }
+    const std::size_t slash = entry->storedName.find_last_of('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : entry->storedName.substr(0, slash + 1);
+    const std::string stored = prefix + newName;
+    for (const archiver::Entry& other : entries) {
+        if (other.index == entry->index) continue;
+        const std::size_t cut = other.storedName.find_last_of('/');
+        const std::string plain = cut == std::string::npos ? other.storedName : other.storedName.substr(cut + 1);
+        if (!dos::sameName(other.dosName.c_str(), newName) && !dos::sameName(plain.c_str(), newName) &&
+            !dos::sameName(other.storedName.c_str(), stored.c_str()))
+            continue;
+        if (!replace) {
+            lz::zip_discard(archive);
+            fail(kProgram, std::string(newName) + ": already in " + where.shownName + ", nothing renamed");
+            return kBadParameters;
+        }
+        if (lz::zip_delete(archive, other.index) != 0) {
+            fail(kProgram, other.dosName + ": cannot replace (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+            lz::zip_discard(archive);
+            return kCannotOpen;
+        }
+    }
+    // A DOS name is plain ASCII (or code page 437): stored as it is.
+    if (lz::zip_file_rename(archive, entry->index, stored.c_str(), ZIP_FL_ENC_CP437) != 0) {
+        fail(kProgram, std::string(file) + ": cannot rename (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
+        lz::zip_discard(archive);
+        return kCannotOpen;
+    }
+    return commit(archive, where.shownName);
+}
+
 bool isListOption(const std::string& option) {
     if (option.size() < 2 || option[0] != '-' || (option[1] != 'v' && option[1] != 'V')) return false;
     for (std::size_t i = 2; i < option.size(); ++i)
@@ -380,9 +434,10 @@ int main(int argc, char** argv) {
     std::string option = argv[2];
     for (char& c : option)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    int wanted = isListOption(option) || option == "-z" || option == "-zv" ? 3 : 4;
+    const bool renaming = option == "-n" || option == "-no";
+    int wanted = isListOption(option) || option == "-z" || option == "-zv" ? 3 : renaming ? 5 : 4;
     if (!isListOption(option) && option != "-z" && option != "-c" && option != "-zv" && option != "-cv" &&
-        option != "-a" && option != "-d") {
+        option != "-a" && option != "-d" && !renaming) {
         fail(kProgram, "unknown option " + std::string(argv[2]) + " (see --help)");
         return kBadParameters;
     }
@@ -397,5 +452,6 @@ int main(int argc, char** argv) {
     if (option == "-z") return archiveComment(arch);
     if (option == "-c") return fileComment(arch, argv[3]);
     if (option == "-a") return add(arch, argv[3]);
+    if (renaming) return renameEntry(arch, argv[3], argv[4], option == "-no");
     return remove(arch, argv[3]);
 }

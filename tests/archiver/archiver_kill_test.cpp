@@ -115,6 +115,10 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
     if (call.args[0] == "-c") after.entries["KICK05.W05"].second = "A round one";
     if (call.args[0] == "-d") after.entries.erase("KICK10.W10");
     if (call.args[0] == "-e") extracted = call.args[1];
+    if (call.args[0] == "-n") {
+        after.entries[call.args[2]] = after.entries[call.args[1]];
+        after.entries.erase(call.args[1]);
+    }
     const fs::path here = call.unzip ? a : c;
     auto start = [&] {
         std::vector<std::string> args{"C:\\LIB\\DRUMS\\KICKS"};
@@ -188,7 +192,9 @@ TEST_P(KilledArchiver, LeavesTheOldStateOrTheNewWholeAndNothingAfterTheNextRun) 
 
         // The next run ends the change and leaves nothing of the last.
         Result next = start().wait();
-        EXPECT_TRUE(next.status == 0 || (call.args[0] == "-d" && done && next.status == 12)) << next.err;
+        EXPECT_TRUE(next.status == 0 || (call.args[0] == "-d" && done && next.status == 12) ||
+                    (call.args[0] == "-n" && done && next.status == 13))
+            << next.err;
         EXPECT_TRUE(readState(archive) == after);
         EXPECT_EQ(strays(false), std::vector<std::string>{});
     }
@@ -202,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, KilledArchiver,
                                            Call{"ArchiveComment", false, {"-z"}, "Deep kicks\n"},
                                            Call{"FileComment", false, {"-c", "KICK05.W05"}, "A round one\n"},
                                            Call{"Delete", false, {"-d", "KICK10.W10"}, ""},
+                                           Call{"Rename", false, {"-n", "KICK03.W03", "KICK 3.W03"}, ""},
                                            Call{"Extract", true, {"-e", "KICK07.W07"}, ""}),
                          [](const ::testing::TestParamInfo<Call>& info) { return std::string(info.param.name); });
 
