@@ -19,6 +19,7 @@ void findDuplicatesCommand(Window* window, uint16_t code);  // "Find Duplicates"
 void printLibraryCommand(Window* window, uint16_t code);  // "Print Library"
 void moveCommand(Window* window, uint16_t code);          // "Move Group/File"
 void moveTaggedCommand(Window* window, uint16_t code);    // "Move Tagged Groups/Files"
+void renameCommand(Window* window, uint16_t code);        // "Rename"
 
 // The catalogue as the printed library: a tree of 80 columns, the totals
 // last. false when it could not be written whole.
@@ -47,6 +48,11 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why = null
 // 1, that file of its group, both scrolled into view; the focus goes to the
 // list that shows the choice.
 void showInMainWindow(Window& window, int16_t line, int16_t fileLine);
+
+// Both lists and the totals after a change of the tree or of a group's
+// files (a move, a rename); the directory list's selection on the node
+// given (when it is still listed).
+void showTreeChange(Window& window, const LibraryNode* select);
 
 // Where a group or directory lies in the library, as the tools show it:
 // "DRUMS\KICKS" (no leading backslash, the library root itself ""), cut at

@@ -274,9 +274,14 @@ int16_t lineOfNode(const LibraryNode* node) {
     return 0;
 }
 
-// Both lists and the totals after moves; the directory list's selection on
-// the node given (when it is still listed).
-void afterMoves(Window& window, const LibraryNode* select) {
+struct Tagged {
+    GroupNode* group;
+    FileNode* file;
+};
+
+}  // namespace
+
+void showTreeChange(Window& window, const LibraryNode* select) {
     library.buildDirectoryList();
     const int16_t line = select ? lineOfNode(select) : int16_t(0);
     if (line) directorySelection = line;
@@ -290,13 +295,6 @@ void afterMoves(Window& window, const LibraryNode* select) {
     transfer::redrawList(window, FILE_LIST);
     library.drawTotals(window);
 }
-
-struct Tagged {
-    GroupNode* group;
-    FileNode* file;
-};
-
-}  // namespace
 
 uint32_t crc32Of(const uint8_t* bytes, std::size_t size) {
     static uint32_t table[256];
@@ -353,7 +351,7 @@ void moveCommand(Window* window, uint16_t) {
         const std::string prompt = std::string("Move ") + group->name + " to :";
         const int16_t line = chooseDestination("Move Group", prompt.c_str(), false, directorySelection);
         if (!line) return;
-        if (moveGroup(group, library.directoryAt(line)) == Moved::DONE) afterMoves(*window, group);
+        if (moveGroup(group, library.directoryAt(line)) == Moved::DONE) showTreeChange(*window, group);
         return;
     }
     GroupNode* group = library.groupAt(directorySelection);
@@ -366,7 +364,7 @@ void moveCommand(Window* window, uint16_t) {
     if (to == group) return;
     MoveRun run;
     moveFile(run, group, file, to);
-    afterMoves(*window, group);
+    showTreeChange(*window, group);
 }
 
 void moveTaggedCommand(Window* window, uint16_t) {
@@ -390,7 +388,7 @@ void moveTaggedCommand(Window* window, uint16_t) {
             if (group->parent == to) continue;
             if (moveGroup(group, to) == Moved::FAILED) break;
         }
-        afterMoves(*window, current);
+        showTreeChange(*window, current);
         return;
     }
     std::vector<Tagged> files;
@@ -418,5 +416,5 @@ void moveTaggedCommand(Window* window, uint16_t) {
             if (moveFile(run, tagged.group, tagged.file, to) == Moved::FAILED) break;
         }
     }
-    afterMoves(*window, current);
+    showTreeChange(*window, current);
 }

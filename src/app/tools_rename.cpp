@@ -1,0 +1,207 @@
+// Rename: a file in its group's archive (the archiver renames the entry in
+// place, its data and comment untouched), a group's archive, a directory.
+// A wave keeps its number. The names typed follow the rules of Add; a name
+// that is taken is asked about for a file (it replaces the other one) and
+// refused for a group or a directory.
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/program.h"
+#include "app/tools.h"
+#include "library/archiver_runner.h"
+#include "library/library.h"
+#include "library/main_view.h"
+#include "library/program_state.h"
+#include "platform/dos.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_internal.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+namespace {
+
+constexpr uint8_t FIELD_NAME = 1;
+constexpr uint8_t BUTTON_OK = 2;
+constexpr uint8_t BUTTON_CANCEL = 3;
+
+// The dialog's geometry: labels from client column 1, values (and the field's text) from 14.
+constexpr uint8_t DIALOG_WIDTH = 38;
+constexpr uint8_t VALUE_COLUMN = 14;
+constexpr std::size_t PLACE_WIDTH = DIALOG_WIDTH - VALUE_COLUMN - 1;
+
+// What the dialog shows and edits.
+struct RenameRequest {
+    const char* title;      // "Rename File"
+    const char* kind;       // "File", "Group", "Directory"
+    const char* oldName;
+    const char* place;      // where it is: a group's or directory's path, "Root"
+    const char* fixedTail;  // shown after the field and not edited (a wave's ".W03"), or null
+};
+
+// The new name, edited in place in name (NAME_BUFFER_SIZE bytes, holding the
+// old one at first; at most room characters). true on Ok.
+bool askNewName(const RenameRequest& request, char* name, uint16_t room) {
+    Window dialog(21, 16, DIALOG_WIDTH, 8, request.title, WF_FRAMED | WF_MODAL, 60);
+    char label[16];
+    hidePointer();
+    std::snprintf(label, sizeof label, "%-10s:", request.kind);
+    drawString(uint8_t(dialog.column + 1), uint8_t(dialog.row + 1), label, 0);
+    drawString(uint8_t(dialog.column + VALUE_COLUMN), uint8_t(dialog.row + 1), request.oldName, 10);
+    drawString(uint8_t(dialog.column + 1), uint8_t(dialog.row + 2), "In        :", 0);
+    drawString(uint8_t(dialog.column + VALUE_COLUMN), uint8_t(dialog.row + 2), request.place, 10);
+    if (request.fixedTail)
+        drawString(uint8_t(dialog.column + VALUE_COLUMN + room + 2), uint8_t(dialog.row + 4), request.fixedTail, 0);
+    showPointer();
+    dialog.addEditField(FIELD_NAME, VALUE_COLUMN, 4, "New Name  : ", uint8_t(room), name, room, 0, nullptr,
+                        nullptr, 0);
+    dialog.addButton(BUTTON_OK, 6, 6, "  &Ok  ");
+    dialog.addButton(BUTTON_CANCEL, 24, 6, "&Cancel");
+    for (;;) {
+        if (dialog.waitEvent() != EV_CONTROL) continue;
+        transfer::pauseAfterControl();
+        if (dialog.source == BUTTON_OK) return true;
+        if (dialog.source == BUTTON_CANCEL || dialog.source == 0) return false;
+    }
+}
+
+void upperCase(char* name) {
+    for (; *name; ++name) *name = char(std::toupper(uint8_t(*name)));
+}
+
+// A file's name: an 8.3 name, blanks allowed inside its name part, as the
+// sampler writes them ("DRUM 1.W02"), none in the extension.
+bool acceptFileName(char* name) {
+    upperCase(name);
+    const char* dot = std::strchr(name, '.');
+    return dos::isShortName(name) && !(dot && std::strchr(dot, ' '));
+}
+
+void refused(const char* title, const char* text) { titledMessageBox(title, text, ICON_EXCLAMATION, MB_OK); }
+
+void failed(const char* title, const char* text) {
+    const std::string message = std::string(text) + "\n" + dos::lastError();
+    titledMessageBox(title, message.c_str(), ICON_EXCLAMATION, MB_OK);
+}
+
+FileNode* otherFileNamed(GroupNode* group, const FileNode* self, const char* name) {
+    for (LibraryNode* node = group->child; node; node = node->next)
+        if (node != self && dos::sameName(node->name, name)) return static_cast<FileNode*>(node);
+    return nullptr;
+}
+
+// The library's path, the directory chain down to directory (none: the
+// library's root), a backslash and name.
+bool pathIn(const DirectoryNode* directory, const char* name, char* out, std::size_t size) {
+    out[0] = 0;
+    return transfer::append(out, size, library.path) && library.appendDirectoryPath(out, size, directory) &&
+           transfer::append(out, size, "\\") && transfer::append(out, size, name);
+}
+
+void placeOf(const DirectoryNode* directory, const GroupNode* group, char* out) {
+    libraryPlace(directory, group, out, PLACE_WIDTH);
+    if (!out[0]) std::snprintf(out, PLACE_WIDTH + 1, "Root");
+}
+
+void renameFile(Window& window, GroupNode* group, FileNode* file) {
+    constexpr const char* title = "Rename File";
+    // A wave keeps its number: only the part before it is edited.
+    const bool wave = isWaveName(file->name);
+    const char* dot = std::strchr(file->name, '.');
+    const std::string tail = wave ? std::string(dot) : std::string();
+    char name[NAME_BUFFER_SIZE];
+    std::snprintf(name, sizeof name, "%.*s", int(wave ? dot - file->name : int(std::strlen(file->name))),
+                  file->name);
+    char place[PLACE_WIDTH + 1];
+    placeOf(nullptr, group, place);
+    const RenameRequest request{title, "File", file->name, place, wave ? tail.c_str() : nullptr};
+    if (!askNewName(request, name, wave ? 8 : 12)) return;
+    char newName[NAME_BUFFER_SIZE];
+    if (std::snprintf(newName, sizeof newName, "%s%s", name, tail.c_str()) >= int(sizeof newName) ||
+        !acceptFileName(newName)) {
+        refused(title, "Not a valid name !");
+        return;
+    }
+    if (dos::sameName(newName, file->name)) return;
+    FileNode* other = otherFileNamed(group, file, newName);
+    if (other && !transfer::askOverwrite(newName)) return;
+
+    char archive[LIBRARY_PATH_SIZE] = "";
+    if (!library.archivePath(archive, group)) {
+        transfer::showPathTooLong();
+        return;
+    }
+    const char* arguments[] = {archive, other ? "-no" : "-n", file->name, newName, nullptr};
+    selectPointer(POINTER_BUSY);
+    const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+    selectPointer(POINTER_ARROW);
+    if (status != 0) {
+        transfer::showTransferFailed(status);
+        return;
+    }
+    if (other) library.removeNode(group, other);
+    std::snprintf(file->name, sizeof file->name, "%s", newName);
+    library.fileTextChanged();
+    transfer::updateArchiveSize(library, group);
+    showTreeChange(window, group);
+}
+
+// A group (its archive) or a directory: the rules of Add, a name that is
+// taken refused.
+void renameInTree(Window& window, LibraryNode* node, DirectoryNode* parent) {
+    const bool group = node->kind() == NODE_GROUP;
+    const char* title = group ? "Rename Group" : "Rename Directory";
+    char name[NAME_BUFFER_SIZE];
+    std::snprintf(name, sizeof name, "%s", node->name);
+    char place[PLACE_WIDTH + 1];
+    placeOf(parent, nullptr, place);
+    if (!askNewName({title, group ? "Group" : "Directory", node->name, place, nullptr}, name, group ? 8 : 12))
+        return;
+    if (!(group ? acceptGroupName(name) : acceptDirectoryName(name))) {
+        refused(title, "Not a valid name !");
+        return;
+    }
+    if (dos::sameName(name, node->name)) return;
+    if (nameTaken(library, parent, name, group)) {
+        refused(title, group ? "Group already exists !" : "Directory already exists !");
+        return;
+    }
+    const char* extension = group ? ".ZIP" : "";
+    const std::string from = std::string(node->name) + extension, to = std::string(name) + extension;
+    char fromPath[dos::PATH_SIZE], toPath[dos::PATH_SIZE];
+    if (!pathIn(parent, from.c_str(), fromPath, sizeof fromPath) ||
+        !pathIn(parent, to.c_str(), toPath, sizeof toPath)) {
+        transfer::showPathTooLong();
+        return;
+    }
+    // A group that was never imported into has no archive yet: only its
+    // name changes. An archive keeps its comment, the node its tags.
+    const bool onDisk = !group || transfer::fileExists(fromPath);
+    if (onDisk && !dos::renameFile(fromPath, toPath)) {
+        failed(title, group ? "Group cannot be renamed !" : "Directory cannot be renamed !");
+        return;
+    }
+    std::snprintf(node->name, sizeof node->name, "%s", name);
+    showTreeChange(window, node);
+}
+
+}  // namespace
+
+void renameCommand(Window* window, uint16_t) {
+    if (!window || library.directoryLineCount == 0 || library.path[0] == 0) return;
+    if (window->focus == DIRECTORY_LIST) {
+        if (directorySelection <= 1) return;
+        if (DirectoryNode* directory = library.directoryAt(directorySelection))
+            renameInTree(*window, directory, directory->parent);
+        else if (GroupNode* group = library.groupAt(directorySelection))
+            renameInTree(*window, group, group->parent);
+        return;
+    }
+    GroupNode* group = library.groupAt(directorySelection);
+    FileNode* file = library.fileAt(directorySelection, fileSelection);
+    if (group && file) renameFile(*window, group, file);
+}

@@ -1,0 +1,244 @@
+// Rename through the whole program, with the real archivers: a file renamed
+// in its archive (as Info-ZIP reads it afterwards: the same data, CRC and
+// comment, the other files untouched), a wave keeping its number, a group's
+// archive and a directory renamed on the disk, and the names that are taken
+// or not valid.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_fixture.h"
+#include "support/pixels.h"
+
+namespace apptest {
+namespace {
+
+using support::screenShows;
+
+constexpr uint16_t KEY_R = 0x1352, KEY_T = 0x1454, BACKSPACE = 0x0E08;
+
+class RenameTool : public AppSession {
+protected:
+    // LIB: DRUMS\KICKS (KICK01.W01, KICK02.W02, README.TXT), DRUMS\SNARES,
+    // OLD\SET1.
+    void SetUp() override {
+        AppSession::SetUp();
+        makeGroup("LIB/DRUMS/KICKS.ZIP", "Kicks, dry",
+                  {{"KICK01.W01", 3500, "Bright kick"}, {"KICK02.W01", 1500, "Dull kick"}, {"README.TXT", 20, "Notes"}});
+        makeGroup("LIB/DRUMS/SNARES.ZIP", "Snares", {{"SNAP.W01", 700, "Snap"}});
+        makeGroup("LIB/OLD/SET1.ZIP", "Old set", {{"TOM.W03", 900, "Tom"}});
+        configure("LIB");
+    }
+
+    std::string names(const std::string& archive) { return shell("zipinfo -1 '" + path(archive) + "' 2>&1"); }
+    // Info-ZIP's word on every entry but its name: sizes, method, time, CRC.
+    std::string details(const std::string& archive) {
+        return shell("unzip -v '" + path(archive) + "' 2>&1 | grep -E '^ *[0-9]+ +(Defl|Stored)' | cut -c1-58");
+    }
+    bool archiveSound(const std::string& archive) {
+        return shell("unzip -tq '" + path(archive) + "' 2>&1").find("No errors detected") != std::string::npos;
+    }
+
+    // R on the current object, the field emptied, the new name typed, Ok.
+    void renameTo(const std::string& typed, const std::string& shown) {
+        script().key(KEY_R).wait(50);
+        check([shown] { EXPECT_TRUE(screenShows(shown)); });
+        script().key(END);
+        for (int i = 0; i < 12; ++i) script().key(BACKSPACE);
+        script().type(typed).key(ENTER).wait(50);
+    }
+    void selectFile(const std::string& group, int fileLine) {
+        selectLine(group);
+        script().key(TAB);
+        for (int i = 1; i < fileLine; ++i) script().key(DOWN);
+    }
+};
+
+TEST_F(RenameTool, AWaveKeepsItsNumberDataAndComment) {
+    const std::string before = details("LIB/DRUMS/KICKS.ZIP");
+    selectFile("KICKS", 1);
+    // The dialog edits the name part; the number stays beside it.
+    renameTo("kick 1", "Rename File");
+    check([&] {
+        EXPECT_EQ(names("LIB/DRUMS/KICKS.ZIP"), "KICK 1.W01\nKICK02.W01\nREADME.TXT\n");
+        EXPECT_EQ(details("LIB/DRUMS/KICKS.ZIP"), before);
+        EXPECT_EQ(fileComment("LIB/DRUMS/KICKS.ZIP", "KICK 1.W01"), "Bright kick");
+        EXPECT_EQ(archiveComment("LIB/DRUMS/KICKS.ZIP"), "Kicks, dry");
+        EXPECT_TRUE(archiveSound("LIB/DRUMS/KICKS.ZIP"));
+        EXPECT_STREQ(library.fileAt(lineOf("KICKS"), 1)->name, "KICK 1.W01");
+        EXPECT_TRUE(screenShows("KICK 1   W01"));
+        EXPECT_EQ(library.fileCount, 5);
+    });
+    // Any other file takes a whole 8.3 name.
+    script().key(DOWN).key(DOWN);
+    renameTo("notes.doc", "README.TXT");
+    check([&] {
+        EXPECT_EQ(names("LIB/DRUMS/KICKS.ZIP"), "KICK 1.W01\nKICK02.W01\nNOTES.DOC\n");
+        EXPECT_EQ(fileComment("LIB/DRUMS/KICKS.ZIP", "NOTES.DOC"), "Notes");
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(RenameTool, ATakenFileNameIsAskedAboutAndReplacedOnlyOnYes) {
+    const std::string kept = shell("unzip -v '" + path("LIB/DRUMS/KICKS.ZIP") + "' | grep KICK01 | cut -c1-58");
+    selectFile("KICKS", 1);
+    renameTo("kick02", "Rename File");
+    check([] { EXPECT_TRUE(screenShows("KICK02.W01 File Exists. Overwrite ?")); });
+    script().key(platform::altKeyCode('n')).wait(50);
+    check([&] { EXPECT_EQ(names("LIB/DRUMS/KICKS.ZIP"), "KICK01.W01\nKICK02.W01\nREADME.TXT\n"); });
+    renameTo("kick02", "Rename File");
+    script().key(platform::altKeyCode('y')).wait(50);
+    check([&] {
+        EXPECT_EQ(names("LIB/DRUMS/KICKS.ZIP"), "KICK02.W01\nREADME.TXT\n");
+        EXPECT_EQ(shell("unzip -v '" + path("LIB/DRUMS/KICKS.ZIP") + "' | grep KICK02 | cut -c1-58"), kept);
+        EXPECT_EQ(fileComment("LIB/DRUMS/KICKS.ZIP", "KICK02.W01"), "Bright kick");
+        EXPECT_EQ(library.fileLineCount, 2);
+        EXPECT_STREQ(library.fileAt(lineOf("KICKS"), 1)->name, "KICK02.W01");
+        EXPECT_EQ(library.fileCount, 4);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(RenameTool, NamesThatAreNoDosNamesAreRefused) {
+    selectFile("KICKS", 3);
+    const char* refused[] = {"a*b.txt", "two.ext.x", "notes.t t", " lead.txt", ".txt", ""};
+    for (const char* typed : refused) {
+        renameTo(typed, "Rename File");
+        check([typed] { EXPECT_TRUE(screenShows("Not a valid name !")) << typed; });
+        script().key(ENTER).wait(50);
+    }
+    // Blanks inside the name part are the sampler's own.
+    renameTo("my notes.txt", "Rename File");
+    check([&] { EXPECT_EQ(names("LIB/DRUMS/KICKS.ZIP"), "KICK01.W01\nKICK02.W01\nMY NOTES.TXT\n"); });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(RenameTool, AGroupsArchiveIsRenamedWithItsCommentAndTags) {
+    const std::string before = details("LIB/DRUMS/KICKS.ZIP");
+    selectLine("KICKS");
+    script().key(KEY_T);
+    renameTo("snares", "Rename Group");
+    check([] { EXPECT_TRUE(screenShows("Group already exists !")); });
+    script().key(ENTER).wait(50);
+    renameTo("a.b", "Rename Group");
+    check([] { EXPECT_TRUE(screenShows("Not a valid name !")); });
+    script().key(ENTER).wait(50);
+    renameTo("beats", "DRUMS");
+    check([&] {
+        EXPECT_FALSE(shell("ls '" + path("LIB/DRUMS") + "'").find("KICKS.ZIP") != std::string::npos);
+        EXPECT_EQ(details("LIB/DRUMS/BEATS.ZIP"), before);
+        EXPECT_EQ(archiveComment("LIB/DRUMS/BEATS.ZIP"), "Kicks, dry");
+        const int line = lineOf("BEATS");
+        ASSERT_GT(line, 0);
+        EXPECT_EQ(directorySelection, line);
+        EXPECT_TRUE(library.groupAt(line)->tagged);
+        EXPECT_TRUE(library.fileAt(line, 1)->tagged);
+        EXPECT_EQ(library.taggedCount, 3);
+        EXPECT_TRUE(screenShows("BEATS"));
+    });
+    EXPECT_EQ(run(), 0);
+    // The next start finds it under its new name.
+    restart();
+    check([] { EXPECT_GT(lineOf("BEATS"), 0); EXPECT_EQ(lineOf("KICKS"), 0); });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(RenameTool, ADirectoryIsRenamedOnTheDiskWithWhatItHolds) {
+    writeFile(path("LIB/NOTES"), "a file of that name");
+    selectLine("DRUMS");
+    for (const char* taken : {"old", "notes"}) {
+        renameTo(taken, "Rename Directory");
+        check([] { EXPECT_TRUE(screenShows("Directory already exists !")); });
+        script().key(ENTER).wait(50);
+    }
+    renameTo("beats", "Rename Directory");
+    check([&] {
+        EXPECT_EQ(names("LIB/BEATS/KICKS.ZIP"), "KICK01.W01\nKICK02.W01\nREADME.TXT\n");
+        EXPECT_GT(lineOf("BEATS"), 0);
+        EXPECT_EQ(lineOf("DRUMS"), 0);
+        EXPECT_GT(lineOf("KICKS"), 0);
+    });
+    // Its groups are found where they are now.
+    selectLine("KICKS");
+    renameTo("kick", "Rename Group");
+    check([&] { EXPECT_EQ(names("LIB/BEATS/KICK.ZIP"), "KICK01.W01\nKICK02.W01\nREADME.TXT\n"); });
+    EXPECT_EQ(run(), 0);
+}
+
+TEST_F(RenameTool, RootAndEscapeChangeNothing) {
+    selectLine("DRUMS");
+    script().key(HOME).key(KEY_R).wait(50);  // Root: nothing opens
+    check([] { EXPECT_FALSE(support::screenContains("Rename")); });
+    selectLine("KICKS");
+    script().key(KEY_R).wait(50).type("X").key(ESC).wait(50);
+    check([&] {
+        EXPECT_GT(lineOf("KICKS"), 0);
+        EXPECT_FALSE(support::screenContains("Rename Group"));
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The dialog with the longest texts it is given (an 8.3 name, a group many
+// directories deep) and with short ones: what it draws stays inside its
+// frame, and closing it leaves the screen as it was.
+class RenameLook : public RenameTool {
+protected:
+    void SetUp() override {
+        AppSession::SetUp();
+        makeGroup("LIB/ABCDEFGH.IJK/BCDEFGHI.JKL/CDEFGHIJ.KLM/DEFGHIJK.LMN/LONGNAME.ZIP", "Long",
+                  {{"ABCDEFGH.W64", 100, "Wave"}, {"ABCDEFGH.TXT", 10, "Text"}});
+        makeGroup("LIB/G.ZIP", "Short", {{"A.W01", 100, "Wave"}});
+        configure("LIB");
+    }
+    // Opens the dialog on what is current, keeps its picture, closes it.
+    void look(const std::string& shot, const std::string& shown) {
+        script().call([this] { before_ = support::copyFrame(); });
+        script().key(KEY_R).wait(50);
+        script().call([this, shot, shown] {
+            EXPECT_TRUE(screenShows(shown)) << shot;
+            const support::FrameCopy open = support::copyFrame();
+            // The window's frame and shadow: columns 20 to 60, rows 15 to 26.
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const bool inside = x >= 8 * 20 && x < 8 * 61 && y >= 12 * 15 && y < 12 * 27;
+                    if (!inside && open[std::size_t(y) * 640 + std::size_t(x)] != before_[std::size_t(y) * 640 + std::size_t(x)]) {
+                        ADD_FAILURE() << shot << ": drawn outside the dialog at " << x << ", " << y;
+                        return;
+                    }
+                }
+            host().savePng(support::artifactsDir() + "/rename-" + shot + ".png");
+        });
+        script().key(ESC).wait(50);
+        script().call([this, shot] {
+            EXPECT_EQ(support::describeDifference(before_, support::copyFrame()), "") << shot;
+        });
+    }
+    support::FrameCopy before_;
+};
+
+TEST_F(RenameLook, LongAndShortNamesStayInsideTheFrame) {
+    selectLine("LONGNAME");
+    script().key(TAB);
+    look("long-wave", "...");
+    script().key(DOWN);
+    look("long-file", "ABCDEFGH.TXT");
+    script().key(TAB);
+    look("long-group", "LONGNAME");
+    script().key(UP);
+    look("long-directory", "DEFGHIJK.LMN");
+    selectLine("G");
+    look("short-group", "Root");
+    script().key(TAB);
+    look("short-wave", "A.W01");
+    EXPECT_EQ(run(), 0);
+}
+
+}  // namespace
+}  // namespace apptest
