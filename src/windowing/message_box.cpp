@@ -137,6 +137,11 @@ int heightFor(const char* text, int panelColumns, int height, int rowsBesideText
 // negative offset still lands left of the interior's first cell.
 uint8_t cell(int value) { return static_cast<uint8_t>(value); }
 
+// A button's column: its outline and focus mark reach a pixel or two left
+// of its first cell, so a button in the interior's first column would be
+// drawn over the frame; it stands one column in (the narrowest boxes).
+uint8_t buttonColumn(int value) { return cell(value < 1 ? 1 : value); }
+
 }  // namespace
 
 uint8_t messageBox(uint8_t givenWidth, uint8_t givenHeight, uint8_t picture, const char* text,
@@ -154,12 +159,12 @@ uint8_t messageBox(uint8_t givenWidth, uint8_t givenHeight, uint8_t picture, con
                   WF_FRAMED | WF_MODAL, 60);
     const uint8_t buttonRow = cell(height - 2);
     if (buttons == MB_OK) {
-        window.addButton(1, cell(width / 2 - 4), buttonRow, OK_LABEL);
+        window.addButton(1, buttonColumn(width / 2 - 4), buttonRow, OK_LABEL);
     } else if (buttons == MB_OKCANCEL) {
-        window.addButton(1, cell(width / 3 - 4), buttonRow, OK_LABEL);
+        window.addButton(1, buttonColumn(width / 3 - 4), buttonRow, OK_LABEL);
         window.addButton(2, cell(width - width / 3 - 2), buttonRow, CANCEL_LABEL);
     } else if (buttons == MB_YESNO) {
-        window.addButton(1, cell(width / 3 - 4), buttonRow, YES_LABEL);
+        window.addButton(1, buttonColumn(width / 3 - 4), buttonRow, YES_LABEL);
         window.addButton(2, cell(width - width / 3 - 2), buttonRow, NO_LABEL);
     }
     window.addTextPanel(0, 7, 1, cell(width - 7), cell(height - 3));
@@ -184,12 +189,12 @@ uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint
                   WF_FRAMED | WF_MODAL, 60);
     const uint8_t buttonRow = cell(height - 1);
     if (buttons == MB_OK) {
-        window.addButton(1, cell(width / 2 - 4), buttonRow, OK_LABEL);
+        window.addButton(1, buttonColumn(width / 2 - 4), buttonRow, OK_LABEL);
     } else if (buttons == MB_OKCANCEL) {
-        window.addButton(1, cell(width / 2 - 8), buttonRow, OK_LABEL);
+        window.addButton(1, buttonColumn(width / 2 - 8), buttonRow, OK_LABEL);
         window.addButton(2, cell(width / 2 + 3), buttonRow, CANCEL_LABEL);
     } else if (buttons == MB_YESNO) {
-        window.addButton(1, cell(width / 2 - 8), buttonRow, YES_LABEL);
+        window.addButton(1, buttonColumn(width / 2 - 8), buttonRow, YES_LABEL);
         window.addButton(2, cell(width / 2 + 2), buttonRow, NO_LABEL);
     }
     window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1), cell(height - 2));
@@ -217,11 +222,10 @@ uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char*
 
     Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
                   WF_FRAMED | WF_MODAL, 60);
-    int buttonColumn = (width - (sum - 4)) / 2;
+    int column = (width - (sum - 4)) / 2;
     for (int i = 0; i < labelCount; ++i) {
-        window.addButton(static_cast<uint8_t>(i + 1), cell(buttonColumn), cell(height - 1),
-                         labels[i]);
-        buttonColumn += textLength(labels[i]) + 4;
+        window.addButton(static_cast<uint8_t>(i + 1), buttonColumn(column), cell(height - 1), labels[i]);
+        column += textLength(labels[i]) + 4;
     }
     window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1), cell(height - 2));
     if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
