@@ -56,10 +56,14 @@ void Desktop::draw() {
              11, PATTERN_SOLID);
     for (uint8_t i = 0; i < pullDownCount; ++i)
         drawHotString(pullDowns[i]->column, barRow, pullDowns[i]->title, 0, 0);
+    drawDesktopEdge();
+    showPointer();
+}
+
+void drawDesktopEdge() {
     const int16_t edgeBottom = static_cast<int16_t>(12 * (barRow + 1) - 1);
     drawLine(0, 0, 0, edgeBottom, 11, PATTERN_SOLID);
     drawLine(1, 0, 1, edgeBottom, 15, PATTERN_SOLID);
-    showPointer();
 }
 
 uint16_t Desktop::openChain(Window* window, uint8_t k) {

@@ -36,3 +36,7 @@ private:
 // Cell row of the menu bar: 1 under a title line, else 0.
 extern uint8_t barRow;
 extern Desktop* currentDesktop;
+
+// The two lines down the left edge of the title line and the menu bar; the
+// first title's cell covers them, so its pull-down puts them back.
+void drawDesktopEdge();

@@ -28,7 +28,7 @@ MenuItem::MenuItem()
       submenu(nullptr) {}
 
 PullDown::PullDown(const char* title, uint8_t column, MenuItem* items, uint8_t itemCount)
-    : title(title), column(column), row(barRow), itemCount(itemCount), items(items) {
+    : title(title), column(column), row(barRow), textColumn(column), itemCount(itemCount), items(items) {
     uint8_t longestLabel = 0;
     uint8_t widestKey = 0;
     for (uint8_t i = 0; i < itemCount; ++i) {
@@ -44,6 +44,10 @@ PullDown::PullDown(const char* title, uint8_t column, MenuItem* items, uint8_t i
     y = static_cast<int16_t>(12 * (row + 1));
     width = static_cast<int16_t>(8 * (textWidth + 2));
     height = static_cast<int16_t>(12 * itemCount + 1);
+    if (x + width > SCREEN_WIDTH) {
+        x = static_cast<int16_t>(SCREEN_WIDTH - width > 0 ? SCREEN_WIDTH - width : 0);
+        textColumn = static_cast<uint8_t>(x / 8 + 1);
+    }
     // A title without a hot letter simply has no hot key.
     const char* amp = title ? std::strchr(title, '&') : nullptr;
     if (amp) {
@@ -61,6 +65,7 @@ void PullDown::drawTitle(uint8_t background) {
     fillCells(static_cast<uint8_t>(column - 1), barRow, static_cast<uint8_t>(titleLength() + 1), 1,
               background);
     if (title) drawHotString(column, barRow, title, 0, 0);
+    if (background == 11 && column <= 1) drawDesktopEdge();
 }
 
 void PullDown::draw() {
@@ -102,9 +107,9 @@ void PullDown::drawItem(uint8_t index, bool highlighted, bool textOnly) {
     uint8_t colour = highlighted ? 15 : 0;
     if (!item.enabled) colour = 7;
     const uint8_t textRow = static_cast<uint8_t>(row + 1 + index);
-    drawString(column, textRow, item.label, colour);
+    drawString(textColumn, textRow, item.label, colour);
     if (item.keyCode != 0 && item.keyText && item.keyTextLength)
-        drawString(static_cast<uint8_t>(column + textWidth - item.keyTextLength), textRow,
+        drawString(static_cast<uint8_t>(textColumn + textWidth - item.keyTextLength), textRow,
                    item.keyText, colour);
 }
 
@@ -224,7 +229,9 @@ uint8_t PullDown::findByKey(uint16_t key) const {
 }
 
 uint8_t PullDown::titleHit(int16_t px) const {
-    if (px < x) return 0;
-    const uint16_t right = static_cast<uint16_t>(x + 8 * (titleLength() + 1));
+    // The title's own cells, wherever the box stands.
+    const int16_t left = static_cast<int16_t>(8 * (column - 1));
+    if (px < left) return 0;
+    const uint16_t right = static_cast<uint16_t>(left + 8 * (titleLength() + 1));
     return static_cast<uint16_t>(px) <= right ? 1 : 0;
 }

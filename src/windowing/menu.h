@@ -51,6 +51,10 @@ public:
     const char* title;
     uint8_t column;
     uint8_t row;
+    // Where the item labels start: one cell in from the box's left edge.
+    // The box hangs below its title unless that would take it past the
+    // screen's right edge; then it moves left until it fits.
+    uint8_t textColumn;
     uint8_t textWidth = 0;
     uint8_t itemCount;
     MenuItem* items;

@@ -116,6 +116,52 @@ TEST_F(MenuBar, OpenPullDownDrawsBoxSeparatorsAndSelectedTitle) {
     EXPECT_EQ(reader.text(1, 1, 7), "Library");
 }
 
+TEST_F(MenuBar, APullDownThatWouldPassTheRightEdgeMovesLeftUntilItFits) {
+    // The program's seventh title, at column 63: its box would end at
+    // pixel 664.
+    MenuItem search[3] = {{"Find", "F", 0x0046, record},
+                          {"Find Next", "F3", 0x3D00, record},
+                          {"Find Duplicates", "CTRL-F", 0x0006, record}};
+    ASSERT_EQ(desktop.addPullDown("&Search", search, 3), 1);
+    desktop.draw();
+    const PullDown& pd = *desktop.pullDowns[6];
+    EXPECT_EQ(pd.column, 63);
+    EXPECT_EQ(std::tie(pd.x, pd.width), std::make_tuple(int16_t{640 - 192}, int16_t{192}));
+    EXPECT_EQ(pd.textColumn, 57);
+    // The six boxes that fit stay under their titles.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(desktop.pullDowns[i]->x, 8 * (desktop.pullDowns[i]->column - 1)) << i;
+        EXPECT_EQ(desktop.pullDowns[i]->textColumn, desktop.pullDowns[i]->column) << i;
+    }
+
+    const std::vector<uint8_t> before = frame();
+    std::vector<uint8_t> open;
+    host.call([&] { open = frame(); }).key(RAW_ESC);
+    EXPECT_EQ(desktop.dispatchKey(nullptr, platform::altKeyCode('S')), 7 << 8);
+    while (keyReady()) readKey();
+    const support::ScreenReader reader(open.data());
+    EXPECT_EQ(reader.text(57, 4, 22), "Find Duplicates CTRL-F");
+    EXPECT_EQ(reader.text(63, 1, 6), "Search");
+    // Everything the open menu changed lies in its box and its title.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const bool inBox = x >= pd.x && x < 640 && y >= pd.y && y < pd.y + pd.height;
+            const bool onTitle = y >= 12 && y < 24 && x >= 8 * 62 && x < 8 * 70;
+            if (!inBox && !onTitle) ASSERT_EQ(open[y * 640 + x], before[y * 640 + x]) << x << "," << y;
+        }
+    EXPECT_EQ(frame(), before);
+    // The title is hit where it stands, not where the box begins; an item
+    // is chosen by the mouse in the box's new place.
+    EXPECT_EQ(pd.titleHit(int16_t(8 * 62)), 1);
+    EXPECT_EQ(pd.titleHit(int16_t(8 * 61)), 0);
+    host.moveTo(8 * 64, 18).press().moveTo(8 * 58, int16_t(pd.y + 12 * 2 + 5)).release();
+    int16_t x, y;
+    readMouse(&x, &y);
+    ASSERT_EQ(readMouse(&x, &y), 1);
+    EXPECT_EQ(desktop.dispatchClick(nullptr, x, y), 0x0703);
+    EXPECT_EQ(calls, std::vector<uint16_t>{0x0703});
+}
+
 TEST_F(MenuBar, ThirteenthPullDownIsRefused) {
     for (int i = 6; i < 12; ++i) EXPECT_EQ(desktop.addPullDown("&X", items, 1), 1);
     EXPECT_EQ(desktop.addPullDown("&Y", items, 1), 0);
@@ -286,15 +332,9 @@ TEST_F(PullDownMouse, SeparatorHighlightsNothingAndReleaseThereChoosesNothing) {
     EXPECT_EQ(onSeparator[bandY * 640 + 4], 11);
     for (int yy = 24; yy < 24 + 73; ++yy)
         for (int xx = 1; xx < 175; ++xx) ASSERT_NE(onSeparator[yy * 640 + xx], 2) << xx << "," << yy;
-    // Closing gives back what lay under the box and the title unselected. The
-    // unselected title repaints its whole band, over the bar's two left edge
-    // lines on the first title's blank cell.
-    std::vector<uint8_t> after = frame();
-    for (int yy = 12; yy < 24; ++yy) {
-        EXPECT_EQ(after[yy * 640 + 1], 11);
-        after[yy * 640 + 1] = before[yy * 640 + 1];
-    }
-    EXPECT_EQ(after, before);
+    // Closing gives back what lay under the box and the title unselected,
+    // the bar's two left edge lines on the first title's blank cell too.
+    EXPECT_EQ(frame(), before);
 }
 
 TEST_F(PullDownMouse, PressOutsideClosesWithoutChoiceAndStaysHeld) {
