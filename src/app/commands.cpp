@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "controls/ccfield.h"
 #include "library/archiver_runner.h"
 #include "library/library.h"
 #include "library/program_state.h"
@@ -223,13 +224,20 @@ void editCommentCommand(Window* window, uint16_t) {
 }
 
 void logLibraryCommand(Window* window, uint16_t) {
+    // The run re-sorts the tree: the lists show the same group and file
+    // again, wherever they now are.
+    const ListPlace place = currentPlace();
     library.log(nullptr);
+    selectPlace(place);
+    shownSelection = directorySelection;
     refreshFileList(*window, directorySelection);
     // The new catalogue may have fewer lines than the lists are scrolled
     // past: a full draw brings their scroll range up to date and shows them
     // from the first line, where a refresh would show empty rows.
     window->controlAt(DIRECTORY_LIST)->draw();
     window->controlAt(FILE_LIST)->draw();
+    for (uint8_t slot : {DIRECTORY_LIST, FILE_LIST})
+        if (auto* list = static_cast<ListField*>(window->controlAt(slot))) list->scrollToCurrent();
     library.drawTotals(*window);
 }
 

@@ -26,6 +26,9 @@ public:
     uint8_t handleWheel(int16_t notches) override;
 
     void refresh(bool redrawRows);
+    // Scrolls, when the current item is out of view, so that it is the
+    // first row shown (as far as the strings allow) and repaints.
+    void scrollToCurrent();
     void drawRow(int i, bool highlighted);
     void drawRows();
     // Shows or removes the current item's mark (highlighted row, or the dotted

@@ -59,7 +59,8 @@ void ListField::markCurrent(bool on) {
             setRasterOp(RASTER_REPLACE);
             boxShown = on ? 1 : 0;
         }
-    } else if (top < *current && *current <= top + rows) {
+    } else if (top < *current && *current <= top + rows && *current <= *count) {
+        // A current line past the items (an empty list) has no bar.
         drawRow(*current - 1 - top, on);
     }
     showPointer();
@@ -90,6 +91,21 @@ uint16_t ListField::toggleFocus() {
 void ListField::refresh(bool redrawRows) {
     hidePointer();
     if (redrawRows) drawRows();
+    if (focused) markCurrent(true);
+    showPointer();
+}
+
+void ListField::scrollToCurrent() {
+    const int cur = *current;
+    if (cur < 1 || (top < cur && cur <= top + rows)) return;
+    int t = cur - 1;
+    if (t > *count - rows) t = *count - rows;
+    if (t < 0) t = 0;
+    if (t == top) return;
+    hidePointer();
+    top = int16_t(t);
+    if (scrollBar != nullptr) scrollBar->draw();
+    drawRows();
     if (focused) markCurrent(true);
     showPointer();
 }

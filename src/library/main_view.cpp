@@ -1,7 +1,11 @@
 #include "library/main_view.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "controls/ccfield.h"
 #include "library/library.h"
+#include "library/program_state.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
@@ -9,13 +13,85 @@
 
 void refreshFileList(Window& window, int16_t line) {
     library.buildFileList(line);
+    // The strip runs from above the file list to the interior's right edge:
+    // all of it is cleared, and a comment longer than it is cut there
+    // rather than drawn over the frame.
+    const int stripColumns = window.width / 8 - COMMENT_STRIP_COLUMN;
+    if (stripColumns <= 0) return;
     hidePointer();
-    fillRect(int16_t(window.x + 240), window.y, 224, 11, 11);
+    fillRect(int16_t(window.x + 8 * COMMENT_STRIP_COLUMN), window.y, int16_t(8 * stripColumns), 11, 11);
     if (const GroupNode* group = library.groupAt(line))
-        drawString(uint8_t(window.column + 30), window.row, group->comment, 0);
+        drawStringN(uint8_t(window.column + COMMENT_STRIP_COLUMN), window.row, group->comment,
+                    uint8_t(stripColumns > 255 ? 255 : stripColumns), 0, 0);
     showPointer();
 }
 
 void refreshList(Window& window, uint8_t slot, bool redrawRows) {
     if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->refresh(redrawRows);
+}
+
+namespace {
+
+// The names from the root down to directory, each after a '\\'; false when
+// they do not fit.
+bool appendNames(char* out, std::size_t size, const DirectoryNode* directory) {
+    if (!directory) return true;
+    if (!appendNames(out, size, directory->parent)) return false;
+    const std::size_t used = std::strlen(out);
+    const int n = std::snprintf(out + used, size - used, "\\%s", directory->name);
+    return n > 0 && std::size_t(n) < size - used;
+}
+
+// The place of a directory-list line, "" for Root and for a line that shows
+// no node (or whose names do not fit).
+void placeOf(int line, char* out, std::size_t size) {
+    out[0] = '\0';
+    if (const GroupNode* group = library.groupAt(line)) {
+        if (!appendNames(out, size, group->parent)) { out[0] = '\0'; return; }
+        const std::size_t used = std::strlen(out);
+        const int n = std::snprintf(out + used, size - used, "\\%s*", group->name);
+        if (n <= 0 || std::size_t(n) >= size - used) out[0] = '\0';
+    } else if (const DirectoryNode* directory = library.directoryAt(line)) {
+        if (!appendNames(out, size, directory)) out[0] = '\0';
+    }
+}
+
+}  // namespace
+
+ListPlace currentPlace() {
+    ListPlace place;
+    placeOf(directorySelection, place.node, sizeof place.node);
+    if (const FileNode* file = library.fileAt(directorySelection, fileSelection))
+        std::snprintf(place.file, sizeof place.file, "%s", file->name);
+    return place;
+}
+
+void selectPlace(const ListPlace& place) {
+    char wanted[sizeof place.node];
+    std::snprintf(wanted, sizeof wanted, "%s", place.node);
+    int found = 1;
+    // The node itself, then each directory above it, up to Root.
+    while (wanted[0] != '\0' && found == 1) {
+        char shown[sizeof wanted];
+        for (int line = 2; line <= library.directoryLineCount; ++line) {
+            placeOf(line, shown, sizeof shown);
+            if (std::strcmp(shown, wanted) == 0) {
+                found = line;
+                break;
+            }
+        }
+        if (found == 1) *std::strrchr(wanted, '\\') = '\0';
+    }
+    directorySelection = int16_t(found);
+    fileSelection = 1;
+    const GroupNode* group = library.groupAt(found);
+    if (!group || place.file[0] == '\0') return;
+    // Counted as the file list's lines are, in the group's order.
+    int fileLine = 1;
+    for (const LibraryNode* node = group->child; node; node = node->next, ++fileLine) {
+        if (node->kind() == NODE_FILE && std::strcmp(node->name, place.file) == 0) {
+            fileSelection = int16_t(fileLine);
+            break;
+        }
+    }
 }

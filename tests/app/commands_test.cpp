@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "platform/host.h"
 #include "support/child_process.h"
+#include "support/pixels.h"
 
 namespace apptest {
 namespace {
@@ -464,25 +465,55 @@ TEST_F(MainScreen, CommentIsNotSentWhenItsInputFileCannotBeMade) {
     EXPECT_EQ(archiveComment("LIB/DRUMS/SNARES.ZIP"), "Snares");
 }
 
-TEST_F(MainScreen, LogLibraryKeepsTheSelectionNumberAndClearsTheTags) {
-    int line = 0;
+TEST_F(MainScreen, LogLibraryClearsTheTagsAndAGoneGroupLeavesItsDirectorySelected) {
     selectLine("KICKS");
     script().type("t");
-    script().call([&] { line = directorySelection; });
     // The disk changes behind the program's back: KICKS goes.
     script().call([&] { shell("rm '" + path("LIB/DRUMS/KICKS.ZIP") + "'"); });
     script().key(platform::ctrlKeyCode('L'));
     check([&] {
-        EXPECT_EQ(directorySelection, line);
+        EXPECT_EQ(directorySelection, lineOf("DRUMS"));
         EXPECT_EQ(lineOf("KICKS"), 0);
         EXPECT_EQ(library.taggedCount, 0);
         EXPECT_EQ(library.fileCount, 42);
         EXPECT_TRUE(screenShows("Total 42 Files"));
         EXPECT_TRUE(screenShows("0 Files Tagged 0k"));
         EXPECT_FALSE(support::screenContains("KICKS"));
-        // Whatever now stands on that line is what the file list shows.
-        GroupNode* now = library.groupAt(line);
-        EXPECT_EQ(library.fileLineCount, now ? int(library.fileLineCount) : 0);
+        EXPECT_EQ(library.fileLineCount, 0);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
+// The file list's rows on the screen: 46 columns of 32 rows from the
+// interior's column 30, row 1.
+constexpr int FILE_ROWS_X = 8 * 31 - 4, FILE_ROWS_Y = 12 * FIRST_ROW, FILE_ROWS_WIDTH = 8 * 46 + 8;
+
+TEST_F(MainScreen, LogLibraryFollowsTheGroupAndFileWhereverTheNewTreePutsThem) {
+    selectLine("SNARES");
+    script().key(TAB).key(DOWN);
+    // A group that sorts first moves every line below it down one; then
+    // Ctrl-L with the file list focused.
+    script().call([&] { makeGroup("LIB/ALPHA.ZIP", "First", {{"A.W01", 100, "a"}}); });
+    script().key(platform::ctrlKeyCode('L'));
+    check([&] {
+        EXPECT_EQ(lineOf("SNARES"), 6);
+        EXPECT_EQ(directorySelection, 6);
+        EXPECT_EQ(fileSelection, 2);
+        EXPECT_TRUE(screenShows("Snares"));
+        // The bar is on SNARE2's row, the second: black under white text.
+        EXPECT_EQ(fileRow(1).substr(0, 6), "SNARE2");
+        EXPECT_EQ(support::pixelAt(FILE_ROWS_X + 2, FILE_ROWS_Y + 12 + 1), 0);
+        EXPECT_EQ(support::pixelAt(FILE_ROWS_X + 2, FILE_ROWS_Y + 1), 15);
+    });
+    // SNARES goes too: its directory is selected, whose file list is empty
+    // and shows no bar anywhere.
+    script().call([&] { shell("rm '" + path("LIB/DRUMS/SNARES.ZIP") + "'"); });
+    script().key(platform::ctrlKeyCode('L'));
+    check([&] {
+        EXPECT_EQ(directorySelection, lineOf("DRUMS"));
+        EXPECT_EQ(library.fileLineCount, 0);
+        EXPECT_EQ(support::countPixels(FILE_ROWS_X, FILE_ROWS_Y, FILE_ROWS_WIDTH, 12 * 32, 0), 0)
+            << support::screenDump();
     });
     EXPECT_EQ(run(), 0);
 }
