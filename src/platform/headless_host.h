@@ -110,7 +110,12 @@ public:
     bool startAudio(unsigned rate, AudioCallback callback, void* context) override;
     void stopAudio() override;
     bool audioRunning() const override { return audioCallback_ != nullptr; }
-    void setAudioAvailable(bool available) { audioAvailable_ = available; }
+    // Without audio, startAudio gives false and the reason.
+    void setAudioAvailable(bool available, std::string reason = "no sound device") {
+        audioAvailable_ = available;
+        audioReason_ = std::move(reason);
+    }
+    std::string audioFailure() const override { return audioReason_; }
     unsigned audioRate() const { return audioRate_; }
     const std::vector<uint8_t>& audioSamples() const { return samples_; }
     void clearAudioSamples() { samples_.clear(); }
@@ -156,6 +161,7 @@ private:
     uint64_t nowMs_ = 0;
 
     bool audioAvailable_ = true;
+    std::string audioReason_;
     unsigned audioRate_ = 0;
     AudioCallback audioCallback_ = nullptr;
     void* audioContext_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 namespace platform {
 
@@ -124,6 +125,8 @@ public:
     // gives each sample. false when no output can be opened (the program then
     // goes on silently).
     virtual bool startAudio(unsigned rate, AudioCallback callback, void* context);
+    // Why the last startAudio gave false, for the user.
+    virtual std::string audioFailure() const { return "no sound output"; }
     virtual void stopAudio();
     virtual bool audioRunning() const { return false; }
 

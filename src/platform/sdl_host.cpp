@@ -825,10 +825,13 @@ bool SdlHost::startAudio(unsigned rate, AudioCallback callback, void* context) {
     }
     // Said once a run: the pitch window tries again each time it opens (a
     // headset may have been plugged in since), and would say it each time.
+    if (!opened) {
+        const char* reason = SDL_GetError();
+        audioFailure_ = std::string("no sound output") + (reason && *reason ? std::string(" (") + reason + ")" : "");
+    }
     if (!opened && !noSoundSaid_) {
         noSoundSaid_ = true;
-        std::fprintf(stderr, "%s: no sound output (%s): playing is off\n", program_invocation_short_name,
-                     SDL_GetError());
+        std::fprintf(stderr, "%s: %s: playing is off\n", program_invocation_short_name, audioFailure_.c_str());
     }
     if (!opened) closeAudioSubsystem();
     return opened;

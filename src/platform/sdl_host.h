@@ -47,6 +47,7 @@ public:
     void delayMs(unsigned ms) override;
 
     bool startAudio(unsigned rate, AudioCallback callback, void* context) override;
+    std::string audioFailure() const override { return audioFailure_; }
     void stopAudio() override;
     bool audioRunning() const override { return audioDevice_ != 0; }
 
@@ -91,6 +92,7 @@ private:
     bool videoInit_ = false;
     bool audioInit_ = false;
     bool noSoundSaid_ = false;  // "playing is off" was said on the terminal
+    std::string audioFailure_;  // why the last start gave no sound
     bool fullScreen_ = false;
     // Full screen done by moving the window (no window manager), and where
     // the window was before.

@@ -58,7 +58,7 @@ uint8_t dacValue() {
     return speakerOn.load(std::memory_order_relaxed) ? dac.load(std::memory_order_relaxed) : 0x80;
 }
 
-void startPitchTimer() {
+bool startPitchTimer() {
     playStep.store(0, std::memory_order_release);
     waitForTick();
     timerDivisor = uint16_t((PIT_CLOCK + pitchTimerRate / 2) / pitchTimerRate);
@@ -72,7 +72,7 @@ void startPitchTimer() {
     // The stream at pitchTimerRate replaces the timer at timerDivisor and the
     // interrupt vector; when no device opens, nothing ever ticks and notes are
     // silent.
-    platform::host().startAudio(pitchTimerRate, audioCallback, nullptr);
+    return platform::host().startAudio(pitchTimerRate, audioCallback, nullptr);
 }
 
 void stopPitchTimer() {

@@ -37,8 +37,9 @@ extern uint16_t chainEvery;
 extern std::atomic<uint16_t> chainCountdown;
 
 // Opens the audio stream at pitchTimerRate with the player silent. Without an
-// audio device the player goes on silently.
-void startPitchTimer();
+// audio device the player goes on silently: false, and the host tells why
+// (platform::host().audioFailure()).
+bool startPitchTimer();
 void stopPitchTimer();
 
 // Plays the loaded wave from its start with the given step (see pitchStep).

@@ -218,7 +218,9 @@ void previewWindow(const FileNode* file, std::FILE* wave) {
     if (TextPanel* values = window.panels[PANEL_VALUES]) {
         values->writeLine(file->name, VALUE_COLOUR);
         values->writeLine(sizeText, VALUE_COLOUR);
-        values->writeLine(file->comment, VALUE_COLOUR);
+        // A comment longer than the panel shows what fits on its own row:
+        // the values below stay on theirs.
+        values->writeCut(file->comment, VALUE_COLOUR);
         values->write(waveValues, VALUE_COLOUR);
     }
 
@@ -240,12 +242,18 @@ void pitchWindow() {
     for (int c = 0; c < PITCH_COLUMNS; ++c) ticks[c] = char(c % 12 == 0 ? 0x1F : 0xFA);
     ticks[PITCH_COLUMNS] = 0;
 
-    startPitchTimer();
+    const bool sounding = startPitchTimer();
     {
         Window window(9, 17, 61, 4, PITCH_TITLE, WF_FRAMED | WF_MODAL, 60);
         hidePointer();
         drawString(window.column, uint8_t(window.row + 1), ticks, 0);
         drawString(window.column, uint8_t(window.row + 2), PITCH_SCALE, 0);
+        if (!sounding) {
+            // Silent presses would look like a broken wave: the last row
+            // says why nothing sounds, as much of it as the row holds.
+            const std::string text = "Playing is off: " + platform::host().audioFailure();
+            drawStringN(window.column, uint8_t(window.row + 3), text.c_str(), PITCH_COLUMNS, VALUE_COLOUR, 0);
+        }
         showPointer();
 
         for (;;) {

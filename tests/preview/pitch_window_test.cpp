@@ -16,6 +16,8 @@
 #include "preview/preview.h"
 #include "preview/wave.h"
 #include "preview_session.h"
+#include "support/pixels.h"
+#include "support/screen_reader.h"
 #include "support/session.h"
 #include "wave_file.h"
 
@@ -158,6 +160,36 @@ TEST_F(PitchWindow, AHeldNoteTwelveColumnsHigherSoundsAnOctaveHigher) {
     EXPECT_NEAR(peak[1], 2 * peak[0], 2 * 5.4);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
+}
+
+TEST_F(PitchWindow, WithoutASoundDeviceItSaysPlayingIsOffAndWhy) {
+    // The interior's last row (screen row 21), red on the window's grey.
+    struct Case {
+        bool sound;
+        std::string reason;
+        std::string shown;
+    };
+    const std::string longReason(200, 'r');
+    const Case cases[] = {
+        {true, "", std::string(61, ' ')},
+        {false, "no sound device", "Playing is off: no sound device" + std::string(30, ' ')},
+        {false, longReason, "Playing is off: " + longReason.substr(0, 45)},
+    };
+    for (const Case& c : cases) {
+        host().setAudioAvailable(c.sound, c.reason);
+        std::string row;
+        int outside = -1, inRed = -1;
+        script().wait(20).call([&] {
+            row = support::screenText(9, 21, 61);
+            inRed = support::countPixels(72, 252, 488, 12, 10);
+            // Nothing of the text past the interior's right edge (pixel 560).
+            outside = support::countPixels(560, 252, 80, 12, 10);
+        }).key(RAW_ESC);
+        ASSERT_TRUE(runSession([] { pitchWindow(); }));
+        EXPECT_EQ(row, c.shown) << c.reason;
+        EXPECT_EQ(outside, 0) << c.reason;
+        EXPECT_EQ(inRed > 0, !c.sound) << c.reason;
+    }
 }
 
 }  // namespace

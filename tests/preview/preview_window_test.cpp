@@ -10,6 +10,7 @@
 #include "preview/preview.h"
 #include "preview/wave.h"
 #include "preview_session.h"
+#include "support/pixels.h"
 #include "support/screen_reader.h"
 
 namespace {
@@ -128,6 +129,32 @@ TEST_F(Preview, WindowShowsTheFileAndTheWaveAndEachWayOfClosingIt) {
         expectCleanedUp();
         EXPECT_EQ(sampleBuffer, nullptr);
     }
+}
+
+TEST_F(Preview, ACommentLongerThanThePanelShowsWhatFitsOnItsOwnRow) {
+    const std::string comment = "A long comment on the kick that runs well past the right edge of the panel";
+    soxWave(root_ / "LIB" / "KICK02.W02", "0.3");
+    const WaveFacts facts = factsOf(root_ / "LIB" / "KICK02.W02");
+    fs::remove(root_ / "LIB" / "KICKS.ZIP");
+    makeGroup("LONGER", {"KICK02.W02"}, {comment});
+    selectFile("KICK02.W02");
+    Window& main = mainWindow();
+    const std::vector<std::string> values = {"KICK02.W02",   facts.size, comment.substr(0, 29), "Sample Data",
+                                             "Yamaha TX16W", "33333 Hz",  facts.length};
+    std::vector<std::string> shown;
+    std::string buttonRow;
+    int pastThePanel = -1;
+    script().call([&] {
+        for (int i = 0; i < 7; ++i) shown.push_back(trimmed(support::screenText(35, 18 + i, 29)));
+        // Nothing in red below the panel (the OK, VIEW and PLAY row) or right of it.
+        buttonRow = support::screenText(16, 27, 48);
+        pastThePanel = support::countPixels(0, 26 * 12, 640, 2 * 12, 10) +
+                       support::countPixels(64 * 8, 0, 16 * 8, 480, 10);
+    });
+    script().key(RAW_ESC);
+    ASSERT_TRUE(runSession([&] { previewCommand(main, 0); }));
+    EXPECT_EQ(shown, values);
+    EXPECT_EQ(pastThePanel, 0) << buttonRow;
 }
 
 TEST_F(Preview, PlayOpensThePitchWindowAsOftenAsAsked) {
