@@ -59,6 +59,12 @@ const std::array<uint8_t, 2 + 12 * 12> CLOSE_PICTURE = makeClosePicture();
 
 uint32_t nextBlinkTime = 0;
 
+namespace {
+Window* topWindow = nullptr;
+}  // namespace
+
+Window* Window::topmost() { return topWindow; }
+
 Window::Window(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const char* title,
                uint16_t flags, uint8_t slotCount)
     : x(static_cast<int16_t>(8 * column)),
@@ -70,6 +76,8 @@ Window::Window(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const
       title(title),
       flags(flags),
       slotCount(slotCount) {
+    below_ = topWindow;
+    topWindow = this;
     hidePointer();
     savedBackground = saveArea(static_cast<int16_t>(x - 8), static_cast<int16_t>(y - 24),
                                static_cast<int16_t>(this->width + 16),
@@ -97,6 +105,14 @@ Window::Window(uint8_t column, uint8_t row, uint8_t width, uint8_t height, const
 }
 
 Window::~Window() {
+    // Destroyed in the reverse order of creation, as a rule; a window taken
+    // out of the middle leaves the stack whole all the same.
+    for (Window** link = &topWindow; *link; link = &(*link)->below_) {
+        if (*link == this) {
+            *link = below_;
+            break;
+        }
+    }
     for (uint8_t i = 0; i < slotCount; ++i)
         if (slots[i].control && !slots[i].keep) delete slots[i].control;
     delete[] slots;

@@ -69,6 +69,10 @@ public:
     void allowIdle();
     uint8_t waitEvent();
     Control* controlAt(uint8_t index) const;
+    // The window created last of those that exist, and the one it lies
+    // over: windows stack in the order they were made.
+    static Window* topmost();
+    Window* below() const { return below_; }
 
     int16_t x;
     int16_t y;
@@ -92,6 +96,7 @@ public:
     uint8_t mouseButtons = 0;
 
 private:
+    Window* below_ = nullptr;
     bool isButton(uint8_t index) const;
     void toggle(uint8_t index);
     uint8_t routeKey();

@@ -1,0 +1,465 @@
+// Every window of the program drawn with the longest texts it can be given
+// (names, comments of 65,535 characters, counts past 70,000, a long free
+// space, long reasons) and then with short ones. For each window:
+// - while it is shown, every window is inside the 640 x 480 screen, and
+//   nothing is drawn outside the frame of a window opened since the picture
+//   before (a window that was already there, such as the main window, may
+//   change only inside its interior: not on its frame);
+// - when it is gone, the screen is the picture before again;
+// - what it shows with the short texts after the long ones is, pixel for
+//   pixel, what it shows with the short texts alone.
+//
+// How to add a window:
+// 1. Write a function void yourWindow(Probe& probe). For each entry of
+//    probe.sequence() (LONG or SHORT, in that order) it shows the window with
+//    those texts: in the same window where the window itself changes what it
+//    shows (a strip, a counter, a list), else a window opened anew. Build the
+//    script with probe.script(): probe.mark() once the screen under the
+//    window is drawn, probe.look(texts) while the window shows those texts,
+//    keys that close it, probe.gone() once it has closed. Then
+//    probe.run(...) the part of the program that shows it (a dialog's own
+//    function, or tovanelMain for a window reached through the menus; see
+//    inProgram). A window the toolkit does not know as a Window (an open
+//    pull-down) is given to look() as a rectangle it may draw in.
+// 2. Add a row {"YourWindow", yourWindow} to WINDOWS at the end of this file.
+// With TOVANEL_WINDOW_PICTURES=1 in the environment every look is kept as a
+// picture (<case>-<texts>-<look>.png in the artifacts folder), to be looked at.
+// The long and short texts are below (LONG_REASON, longComment(), ...); a
+// window that takes a text of another kind gets its longest and shortest.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app_fixture.h"
+#include "library/library.h"
+#include "platform/host.h"
+#include "preview/preview.h"
+#include "preview/wave.h"
+#include "screen/input.h"
+#include "screen/video.h"
+#include "support/pixels.h"
+#include "windowing/cwindow.h"
+#include "windowing/message_box.h"
+
+namespace apptest {
+namespace {
+
+enum Texts { LONG, SHORT };
+const char* textsName(Texts texts) { return texts == LONG ? "long" : "short"; }
+
+// The texts.
+// A settings line or a reason of 10,000 characters: one long path, then words.
+std::string longReason() {
+    std::string text = "A=/media/";
+    while (text.size() < 9000) text += "floppy-of-the-sampler/";
+    text += ": the folder cannot be entered because";
+    while (text.size() < 10000) text += " it is not there";
+    return text.substr(0, 10000);
+}
+const std::string LONG_REASON = longReason();
+const char SHORT_REASON[] = "No disk";
+// A comment of 65,535 characters, the most a ZIP entry or archive holds.
+std::string longComment(char fill) {
+    std::string text;
+    while (text.size() < 65535) text += std::string("Warm pad with a long tail ") + fill + ' ';
+    return text.substr(0, 65535);
+}
+
+struct Rect {
+    int x, y, width, height;
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// A window's frame: one cell column left and right of the interior, the
+// title bar and frame two rows above it, the frame one row below.
+Rect frameOf(const Window& w) {
+    return {8 * int(w.column) - 8, 12 * int(w.row) - 24, int(w.width) + 16, int(w.height) + 36};
+}
+Rect interiorOf(const Window& w) { return {8 * int(w.column), 12 * int(w.row), int(w.width), int(w.height)}; }
+
+struct KnownWindow {
+    const Window* window;
+    int column, row, width, height;
+    bool is(const Window& w) const {
+        return &w == window && w.column == column && w.row == row && w.width == width && w.height == height;
+    }
+};
+
+class EveryWindow;
+
+class Probe {
+public:
+    Probe(EveryWindow& test, std::vector<Texts> sequence, std::string name)
+        : test_(test), sequence_(std::move(sequence)), name_(std::move(name)) {}
+
+    const std::vector<Texts>& sequence() const { return sequence_; }
+    platform::HeadlessHost& script();
+    std::string path(const std::string& rest) const;
+
+    // Steps of the script.
+    void mark() {
+        script().wait(20).call([this] { markNow(); });
+    }
+    // At once, before a part of the program that opens its window runs.
+    void markNow() {
+        before_ = support::copyFrame();
+        known_.clear();
+        for (const Window* w = Window::topmost(); w; w = w->below())
+            known_.push_back({w, w->column, w->row, w->width, w->height});
+        marked_ = true;
+    }
+    // Each after a pause: the program has dealt with the keys before and waits.
+    void look(Texts texts, std::vector<Rect> alsoDrawnIn = {}) {
+        script().wait(20).call([this, texts, alsoDrawnIn] { check(texts, alsoDrawnIn); });
+    }
+    // A step, for a window that closes while the program goes on.
+    void gone() {
+        script().wait(20).call([this] { checkGone(); });
+    }
+    // At once, for a part of the program that has returned.
+    void checkGone() {
+        if (!marked_) return;
+        const support::FrameCopy now = support::copyFrame();
+        const std::string difference = support::describeDifference(before_, now);
+        if (difference.empty()) return;
+        const std::string shot = name_ + "-gone-" + std::to_string(looks_);
+        saveShot(shot);
+        ADD_FAILURE() << name_ << ": something is left on the screen after the window closed: " << difference
+                      << " (picture " << shot << ".png)\n"
+                      << support::screenDump();
+    }
+    ::testing::AssertionResult run(const std::function<void()>& program);
+
+    // What the last look at the short texts saw.
+    const support::FrameCopy& shortPicture() const { return shortPicture_; }
+    int looks() const { return looks_; }
+
+private:
+    void check(Texts texts, const std::vector<Rect>& alsoDrawnIn) {
+        ++looks_;
+        ASSERT_TRUE(marked_) << name_ << ": look before mark";
+        std::vector<Rect> allowed = alsoDrawnIn;
+        for (const Rect& r : alsoDrawnIn)
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 640 && r.y + r.height <= 480)
+                << name_ << " (" << textsName(texts) << "): a box at " << r.x << "," << r.y << " "
+                << r.width << "x" << r.height << " is not inside the screen";
+        for (const Window* w = Window::topmost(); w; w = w->below()) {
+            const Rect frame = frameOf(*w);
+            EXPECT_TRUE(frame.x >= 0 && frame.y >= 0 && frame.x + frame.width <= 640 &&
+                        frame.y + frame.height <= 480)
+                << name_ << " (" << textsName(texts) << "): the window \"" << (w->title ? w->title : "")
+                << "\" at " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+                << " is not inside the screen";
+            const bool known = std::any_of(known_.begin(), known_.end(), [&](const KnownWindow& k) { return k.is(*w); });
+            allowed.push_back(known ? interiorOf(*w) : frame);
+        }
+        const support::FrameCopy now = support::copyFrame();
+        int outside = 0;
+        int firstX = -1, firstY = -1;
+        Rect box{640, 480, 0, 0};
+        int right = -1, bottom = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const std::size_t i = std::size_t(y) * 640 + std::size_t(x);
+                if (now[i] == before_[i]) continue;
+                if (std::any_of(allowed.begin(), allowed.end(), [&](const Rect& r) { return r.contains(x, y); }))
+                    continue;
+                if (outside++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+                box.x = std::min(box.x, x);
+                box.y = std::min(box.y, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        if (outside > 0) {
+            const std::string shot = name_ + "-" + textsName(texts) + "-" + std::to_string(looks_);
+            saveShot(shot);
+            ADD_FAILURE() << name_ << " (" << textsName(texts) << "): " << outside
+                          << " pixels drawn outside the window's frame, within " << box.x << "," << box.y
+                          << " to " << right << "," << bottom << ", first at " << firstX << "," << firstY
+                          << " (picture " << shot << ".png)\n"
+                          << support::screenDump();
+        }
+        if (texts == SHORT) shortPicture_ = now;
+        // To look at every window by eye: TOVANEL_WINDOW_PICTURES=1 keeps a
+        // picture of each look in the artifacts folder.
+        if (std::getenv("TOVANEL_WINDOW_PICTURES") && outside == 0)
+            saveShot(name_ + "-" + textsName(texts) + "-" + std::to_string(looks_));
+    }
+    void saveShot(const std::string& name);
+
+    EveryWindow& test_;
+    std::vector<Texts> sequence_;
+    std::string name_;
+    bool marked_ = false;
+    support::FrameCopy before_;
+    std::vector<KnownWindow> known_;
+    support::FrameCopy shortPicture_;
+    int looks_ = 0;
+};
+
+using ShowWindow = void (*)(Probe& probe);
+struct WindowCase {
+    const char* name;
+    ShowWindow show;
+};
+
+class EveryWindow : public AppSession, public ::testing::WithParamInterface<WindowCase> {
+public:
+    platform::HeadlessHost& hostScript() { return script(); }
+    ::testing::AssertionResult runPart(const std::function<void()>& program) { return runSession(program); }
+    std::string at(const std::string& rest) const { return path(rest); }
+    void again() {
+        restart();
+        library.reset();
+        library.buildDirectoryList();
+        library.path[0] = '\0';
+    }
+};
+
+platform::HeadlessHost& Probe::script() { return test_.hostScript(); }
+std::string Probe::path(const std::string& rest) const { return test_.at(rest); }
+::testing::AssertionResult Probe::run(const std::function<void()>& program) { return test_.runPart(program); }
+void Probe::saveShot(const std::string& name) {
+    test_.hostScript().savePng(support::artifactsDir() + "/" + name + ".png", false);
+}
+
+// A background the windows' own colours never match everywhere: what a window
+// draws outside its frame shows against it.
+void background() {
+    if (!platform::host().graphicsMode()) enterGraphicsMode();
+    hidePointer();
+    for (int y = 0; y < 480; y += 8)
+        for (int x = 0; x < 640; x += 8) fillRect(int16_t(x), int16_t(y), 8, 8, uint8_t(((x + y) / 8) % 2 ? 13 : 9));
+    showPointer();
+}
+
+// A part of the program that opens its window straight away, over the
+// background: mark, look, the keys that close it, gone.
+void direct(Probe& probe, Texts texts, const std::function<void()>& program,
+            const std::vector<uint16_t>& closeKeys = {ENTER}) {
+    background();
+    probe.markNow();
+    probe.look(texts);
+    for (uint16_t key : closeKeys) probe.script().key(key);
+    EXPECT_TRUE(probe.run(program));
+    probe.checkGone();
+}
+
+// Archives made by Python's zipfile: any comment up to 65,535 bytes.
+struct Entry {
+    std::string name;
+    std::string content;
+    std::string comment;
+};
+void makeArchive(Probe& probe, const std::string& archive, const std::string& comment,
+                 const std::vector<Entry>& entries) {
+    const std::string full = probe.path(archive);
+    shell("mkdir -p \"$(dirname '" + full + "')\" '" + probe.path("stage") + "'");
+    std::string spec = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
+    int n = 0;
+    for (const Entry& e : entries) {
+        const std::string stem = probe.path("stage/" + std::to_string(n++));
+        writeFile(stem + ".data", e.content);
+        writeFile(stem + ".comment", e.comment);
+        spec += "i=zipfile.ZipInfo('" + e.name + "',(2020,1,1,0,0,0))\n";
+        spec += "i.comment=open('" + stem + ".comment','rb').read()\n";
+        spec += "z.writestr(i,open('" + stem + ".data','rb').read())\n";
+    }
+    writeFile(probe.path("stage/group.comment"), comment);
+    spec += "z.comment=open('" + probe.path("stage/group.comment") + "','rb').read()\nz.close()\n";
+    writeFile(probe.path("stage/make.py"), spec);
+    const std::string out = shell("python3 '" + probe.path("stage/make.py") + "' '" + full + "' 2>&1");
+    EXPECT_EQ(out, "") << archive;
+}
+
+// A TX16W wave of a few samples.
+std::string waveBytes() {
+    std::string bytes(32, '\0');
+    const char magic[] = "LM8953";
+    for (int i = 0; i < 6; ++i) bytes[std::size_t(i)] = magic[i];
+    bytes[22] = char(0xC9);
+    bytes[23] = 1;
+    bytes[24] = 64;
+    bytes[26] = 0x06;
+    bytes[29] = 0x52;
+    for (int i = 0; i < 96; ++i) bytes += char(i % 2 ? 0 : (i * 7) & 0x7F);
+    return bytes;
+}
+
+// The whole program over a library, with the main window shown before its
+// steps: they run between the program's start and its Alt-X.
+void inProgram(Probe& probe, const std::function<void()>& steps) {
+    writeFile(probe.path("voka.ini"), "LibraryPath=C:\\LIB\n");
+    // A drive of a fixed size: the free space shown is the same in every run.
+    setenv(dos::ENV_DRIVES, ("C=" + probe.path("") + ":16M").c_str(), 1);
+    dos::init();
+    probe.script().wait(100);
+    steps();
+    probe.script().wait(100).key(platform::altKeyCode('X'));
+    int status = -1;
+    EXPECT_TRUE(probe.run([&] { status = tovanelMain(); }));
+    EXPECT_EQ(status, 0);
+}
+
+// The cases.
+
+void messageBoxes(Probe& probe) {
+    for (Texts texts : probe.sequence()) {
+        const std::string text = texts == LONG ? LONG_REASON : "OUT OF MEMORY";
+        direct(probe, texts, [&] { messageBox(30, 6, 1, text.c_str(), MB_OK); });
+        direct(probe, texts, [&] { messageBox(45, 5, 0, text.c_str(), MB_YESNO); }, {'n'});
+    }
+}
+
+void titledMessageBoxes(Probe& probe) {
+    for (Texts texts : probe.sequence()) {
+        const std::string text = texts == LONG ? LONG_REASON : "";
+        const char* title = texts == LONG ? "Delete Tagged Files and Groups" : "VOKA";
+        direct(probe, texts, [&] { titledMessageBox(title, text.c_str(), ICON_EXCLAMATION, MB_OK); });
+        direct(probe, texts, [&] { titledMessageBox(title, text.c_str(), ICON_NONE, MB_OKCANCEL); }, {ESC});
+    }
+}
+
+void choiceBoxes(Probe& probe) {
+    for (Texts texts : probe.sequence()) {
+        const std::string text = texts == LONG ? LONG_REASON : "Add ?";
+        direct(probe, texts,
+               [&] { choiceBox("VOKA", text.c_str(), ICON_NONE, "&Directory", "&Group", nullptr, nullptr); },
+               {ESC});
+    }
+}
+
+void pullDowns(Probe& probe) {
+    makeArchive(probe, "LIB/KICKS.ZIP", "Kicks", {{"KICK.W01", waveBytes(), "Kick"}});
+    inProgram(probe, [&] {
+        probe.mark();
+        for (Texts texts : probe.sequence()) {
+            for (const char letter : std::string("LMITCPS")) {
+                probe.script().key(platform::altKeyCode(letter));
+                // The open box and its title, wherever they stand.
+                probe.script().expand([&probe, texts, letter](platform::HeadlessHost&) {
+                    for (uint8_t k = 0; k < desktop.pullDownCount; ++k) {
+                        const PullDown& pd = *desktop.pullDowns[k];
+                        if (pd.hotKey != platform::altKeyCode(letter)) continue;
+                        const int titleLength = int(std::strlen(pd.title));
+                        probe.look(texts, {{pd.x, pd.y, pd.width, pd.height},
+                                           {8 * (pd.column - 1), 12 * pd.row, 8 * (titleLength + 1), 12}});
+                    }
+                });
+                probe.script().key(ESC);
+                probe.gone();
+            }
+        }
+    });
+}
+
+// The main window's strips: the group's comment above the file list and the
+// totals at its foot, moved from a group of long texts to one of short ones.
+void mainWindow(Probe& probe) {
+    // SHORT sorts first: the fresh run goes straight to it, the other
+    // passes LONG on its way back up.
+    makeArchive(probe, "LIB/A_SHORT.ZIP", "Dry", {{"KICK.W01", waveBytes(), "Kick"}});
+    makeArchive(probe, "LIB/B_LONG.ZIP", longComment('g'), {{"PAD.W01", waveBytes(), longComment('f')}});
+    inProgram(probe, [&] {
+        probe.mark();
+        for (Texts texts : probe.sequence()) {
+            probe.script().key(HOME).key(DOWN);
+            if (texts == LONG) {
+                probe.script().key(DOWN).wait(50).call([] {
+                    library.fileCount = 2147483647;
+                    library.totalFileK = 2147483647;
+                    library.totalArchiveK = 2147483647;
+                    library.freeK = 2147483647;
+                    library.taggedCount = 70001;
+                    library.taggedK = 2147483647;
+                    if (Window* main = Window::topmost()) library.drawTotals(*main);
+                });
+            } else {
+                probe.script().wait(50).call([] {
+                    library.fileCount = 2;
+                    library.totalFileK = 1;
+                    library.totalArchiveK = 1;
+                    library.freeK = 9;
+                    library.taggedCount = 0;
+                    library.taggedK = 0;
+                    if (Window* main = Window::topmost()) library.drawTotals(*main);
+                });
+            }
+            probe.look(texts);
+        }
+    });
+}
+
+// The preview window (Enter on a file) and its pitch window (Alt-P).
+void previewWindows(Probe& probe) {
+    makeArchive(probe, "LIB/A_SHORT.ZIP", "Dry", {{"K.W01", waveBytes(), ""}});
+    makeArchive(probe, "LIB/B_LONG.ZIP", longComment('g'), {{"PADPADPA.W01", waveBytes(), longComment('f')}});
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.script().key(HOME).key(DOWN);
+            if (texts == LONG) probe.script().key(DOWN);
+            probe.script().key(TAB).wait(50);
+            probe.mark();
+            probe.script().key(ENTER).wait(50);
+            probe.look(texts);
+            probe.script().key(platform::altKeyCode('P')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC).wait(50).key(ESC).wait(50);
+            probe.gone();
+            probe.script().key(0x0F00);  // Shift-Tab
+        }
+    });
+}
+
+// The pitch window without a sound device: it says why nothing sounds.
+void pitchWindowWithoutSound(Probe& probe) {
+    for (Texts texts : probe.sequence()) {
+        probe.script().setAudioAvailable(false, texts == LONG ? LONG_REASON : SHORT_REASON);
+        direct(probe, texts, [] { pitchWindow(); }, {ESC});
+    }
+}
+
+const WindowCase WINDOWS[] = {
+    {"MessageBox", messageBoxes},
+    {"TitledMessageBox", titledMessageBoxes},
+    {"ChoiceBox", choiceBoxes},
+    {"PullDowns", pullDowns},
+    {"MainWindow", mainWindow},
+    {"PreviewAndPitch", previewWindows},
+    {"PitchWithoutSound", pitchWindowWithoutSound},
+};
+
+TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {
+    const WindowCase& c = GetParam();
+    // The short texts alone first, then the long ones and the short after
+    // them: the two pictures of the short texts must be the same.
+    Probe fresh(*this, {SHORT}, std::string(c.name) + "-alone");
+    c.show(fresh);
+    ASSERT_GT(fresh.looks(), 0) << "the case looked at nothing";
+    again();
+    Probe both(*this, {LONG, SHORT}, c.name);
+    c.show(both);
+    ASSERT_GT(both.looks(), fresh.looks());
+    EXPECT_EQ(support::describeDifference(fresh.shortPicture(), both.shortPicture()), "")
+        << c.name << ": the short texts after the long ones do not show as they do alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWindow, ::testing::ValuesIn(WINDOWS),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace apptest
