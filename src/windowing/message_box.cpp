@@ -167,7 +167,9 @@ uint8_t messageBox(uint8_t givenWidth, uint8_t givenHeight, uint8_t picture, con
         window.addButton(1, buttonColumn(width / 3 - 4), buttonRow, YES_LABEL);
         window.addButton(2, cell(width - width / 3 - 2), buttonRow, NO_LABEL);
     }
-    window.addTextPanel(0, 7, 1, cell(width - 7), cell(height - 3));
+    // As many rows as the text may take above the buttons: a text cut to
+    // the tallest box ends there too.
+    window.addTextPanel(0, 7, 1, cell(width - 7), cell(height - beside));
     // Arithmetic halving: a box lower than the picture puts it above the top.
     const int16_t dy = static_cast<int16_t>((12 * height - 52) >> 1);
     showPicture(window, 8, dy, picture == 0 ? EXCLAMATION_PICTURE : HOURGLASS_PICTURE);
@@ -197,7 +199,8 @@ uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint
         window.addButton(1, buttonColumn(width / 2 - 8), buttonRow, YES_LABEL);
         window.addButton(2, cell(width / 2 + 2), buttonRow, NO_LABEL);
     }
-    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1), cell(height - 2));
+    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1),
+                        cell(height - ROWS_BESIDE_TEXT_BUTTONS_LAST));
     if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
     window.writePanel(0, text, 0);
     return answer(window, buttons);
@@ -227,7 +230,8 @@ uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char*
         window.addButton(static_cast<uint8_t>(i + 1), buttonColumn(column), cell(height - 1), labels[i]);
         column += textLength(labels[i]) + 4;
     }
-    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1), cell(height - 2));
+    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1),
+                        cell(height - ROWS_BESIDE_TEXT_BUTTONS_LAST));
     if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
     window.writePanel(0, text, 0);
     for (;;)

@@ -158,6 +158,56 @@ TEST_F(MessageBoxTest, LongTextWrapsInsideTheBox) {
     EXPECT_EQ(second.substr(10, 14), "twelve thirtee");
 }
 
+TEST_F(MessageBoxTest, ATextFarLongerThanTheBoxShowsWhatFitsAndLeavesNothingAfterOk) {
+    // A settings line of 10,000 characters without a blank, and a reason
+    // of many words: each box grows to the tallest (36 rows, 60 columns)
+    // and shows what fits above its buttons, the row above them left free;
+    // nothing of the text lies outside the box.
+    std::string line = "TOVANEL_DRIVES=A=/media/";
+    while (line.size() < 10000) line += "sampler/";
+    std::string words;
+    while (words.size() < 10000) words += "the folder cannot be entered ";
+    const struct {
+        const char* name;
+        std::function<uint8_t(const char*)> box;
+        int freeRow;  // the interior row between the text and the buttons
+    } boxes[] = {
+        {"messageBox", [](const char* t) { return messageBox(40, 5, 0, t, MB_OK); }, 33},
+        {"titledMessageBox", [](const char* t) { return titledMessageBox("VOKA", t, ICON_EXCLAMATION, MB_OK); }, 34},
+        {"choiceBox", [](const char* t) { return choiceBox("VOKA", t, ICON_NONE, "&Yes", "&No", nullptr, nullptr); },
+         34},
+    };
+    for (const auto& b : boxes)
+        for (const std::string* text : {&line, &words}) {
+            SCOPED_TRACE(b.name);
+            fillRect(0, 0, 640, 480, 13);
+            const std::vector<uint8_t> before(host().frameBuffer(), host().frameBuffer() + 640 * 480);
+            Box box;
+            int outside = -1, onFreeRow = -1, textPixels = 0;
+            answer([&] { return b.box(text->c_str()); }, {RAW_ENTER}, [&] {
+                box = measure();
+                const int left = box.x - 8, top = box.y - 24, right = box.x + box.width + 8;
+                outside = 0;
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < 640; ++x)
+                        if ((x < left || x >= right || y < top) && host().frameBuffer()[y * 640 + x] != 13)
+                            ++outside;
+                onFreeRow = 0;
+                const int freeTop = box.y + 12 * b.freeRow;
+                for (int y = freeTop; y < freeTop + 8; ++y)  // the focus mark is on row 8
+                    for (int x = box.x; x < box.x + box.width; ++x) onFreeRow += pixel(x, y) == 0;
+                for (int y = box.y; y < freeTop; ++y)
+                    for (int x = box.x; x < box.x + box.width; ++x) textPixels += pixel(x, y) == 0;
+            });
+            EXPECT_EQ(box.width, 480);
+            EXPECT_EQ(box.y, 36);  // the frame from pixel row 12 to the screen's foot
+            EXPECT_EQ(outside, 0);
+            EXPECT_EQ(onFreeRow, 0);
+            EXPECT_GT(textPixels, 20000);
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), host().frameBuffer()));
+        }
+}
+
 TEST_F(MessageBoxTest, BoxesGrowUntilTheirTextFitsAboveTheButtons) {
     const std::string reason =
         "TRANSFER FAILED : 1 pkunzip: cannot write KICK01.W01 on drive A: the disk is read-only, "
