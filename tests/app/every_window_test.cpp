@@ -106,6 +106,8 @@ public:
     const std::vector<Texts>& sequence() const { return sequence_; }
     platform::HeadlessHost& script();
     std::string path(const std::string& rest) const;
+    // Between two runs of the program in one case.
+    void again();
 
     // Steps of the script.
     void mark() {
@@ -118,6 +120,19 @@ public:
         for (const Window* w = Window::topmost(); w; w = w->below())
             known_.push_back({w, w->column, w->row, w->width, w->height});
         marked_ = true;
+    }
+    // The same with a picture taken before, in another run, of what the
+    // screen shows without the window: the newest windows now on the stack
+    // are the window's own (one that opens before the program first waits).
+    void markAs(const support::FrameCopy& picture, int newWindows) {
+        script().wait(20).call([this, picture, newWindows] {
+            before_ = picture;
+            known_.clear();
+            int skipped = 0;
+            for (const Window* w = Window::topmost(); w; w = w->below())
+                if (skipped++ >= newWindows) known_.push_back({w, w->column, w->row, w->width, w->height});
+            marked_ = true;
+        });
     }
     // Each after a pause: the program has dealt with the keys before and waits.
     void look(Texts texts, std::vector<Rect> alsoDrawnIn = {}) {
@@ -231,6 +246,7 @@ public:
 };
 
 platform::HeadlessHost& Probe::script() { return test_.hostScript(); }
+void Probe::again() { test_.again(); }
 std::string Probe::path(const std::string& rest) const { return test_.at(rest); }
 ::testing::AssertionResult Probe::run(const std::function<void()>& program) { return test_.runPart(program); }
 void Probe::saveShot(const std::string& name) {
@@ -302,10 +318,10 @@ std::string waveBytes() {
 
 // The whole program over a library, with the main window shown before its
 // steps: they run between the program's start and its Alt-X.
-void inProgram(Probe& probe, const std::function<void()>& steps) {
+void inProgram(Probe& probe, const std::function<void()>& steps, const std::string& moreDrives = "") {
     writeFile(probe.path("voka.ini"), "LibraryPath=C:\\LIB\n");
     // A drive of a fixed size: the free space shown is the same in every run.
-    setenv(dos::ENV_DRIVES, ("C=" + probe.path("") + ":16M").c_str(), 1);
+    setenv(dos::ENV_DRIVES, ("C=" + probe.path("") + ":16M" + moreDrives).c_str(), 1);
     dos::init();
     probe.script().wait(100);
     steps();
@@ -433,6 +449,25 @@ void pitchWindowWithoutSound(Probe& probe) {
     }
 }
 
+// What keeps the library from showing, said in a box at start: a drive
+// line of 10,000 characters. After Ok the main window is as it is without
+// the box.
+void startProblems(Probe& probe) {
+    makeArchive(probe, "LIB/KICKS.ZIP", "Kicks", {{"KICK.W01", waveBytes(), "Kick"}});
+    support::FrameCopy without;
+    probe.script().wait(100).call([&] { without = support::copyFrame(); });
+    inProgram(probe, [] {});
+    for (Texts texts : probe.sequence()) {
+        probe.again();
+        const std::string entry = texts == LONG ? ";Q=/" + LONG_REASON.substr(0, 9996) : ";Q=/none";
+        probe.markAs(without, 1);
+        probe.look(texts);
+        probe.script().key(ENTER);
+        probe.gone();
+        inProgram(probe, [] {}, entry);
+    }
+}
+
 const WindowCase WINDOWS[] = {
     {"MessageBox", messageBoxes},
     {"TitledMessageBox", titledMessageBoxes},
@@ -441,6 +476,7 @@ const WindowCase WINDOWS[] = {
     {"MainWindow", mainWindow},
     {"PreviewAndPitch", previewWindows},
     {"PitchWithoutSound", pitchWindowWithoutSound},
+    {"StartProblems", startProblems},
 };
 
 TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {
