@@ -132,6 +132,8 @@ void selectPointer(uint8_t shape) {
     if (shape == POINTER_BUSY) platform::host().showNow();
 }
 
+void forgetDoubleClick() { doubleClickDeadline = 0; }
+
 void resetMouseMemory() {
     platform::host().takeWheel();
     previousButtons = 0;

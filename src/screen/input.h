@@ -67,3 +67,5 @@ bool pointerShown();
 // Forgets the previous buttons, the last position and the double-click
 // deadline (tests start each session from the power-on state).
 void resetMouseMemory();
+// The next press starts a click of its own, never the second of a double.
+void forgetDoubleClick();

@@ -129,6 +129,10 @@ Window::~Window() {
         savedBackground = nullptr;
         showPointer();
     }
+    // A dialog closed by the first click of a double click: the second
+    // lands on the window below as a click of its own (a double click on a
+    // main list would preview).
+    forgetDoubleClick();
 }
 
 bool Window::isButton(uint8_t index) const {

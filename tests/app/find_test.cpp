@@ -117,6 +117,39 @@ TEST_F(FindTool, HitsOfEveryKindAreListedAndAGroupHitSelectsTheGroup) {
     EXPECT_EQ(run(), 0);
 }
 
+TEST_F(FindTool, AClickOnAHitOnlyMovesToItAndADoubleClickOnCancelCancels) {
+    selectLine("KICKS");
+    script().key(TAB).key(DOWN);  // KICK02 current
+    int line = 0, file = 0;
+    script().call([&] {
+        line = directorySelection;
+        file = fileSelection;
+    });
+    find("kick");
+    // One click on the last hit: the list stays, with that hit current.
+    support::clickText(script(), "LOOP37.W37");
+    check([&] {
+        EXPECT_TRUE(screenShows("4 found for : kick"));
+        EXPECT_EQ(directorySelection, line);
+        EXPECT_EQ(fileSelection, file);
+    });
+    // A double click on Cancel closes it and chooses nothing.
+    script().expand([](platform::HeadlessHost& h) {
+        int column = 0, row = 0;
+        if (!support::findOnScreen("Cancel", &column, &row)) {
+            ADD_FAILURE() << "no Cancel:\n" << support::screenDump();
+            return;
+        }
+        h.doubleClick(int16_t(8 * column + 20), support::cellY(row));
+    });
+    check([&] {
+        EXPECT_FALSE(support::screenContains("found for"));
+        EXPECT_EQ(directorySelection, line);
+        EXPECT_EQ(fileSelection, file);
+    });
+    EXPECT_EQ(run(), 0);
+}
+
 TEST_F(FindTool, CancelAndNothingFoundLeaveTheSelectionAlone) {
     selectLine("KICKS");
     int line = 0;
