@@ -521,6 +521,32 @@ TEST_F(DiskSetExport, ChangeDiskShowsTheSetAndPutsTheChosenOneIn) {
     dos::findClose(found);
 }
 
+TEST_F(DiskSetExport, ChangeDiskCancelledAfterMovingTheSelectionInsertsNothing) {
+    ASSERT_TRUE(dos::nextDisk(1));  // DSKA0001.IMG in the drive
+    const std::string inDrive = (stick() / "DSKA0001.IMG").string();
+    Window& window = mainWindow(false);
+    const struct {
+        const char* how;
+        std::function<void(platform::HeadlessHost&)> cancel;
+    } cancels[] = {
+        {"Alt-C", [](platform::HeadlessHost& h) { h.key(platform::altKeyCode('c')); }},
+        {"Esc", [](platform::HeadlessHost& h) { h.key(RAW_ESC); }},
+        {"a click on Cancel", [](platform::HeadlessHost& h) { support::clickText(h, "Cancel"); }},
+    };
+    for (const auto& c : cancels) {
+        SCOPED_TRACE(c.how);
+        // Up to the first disk, whose line is then the current one.
+        script().key(0x48E0).wait(20).call([] {
+            EXPECT_TRUE(support::screenShows("DSKA0000.IMG"));
+        });
+        c.cancel(script());
+        ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+        EXPECT_TRUE(script().scriptDone());
+        EXPECT_EQ(dos::driveRoot(1), inDrive);
+        resetMouseMemory();
+    }
+}
+
 TEST_F(DiskSetExport, ImportTakesFromTheDiskInTheDrive) {
     ASSERT_TRUE(dos::nextDisk(1));
     writeText(root_ / "STAGE" / "DRUM 1.W02", "on the second disk");
