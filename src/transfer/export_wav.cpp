@@ -126,30 +126,18 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
         showPathTooLong();
         return false;
     }
-    char extracted[16];
-    if (!run.scratch.open() || !run.scratch.path(name, extracted, sizeof extracted)) {
-        showTransferFailed(-1);
-        return false;
-    }
     Window progress(28, 17, 24, 3, "Export as WAV", WF_FRAMED | WF_MODAL, 60);
     drawProgress(progress, "Exporting", name);
     selectPointer(POINTER_BUSY);
-    int16_t status = -1;
-    if (run.scratch.enter()) {
-        const char* arguments[] = {source, "-e", name, nullptr};
-        status = runArchiver(false, "PKUNZIP.EXE", arguments);
-    }
-    run.scratch.leave();
     std::vector<uint8_t> bytes;
-    const bool read = status == 0 && readWhole(extracted, bytes);
-    dos::deleteFile(extracted);
+    const int16_t status = run.scratch.takeOut(source, name, bytes);
     selectPointer(POINTER_ARROW);
     if (status != 0) {
         showTransferFailed(status);
         return false;
     }
     Tx16wWave wave;
-    if (!read || !decodeTx16w(bytes.data(), bytes.size(), wave)) {
+    if (!decodeTx16w(bytes.data(), bytes.size(), wave)) {
         // A group holds setups and voices beside its waves; only a file
         // asked for by itself is worth a word.
         if (alone) messageBox(30, 6, 1, "UNKNOWN FILE TYPE", MB_OK);

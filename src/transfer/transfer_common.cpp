@@ -160,4 +160,19 @@ void ScratchFolder::leave() {
     previous_ = -1;
 }
 
+int16_t ScratchFolder::takeOut(const char* archive, const char* name, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    char extracted[16];
+    if (!open() || !path(name, extracted, sizeof extracted)) return -1;
+    int16_t status = -1;
+    if (enter()) {
+        const char* arguments[] = {archive, "-e", name, nullptr};
+        status = runArchiver(false, "PKUNZIP.EXE", arguments);
+    }
+    leave();
+    if (status == 0 && !readWhole(extracted, bytes)) status = -1;
+    dos::deleteFile(extracted);
+    return status;
+}
+
 }  // namespace transfer

@@ -77,6 +77,11 @@ public:
     // drive current before it back again.
     bool enter();
     void leave();
+    // One file of an archive (a path the archiver takes from any directory)
+    // taken out into the folder by the archiver, read whole and deleted
+    // again. The archiver's status (bytes hold the file on 0 alone), or -1
+    // when the folder or the copy could not be had.
+    int16_t takeOut(const char* archive, const char* name, std::vector<uint8_t>& bytes);
 
 private:
     std::string root_;
