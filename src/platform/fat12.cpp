@@ -29,18 +29,23 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 bool derive(Layout& l, std::size_t imageSize) {
     l.fatStart = l.reservedSectors;
     l.rootStart = l.fatStart + l.fatCount * l.sectorsPerFat;
-    l.dataStart = l.rootStart + l.rootEntries * uint32_t(ENTRY) / uint32_t(SECTOR);
-    if (l.dataStart >= l.totalSectors || uint64_t(l.totalSectors) * SECTOR > imageSize) return false;
+    l.dataStart = l.rootStart + l.rootEntries * uint32_t(ENTRY) / l.bytesPerSector;
+    if (l.dataStart >= l.totalSectors || uint64_t(l.totalSectors) * l.bytesPerSector > imageSize) return false;
     l.clusterCount = (l.totalSectors - l.dataStart) / l.sectorsPerCluster;
     // Every cluster needs its 12 bits in each FAT.
     return l.clusterCount >= 1 && l.clusterCount <= MAX_CLUSTERS &&
-           uint64_t(l.sectorsPerFat) * SECTOR * 2 / 3 >= l.clusterCount + 2;
+           uint64_t(l.sectorsPerFat) * l.bytesPerSector * 2 / 3 >= l.clusterCount + 2;
 }
 
 // The DOS parameter block, when its fields make a FAT12 disk at all.
-bool parameterBlock(const uint8_t* p, Layout& l) {
+// unevenRoot: they would, but for a root directory that ends inside a
+// sector, where the tools part ways (fsck.fat lets the root take the whole
+// sector, mtools starts the data there, Linux refuses the disk).
+bool parameterBlock(const uint8_t* p, Layout& l, bool& unevenRoot) {
+    unevenRoot = false;
     uint32_t spc = p[13];
     l = Layout{};
+    l.bytesPerSector = le16(p + 11);
     l.sectorsPerCluster = spc;
     l.reservedSectors = le16(p + 14);
     l.fatCount = p[16];
@@ -49,11 +54,17 @@ bool parameterBlock(const uint8_t* p, Layout& l) {
     l.media = p[21];
     l.sectorsPerFat = le16(p + 22);
     l.fromBootSector = true;
-    bool powerOfTwo = spc != 0 && (spc & (spc - 1)) == 0 && spc <= 64;
-    if (le16(p + 11) != SECTOR || !powerOfTwo || l.reservedSectors < 1 || l.reservedSectors > 64 ||
-        l.fatCount < 1 || l.fatCount > 2 || l.rootEntries == 0 || l.rootEntries % (SECTOR / ENTRY) != 0 ||
+    auto powerOfTwo = [](uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+    // Sectors of 512 to 4096 bytes, as mkfs.fat -S makes them.
+    const uint32_t bps = l.bytesPerSector;
+    if (!powerOfTwo(bps) || bps < SECTOR || bps > MAX_SECTOR || !powerOfTwo(spc) || spc > 64 ||
+        l.reservedSectors < 1 || l.reservedSectors > 64 || l.fatCount < 1 || l.fatCount > 2 || l.rootEntries == 0 ||
         l.media < 0xF0 || l.sectorsPerFat < 1 || l.sectorsPerFat > 12 || l.totalSectors == 0)
         return false;
+    if (l.rootEntries % (bps / ENTRY) != 0) {
+        unevenRoot = derive(l, std::size_t(-1));
+        return false;
+    }
     return derive(l, std::size_t(-1));
 }
 
@@ -87,14 +98,16 @@ bool knownLayout(const uint8_t* b, std::size_t imageSize, Layout& l) {
 // cover at least the boot sector and both FATs' heads (HEAD_BYTES).
 Problem layoutOf(const uint8_t* head, std::size_t imageSize, Layout& layout) {
     layout = Layout{};
-    if (imageSize >= SECTOR && parameterBlock(head, layout)) {
-        uint64_t wanted = uint64_t(layout.totalSectors) * SECTOR;
+    bool unevenRoot = false;
+    if (imageSize >= SECTOR && parameterBlock(head, layout, unevenRoot)) {
+        uint64_t wanted = uint64_t(layout.totalSectors) * layout.bytesPerSector;
         if (wanted > imageSize) return Problem::Truncated;
         if (wanted == imageSize && (imageSize == SIZE_720K || imageSize == SIZE_1440K)) return Problem::None;
     }
     layout = Layout{};
     if (imageSize != SIZE_720K && imageSize != SIZE_1440K) return Problem::WrongSize;
-    return knownLayout(head, imageSize, layout) ? Problem::None : Problem::NoLayout;
+    if (knownLayout(head, imageSize, layout)) return Problem::None;
+    return unevenRoot ? Problem::UnevenRoot : Problem::NoLayout;
 }
 
 // Splits a name into the 11 raw fields. strict: only names a new entry may
@@ -166,6 +179,7 @@ const char* problemText(Problem problem) {
         case Problem::WrongSize: return "not a 720K or 1.44M disk image";
         case Problem::Truncated: return "disk image cut short";
         case Problem::NoLayout: return "no FAT12 disk layout";
+        case Problem::UnevenRoot: return "root directory does not fill its sectors";
         case Problem::FatOutOfRange: return "FAT points outside the disk";
         case Problem::FatLoop: return "FAT chain loops";
         case Problem::ClusterBeyondDisk: return "directory entry points beyond the disk";
@@ -187,9 +201,9 @@ Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std
     if (head.size() < std::min(imageSize, HEAD_BYTES)) return Problem::Truncated;
     Problem problem = layoutOf(head.data(), imageSize, l);
     if (problem != Problem::None) return problem;
-    if (head.size() < std::size_t(l.dataStart) * SECTOR) return Problem::Truncated;
+    if (head.size() < std::size_t(l.dataStart) * l.bytesPerSector) return Problem::Truncated;
     for (uint32_t i = 0; i < l.rootEntries; ++i) {
-        const uint8_t* p = head.data() + l.rootStart * SECTOR + i * ENTRY;
+        const uint8_t* p = head.data() + l.rootStart * l.bytesPerSector + i * ENTRY;
         if (p[0] == 0) break;
         if (p[0] != DELETED && !isLongNamePiece(p) && (p[11] & ATTR_VOLUME)) {
             label = labelText(reinterpret_cast<const char*>(p));
@@ -198,7 +212,7 @@ Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std
     }
     uint32_t free = 0;
     for (uint32_t c = 2; c < l.clusterCount + 2; ++c)
-        if (entryIn(head.data() + l.fatStart * SECTOR, c) == 0) ++free;
+        if (entryIn(head.data() + l.fatStart * l.bytesPerSector, c) == 0) ++free;
     freeBytes = uint64_t(free) * l.clusterBytes();
     return Problem::None;
 }
@@ -218,12 +232,13 @@ bool rawName(const char* name, char (&raw)[11]) { return toFields(name, true, ra
 // ---- clusters ----
 
 uint32_t Image::fatEntry(uint32_t cluster) const {
-    return entryIn(bytes_.data() + layout_.fatStart * SECTOR, cluster);
+    return entryIn(bytes_.data() + layout_.fatStart * layout_.bytesPerSector, cluster);
 }
 
 void Image::setFatEntry(uint32_t cluster, uint32_t value) {
     for (uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
-        uint8_t* p = bytes_.data() + (layout_.fatStart + copy * layout_.sectorsPerFat) * SECTOR + cluster * 3 / 2;
+        uint8_t* p = bytes_.data() + (layout_.fatStart + copy * layout_.sectorsPerFat) * layout_.bytesPerSector +
+                     cluster * 3 / 2;
         if (cluster & 1) {
             p[0] = uint8_t((p[0] & 0x0F) | (value << 4 & 0xF0));
             p[1] = uint8_t(value >> 4);
@@ -235,7 +250,7 @@ void Image::setFatEntry(uint32_t cluster, uint32_t value) {
 }
 
 uint32_t Image::clusterOffset(uint32_t cluster) const {
-    return (layout_.dataStart + (cluster - 2) * layout_.sectorsPerCluster) * uint32_t(SECTOR);
+    return (layout_.dataStart + (cluster - 2) * layout_.sectorsPerCluster) * layout_.bytesPerSector;
 }
 
 uint32_t Image::chainLength(uint32_t first) const {
@@ -281,7 +296,7 @@ std::vector<uint32_t> Image::slots(uint16_t directory) const {
     if (!loaded()) return offsets;
     if (directory == 0) {
         for (uint32_t i = 0; i < layout_.rootEntries; ++i)
-            offsets.push_back(layout_.rootStart * uint32_t(SECTOR) + i * uint32_t(ENTRY));
+            offsets.push_back(layout_.rootStart * layout_.bytesPerSector + i * uint32_t(ENTRY));
         return offsets;
     }
     const uint32_t perCluster = layout_.clusterBytes() / uint32_t(ENTRY);
@@ -625,14 +640,15 @@ std::vector<uint8_t> blankImage(const Image* model, uint32_t serial) {
         const Layout& l = model->layout();
         const std::vector<uint8_t>& from = model->bytes();
         std::vector<uint8_t> bytes(from.size(), 0);
-        std::copy(from.begin(), from.begin() + l.fatStart * SECTOR, bytes.begin());
+        const std::size_t sector = l.bytesPerSector;
+        std::copy(from.begin(), from.begin() + l.fatStart * sector, bytes.begin());
         // The two reserved entries at the head of each FAT: the media byte.
         for (uint32_t copy = 0; copy < l.fatCount; ++copy)
-            std::copy_n(from.begin() + l.fatStart * SECTOR, 3,
-                        bytes.begin() + (l.fatStart + copy * l.sectorsPerFat) * SECTOR);
+            std::copy_n(from.begin() + l.fatStart * sector, 3,
+                        bytes.begin() + (l.fatStart + copy * l.sectorsPerFat) * sector);
         for (const Entry& e : model->list(0))
             if (e.isLabel() && (e.attributes & 0x3F) != ATTR_LONG_NAME) {
-                std::copy_n(from.begin() + e.offset, ENTRY, bytes.begin() + l.rootStart * SECTOR);
+                std::copy_n(from.begin() + e.offset, ENTRY, bytes.begin() + l.rootStart * sector);
                 break;
             }
         return bytes;

@@ -1,5 +1,6 @@
 #pragma once
-// FAT12 floppy disk images (720K and 1.44M) held as bytes in memory: the
+// FAT12 floppy disk images (720K and 1.44M, sectors of 512 to 4096 bytes as
+// the boot sector states them) held as bytes in memory: the
 // layout, the checks an image must pass before anything is written to it,
 // and every file operation the DOS services need. No input or output here:
 // the caller reads the image file, hands its bytes over, and writes them
@@ -21,7 +22,8 @@ namespace fat12 {
 
 inline constexpr std::size_t SIZE_720K = 737280;
 inline constexpr std::size_t SIZE_1440K = 1474560;
-inline constexpr std::size_t SECTOR = 512;
+inline constexpr std::size_t SECTOR = 512;       // the usual sector, and the one of disks without a boot sector
+inline constexpr std::size_t MAX_SECTOR = 4096;  // the largest a boot sector may state
 inline constexpr std::size_t ENTRY = 32;
 
 inline constexpr uint8_t ATTR_READONLY = 0x01;
@@ -38,6 +40,7 @@ enum class Problem : uint8_t {
     WrongSize,          // neither 720K nor 1.44M
     Truncated,          // shorter than its boot sector says
     NoLayout,           // no usable boot sector, and a media byte that fits no known disk
+    UnevenRoot,         // a boot sector whose root directory ends inside a sector
     FatOutOfRange,      // a FAT entry or chain points outside the disk
     FatLoop,            // a cluster chain comes back on itself
     ClusterBeyondDisk,  // a directory entry starts outside the data area
@@ -59,6 +62,7 @@ enum class Result : uint8_t {
 };
 
 struct Layout {
+    uint32_t bytesPerSector = uint32_t(SECTOR);
     uint32_t sectorsPerCluster = 0;
     uint32_t reservedSectors = 0;
     uint32_t fatCount = 0;
@@ -73,7 +77,7 @@ struct Layout {
     uint32_t dataStart = 0;
     uint32_t clusterCount = 0;
 
-    uint32_t clusterBytes() const { return sectorsPerCluster * uint32_t(SECTOR); }
+    uint32_t clusterBytes() const { return sectorsPerCluster * bytesPerSector; }
 };
 
 // The layout of an image: from its boot sector when that holds a consistent

@@ -192,6 +192,7 @@ TEST_F(DosImage, ImagesOfEachKindAreDrives) {
         {"720K, MSX boot sector", 720, "", true, 1024},
         {"720K, MSX boot sector, one FAT", 720, "-f 1", true, 1024},
         {"1.44M, MSX boot sector", 1440, "", true, 512},
+        {"1.44M, 1024-byte sectors", 1440, "-S 1024", false, 1024},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -165,6 +165,65 @@ TEST_F(Fat12, ReadsLayouts) {
     }
 }
 
+// Sectors larger than 512 bytes, as mkfs.fat -S makes them: read, written,
+// and what is written is what fsck.fat and mtools read. A root directory
+// that ends inside a sector is refused: the tools do not agree where the
+// data begins after it.
+TEST_F(Fat12, TakesEverySectorSizeTheBootSectorStates) {
+    struct Case {
+        int bytes, kilobytes, rootEntries;  // 0: as mkfs.fat chooses
+        Problem problem;
+    } cases[] = {
+        {1024, 1440, 0, Problem::None},    {1024, 720, 128, Problem::None}, {2048, 1440, 256, Problem::None},
+        {4096, 720, 128, Problem::None},   {4096, 1440, 256, Problem::None},
+        {2048, 1440, 0, Problem::UnevenRoot}, {1024, 720, 0, Problem::UnevenRoot},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.bytes) + "-byte sectors, " + std::to_string(k.kilobytes) + "K, root " +
+                     std::to_string(k.rootEntries));
+        fs::path made = file("mkfs.img");
+        fs::remove(made);
+        ASSERT_TRUE(support::run("mkfs.fat -C -S " + std::to_string(k.bytes) +
+                                 (k.rootEntries ? " -r " + std::to_string(k.rootEntries) : std::string()) +
+                                 " -n BIG " + made.string() + " " + std::to_string(k.kilobytes) + " >/dev/null"));
+        if (k.problem != Problem::None) {
+            fat12::Image image;
+            EXPECT_EQ(image.load(readBytes(made)), k.problem);
+            continue;
+        }
+        Bytes b = readBytes(made);
+        const Bytes old = randomBytes(5000, 40);
+        mcopyIn(b, "OLD.W01", old);
+        fat12::Image image;
+        ASSERT_EQ(image.load(b), Problem::None);
+        EXPECT_EQ(image.layout().bytesPerSector, uint32_t(k.bytes));
+        EXPECT_EQ(image.label(), "BIG");
+        fat12::Entry entry;
+        Bytes data;
+        ASSERT_TRUE(image.find(0, "OLD.W01", entry));
+        ASSERT_TRUE(image.read(entry, data));
+        EXPECT_EQ(data, old);
+        const Bytes fresh = randomBytes(20000, 41);
+        ASSERT_EQ(image.writeFile(0, "NEW.W02", fresh.data(), fresh.size(), 0, 0x21), Result::Ok);
+        ASSERT_EQ(image.makeDirectory(0, "SUB", 0, 0x21), Result::Ok);
+        ASSERT_TRUE(image.find(0, "SUB", entry));
+        ASSERT_EQ(image.writeFile(entry.cluster, "IN.W03", old.data(), old.size(), 0, 0x21), Result::Ok);
+        EXPECT_TRUE(fsckClean(image.bytes()));
+        ASSERT_TRUE(mcopyOut(image.bytes(), "NEW.W02", data));
+        EXPECT_EQ(data, fresh);
+        ASSERT_TRUE(mcopyOut(image.bytes(), "SUB/IN.W03", data));
+        EXPECT_EQ(data, old);
+        std::string free = std::to_string(image.freeBytes());  // as mdir groups the digits
+        for (std::size_t at = free.size(); at > 3; at -= 3) free.insert(at - 3, " ");
+        EXPECT_NE(mdir(image.bytes()).find(free + " bytes free"), std::string::npos) << free;
+        // A new disk for a set made from it reads the same way.
+        fat12::Image blank;
+        ASSERT_EQ(blank.load(fat12::blankImage(&image, 1)), Problem::None);
+        EXPECT_EQ(blank.layout().bytesPerSector, uint32_t(k.bytes));
+        EXPECT_TRUE(fsckClean(blank.bytes()));
+    }
+}
+
 TEST_F(Fat12, RefusesDamagedImages) {
     // A disk with a three-cluster file at clusters 2-4 and a one-cluster
     // file at 5, both in the root, which the cases below damage.
