@@ -21,8 +21,8 @@ int main() {
     // A drive that could not be mapped is left out; the terminal hears why
     // (and the program says so again in its window).
     for (const dos::DriveTableError& error : dos::driveTableErrors())
-        std::fprintf(stderr, "tovanel: %s: %s: %s; starting without that drive\n", error.source.c_str(),
-                     error.entry.c_str(), error.reason.c_str());
+        std::fprintf(stderr, "tovanel: %s: %s: %s%s\n", error.source.c_str(), error.entry.c_str(),
+                     error.reason.c_str(), error.mapped ? "" : "; starting without that drive");
     const int status = tovanelMain();
     platform::setHost(nullptr);
     return status;

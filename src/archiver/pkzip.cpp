@@ -272,6 +272,11 @@ int add(const char* arch, const char* file) {
     platform::FileInfo info;
     // A file on a disk image has no host path: it is read whole.
     std::vector<uint8_t> contents;
+    // A drive that cannot be read says why, not that the file is missing.
+    if (std::string problem = dos::driveProblem(dos::driveOfPath(file)); !problem.empty()) {
+        fail(kProgram, std::string(file) + ": cannot open (" + problem + ")");
+        return kCannotOpen;
+    }
     const bool onImage = dos::onImage(file);
     if (onImage) {
         int64_t modified = 0;

@@ -68,15 +68,18 @@ const char* lastError();
 void clearError();
 
 // The entries of TOVANEL_DRIVES (or of the drive lines of voka.ini) that
-// init could not map, in the table's order, each as written with its reason:
-// "no such folder", "not a folder", "bad capacity", "bad drive letter", "no
-// folder given", and where it was written: "TOVANEL_DRIVES" or "voka.ini
-// line 3". Empty in a child of runProgram, which takes its drives from its
-// parent.
+// init could not map, in the table's order, each as written (whole, however
+// long) with its reason: "no such folder", "not a folder", "bad capacity",
+// "bad drive letter", "no folder given", "drive A: given twice, the first
+// one is used", and where it was written: "TOVANEL_DRIVES" or "voka.ini
+// line 3"; and among them, marked mapped, those that were mapped but are
+// worth a word ("lower-case drive letter, taken as A:"). Empty in a child
+// of runProgram, which takes its drives from its parent.
 struct DriveTableError {
     std::string entry;
     std::string reason;
     std::string source;
+    bool mapped = false;  // the drive is there all the same
 };
 const std::vector<DriveTableError>& driveTableErrors();
 
@@ -109,6 +112,9 @@ bool currentDirectory(int drive, char* out, std::size_t size);
 // would create; a missing directory on the way, a wildcard, or a link that
 // leads out gives false.
 bool resolve(const char* dosPath, std::string& hostPath);
+
+// The drive a DOS path names ("A:..." is 0), else the current drive.
+int driveOfPath(const char* dosPath);
 
 // The name the directory search shows for the entry a DOS path names (its
 // 8.3 name as stored, or its alias). false when the path names nothing.
@@ -274,8 +280,10 @@ int readImageFile(const char* dosPath, std::vector<uint8_t>& data, int64_t& modi
 // written), EACCES (a read-only file), EISDIR, EINVAL (a name no directory
 // entry can hold), ENOENT, EIO; lastError says why in words.
 int writeImageFile(const char* dosPath, const uint8_t* data, std::size_t size, int64_t modified);
-// Why a drive's image cannot be used or written ("DSKA0001.IMG: FAT chain
-// loops", "DSKA0001.IMG: read-only"); "" when nothing is wrong.
+// Why a drive cannot be used: its image ("DSKA0001.IMG: FAT chain loops",
+// "DSKA0001.IMG: read-only"), a folder gone ("drive A: is not there"), or
+// a letter whose entry in the drive table could not be mapped ("drive A:
+// DISK.IMG: not a 720K or 1.44M disk image"); "" when nothing is wrong.
 std::string driveProblem(int drive);
 
 // The images of a set drive, in order: the file's name, the disk's label,

@@ -27,6 +27,7 @@ struct State {
     Drive drives[DRIVE_COUNT];
     int current = 2;
     bool initialised = false;
+    bool given[DRIVE_COUNT] = {};  // letters the drive table named, mapped or not
 };
 
 State& state() {
@@ -107,28 +108,49 @@ void parseDrives(const char* text) {
             addTableError(item, "bad drive letter");
             continue;
         }
+        // A letter given twice would lose one of its folders without a word:
+        // the drive named first keeps it, and the other is said. A letter
+        // in lower case is taken (as DOS took "a:" for A:), and said too,
+        // since "a=" and "A=" are one drive.
+        const char upperLetter = char(letter[0] & ~0x20);
+        const int number = upperLetter - 'A';
+        if (state().given[number]) {
+            addTableError(item, (std::string("drive ") + upperLetter + ": given twice, the first one is used").c_str());
+            continue;
+        }
+        state().given[number] = true;
+        auto mapped = [&] {
+            if (letter[0] != upperLetter)
+                addTableRemark(item, (std::string("lower-case drive letter, taken as ") + upperLetter + ":").c_str());
+        };
         std::string path = item.substr(equals + 1);
         uint64_t capacity = 0;
         std::size_t colon = path.find_last_of(':');
         if (colon != std::string::npos && (capacity = parseCapacity(path.substr(colon + 1))) != 0)
             path.erase(colon);
         if (path.empty()) {
-            addTableError(item, "no folder given");
+            addTableError(item, "no folder given", number);
             continue;
         }
         bool image = false;
-        if (mapImage((letter[0] & ~0x20) - 'A', path, image)) continue;
-        if (image) {
-            addTableError(item, lastError());
+        if (mapImage(number, path, image)) {
+            mapped();
             continue;
         }
-        if (mapRoot((letter[0] & ~0x20) - 'A', path, capacity)) continue;
+        if (image) {
+            addTableError(item, lastError(), number, path.substr(path.find_last_of('/') + 1));
+            continue;
+        }
+        if (mapRoot(number, path, capacity)) {
+            mapped();
+            continue;
+        }
         // "/media/floppy:72OK" names no folder; what went wrong is the
         // capacity that looks like one but does not read.
         // (A capacity that did read was cut off the path already.)
         std::string tail = colon == std::string::npos || capacity ? std::string() : path.substr(colon + 1);
         bool badCapacity = !capacity && !tail.empty() && tail[0] >= '0' && tail[0] <= '9';
-        addTableError(item, badCapacity ? "bad capacity" : lastError());
+        addTableError(item, badCapacity ? "bad capacity" : lastError(), number);
     }
 }
 
@@ -228,6 +250,12 @@ void ensureInit() {
     if (!state().initialised) init();
 }
 
+std::string folderProblem(int number) {
+    if (number < 0 || number >= DRIVE_COUNT) return "no such drive";
+    if (!validDrive(number) || !isDirectory(drive(number).root)) return unmappedReason(number);
+    return std::string();
+}
+
 void setDirectory(int number, const std::string& hostPath) {
     Drive& d = drive(number);
     d.directory = relativeTo(hostPath, d.root);
@@ -319,6 +347,7 @@ using detail::validDrive;
 
 bool init() {
     for (Drive& d : detail::state().drives) d = Drive{};
+    for (bool& given : detail::state().given) given = false;
     detail::clearTableErrors();
     detail::state().current = 2;
     detail::state().initialised = true;

@@ -13,10 +13,21 @@ namespace dos {
 namespace detail {
 namespace {
 
-// Fixed room: a reason is a few words, and setting one must not fail.
-char reason[64] = "";
-std::vector<DriveTableError> tableErrors;
-std::string tableSource = ENV_DRIVES;
+// Fixed room: a reason is a few words (and perhaps a file's name), and
+// setting one must not fail.
+char reason[256] = "";
+
+// Built on first use, as the drive table is: init may run before main.
+struct Table {
+    std::vector<DriveTableError> errors;
+    std::string source = ENV_DRIVES;
+    std::string unmapped[DRIVE_COUNT];  // why each letter whose entry could not be mapped has no drive
+};
+
+Table& table() {
+    static Table instance;
+    return instance;
+}
 
 }  // namespace
 
@@ -27,8 +38,12 @@ bool fail(const char* text) {
 
 bool failDrive(int number) {
     if (number < 0 || number >= DRIVE_COUNT) return fail("no such drive");
-    std::snprintf(reason, sizeof reason, "drive %c: is not there", 'A' + number);
-    return false;
+    return fail(unmappedReason(number).c_str());
+}
+
+std::string unmappedReason(int number) {
+    if (number >= 0 && number < DRIVE_COUNT && !table().unmapped[number].empty()) return table().unmapped[number];
+    return std::string("drive ") + char('A' + number) + ": is not there";
 }
 
 bool failHost(int number, int error, bool writing) {
@@ -55,13 +70,21 @@ bool failHost(int number, int error, bool writing) {
 }
 
 void clearTableErrors() {
-    tableErrors.clear();
-    tableSource = ENV_DRIVES;
+    table() = Table{};
 }
 
-void setTableSource(const std::string& source) { tableSource = source; }
+void setTableSource(const std::string& source) { table().source = source; }
 
-void addTableError(const std::string& entry, const char* text) { tableErrors.push_back({entry, text, tableSource}); }
+void addTableRemark(const std::string& entry, const char* text) {
+    table().errors.push_back({entry, text, table().source, true});
+}
+
+void addTableError(const std::string& entry, const char* text, int number, const std::string& what) {
+    table().errors.push_back({entry, text, table().source, false});
+    if (number >= 0 && number < DRIVE_COUNT)
+        table().unmapped[number] =
+            std::string("drive ") + char('A' + number) + ": " + (what.empty() ? "" : what + ": ") + text;
+}
 
 }  // namespace detail
 
@@ -71,7 +94,7 @@ void clearError() { detail::reason[0] = 0; }
 
 const std::vector<DriveTableError>& driveTableErrors() {
     detail::ensureInit();
-    return detail::tableErrors;
+    return detail::table().errors;
 }
 
 }  // namespace dos

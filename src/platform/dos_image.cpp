@@ -586,9 +586,17 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited) 
     } else {
         std::string file = realPath(path);
         if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("no such file");
-        // A file of another size is no floppy image at all, not a damaged one.
-        if (st.st_size != off_t(fat12::SIZE_720K) && st.st_size != off_t(fat12::SIZE_1440K))
-            return fail(fat12::problemText(fat12::Problem::WrongSize));
+        // A file of another size is no floppy image at all, not a damaged
+        // one, unless its boot sector tells of a disk it falls short of.
+        if (st.st_size != off_t(fat12::SIZE_720K) && st.st_size != off_t(fat12::SIZE_1440K)) {
+            std::vector<uint8_t> head;
+            int error = 0;
+            std::string label;
+            uint64_t free = 0;
+            const bool cut = st.st_size < LARGEST_IMAGE && readWhole(file, fat12::HEAD_BYTES, head, error) &&
+                             fat12::readSummary(head, std::size_t(st.st_size), label, free) == fat12::Problem::Truncated;
+            return fail(fat12::problemText(cut ? fat12::Problem::Truncated : fat12::Problem::WrongSize));
+        }
         removeLeftovers(realFolder);
         insert(*image, file);
     }
@@ -831,7 +839,7 @@ int writeImageFile(const char* dosPath, const uint8_t* data, std::size_t size, i
 std::string driveProblem(int number) {
     detail::ensureInit();
     ImageDrive* d = detail::imageOf(number);
-    if (!d) return std::string();
+    if (!d) return detail::folderProblem(number);
     detail::refresh(*d);
     return d->setProblem.empty() ? d->problem : d->setProblem;
 }

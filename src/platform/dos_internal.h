@@ -34,6 +34,9 @@ void ensureInit();
 // was, at its root; false when the path names no directory.
 bool mapRoot(int number, const std::string& path, uint64_t capacity);
 void mapRootAsGiven(int number, const std::string& root, uint64_t capacity);  // a root already resolved
+// Why a drive that is no image drive cannot be read: not mapped, or its
+// folder gone; "" when it can.
+std::string folderProblem(int number);
 // Host directory of a drive's current directory.
 std::string hostDirectory(int number);
 // Makes a host directory on the drive its current directory.
@@ -78,8 +81,10 @@ bool resolvePath(const char* dosPath, Resolved& out);
 // Failure reasons (dos_errors.cpp), for lastError. Each returns false, so a
 // service can fail with "return fail(...)".
 bool fail(const char* reason);
-// "drive A: is not there" ("no such drive" outside A: to Z:).
+// "drive A: is not there" ("no such drive" outside A: to Z:), or why the
+// drive table's entry for the letter could not be mapped.
 bool failDrive(int number);
+std::string unmappedReason(int number);
 // The reason for a host call's errno on a drive; writing tells a refused
 // change ("read-only") from a refused read ("access denied").
 bool failHost(int number, int error, bool writing);
@@ -88,6 +93,10 @@ bool failHost(int number, int error, bool writing);
 // after clearTableErrors, "voka.ini line 3" for a settings line).
 void clearTableErrors();
 void setTableSource(const std::string& source);
-void addTableError(const std::string& entry, const char* reason);
+// number: the entry's drive, -1 when it names none; what: the file it
+// named, for the reason failDrive gives ("drive A: DISK.IMG: ...").
+void addTableError(const std::string& entry, const char* reason, int number = -1, const std::string& what = "");
+// An entry that was mapped but is worth a word all the same.
+void addTableRemark(const std::string& entry, const char* reason);
 
 }  // namespace dos::detail

@@ -267,6 +267,13 @@ bool currentDirectory(char* out, std::size_t size) {
     return currentDirectory(detail::current(), out, size);
 }
 
+int driveOfPath(const char* dosPath) {
+    detail::ensureInit();
+    if (!dosPath) return detail::current();
+    const char* rest = dosPath;
+    return detail::driveOf(rest);
+}
+
 bool resolve(const char* dosPath, std::string& hostPath) {
     Resolved r;
     if (!resolvePath(dosPath, r)) return false;

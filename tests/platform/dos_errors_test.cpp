@@ -185,12 +185,17 @@ TEST_F(DosErrors, AReadOnlyFolderSaysReadOnly) {
 
 TEST_F(DosErrors, DriveTableEntriesThatCannotBeMappedAreListedWithTheirReasons) {
     const std::string good = (base / "a").string(), file = (base / "r" / "LOCKED.W01").string();
+    const std::string huge = "T=" + good + "/" + std::string(10000, 'x');  // a line of more than 10,000 characters
     const std::string table = "A=" + base.string() + "/gone;B=" + file + ";D=" + good + ":720X;E=" + good +
-                              ":0K;1=" + good + ";floppy;F=;G=" + good + ":720K;;H= " + good + "/;Q =" + good;
+                              ":0K;1=" + good + ";floppy;F=;G=" + good + ":720K;;H= " + good + "/;Q =" + good +
+                              ";g=" + (base / "r").string() + ";G=" + good + ";s=" + good + ";" + huge;
     ::setenv(dos::ENV_DRIVES, table.c_str(), 1);
     ASSERT_TRUE(dos::init());
     std::vector<std::pair<std::string, std::string>> errors;
-    for (const dos::DriveTableError& e : dos::driveTableErrors()) errors.emplace_back(e.entry, e.reason);
+    for (const dos::DriveTableError& e : dos::driveTableErrors()) {
+        errors.emplace_back(e.entry, e.reason);
+        EXPECT_EQ(e.mapped, e.entry[0] == 's') << e.entry;
+    }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"A=" + base.string() + "/gone", "no such folder"},
         {"B=" + file, "not a 720K or 1.44M disk image"},
@@ -200,11 +205,35 @@ TEST_F(DosErrors, DriveTableEntriesThatCannotBeMappedAreListedWithTheirReasons) 
         {"floppy", "bad drive letter"},
         {"F=", "no folder given"},
         {"H= " + good + "/", "no such folder"},  // the blank is part of the folder's name
+        {"g=" + (base / "r").string(), "drive G: given twice, the first one is used"},
+        {"G=" + good, "drive G: given twice, the first one is used"},
+        {"s=" + good, "lower-case drive letter, taken as S:"},
+        {huge, "path too long"},  // whole, for the terminal to show
     };
     EXPECT_EQ(errors, expected);
     EXPECT_EQ(dos::driveCapacity(6), 720u * 1024);  // the good ones are there all the same
     EXPECT_TRUE(dos::driveExists(16));
-    for (int drive : {0, 1, 3, 4, 5, 7}) EXPECT_FALSE(dos::driveExists(drive)) << drive;
+    EXPECT_EQ(dos::driveRoot(18), good);
+    for (int drive : {0, 1, 3, 4, 5, 7, 19}) EXPECT_FALSE(dos::driveExists(drive)) << drive;
+    // A letter that is not there says why, to every service and to whoever
+    // asks about the drive.
+    struct Unmapped {
+        int drive;
+        const char* reason;
+    } unmapped[] = {
+        {0, "drive A: no such folder"},
+        {1, "drive B: LOCKED.W01: not a 720K or 1.44M disk image"},
+        {3, "drive D: bad capacity"},
+        {25, "drive Z: is not there"},
+    };
+    for (const Unmapped& u : unmapped) {
+        EXPECT_EQ(dos::driveProblem(u.drive), u.reason);
+        const std::string path = std::string(1, char('A' + u.drive)) + ":\\X.W01";
+        dos::clearError();
+        EXPECT_EQ(dos::openFile(path.c_str(), "rb"), nullptr);
+        EXPECT_STREQ(dos::lastError(), u.reason);
+    }
+    EXPECT_EQ(dos::driveProblem(6), "");
 
     // A table that maps is reported clean, also after a bad one.
     ::setenv(dos::ENV_DRIVES, ("A=" + good).c_str(), 1);

@@ -510,6 +510,48 @@ TEST_F(DosImage, BadImagesSayWhyAndStayAsTheyAre) {
     EXPECT_EQ(dos::driveTableErrors()[0].reason, std::string("not a 720K or 1.44M disk image"));
 }
 
+// An image file the drive cannot use: pkzip, run by hand with the drive in
+// TOVANEL_DRIVES or by the program, says why the drive cannot be read, not
+// that the file is missing.
+TEST_F(DosImage, AnImageThatCannotBeUsedIsSaidByPkzip) {
+    fs::path fat16 = stick / "FAT16.IMG", odd = stick / "ODD.IMG", cut = mkfs("CUT.IMG", 720);
+    ASSERT_TRUE(support::run("mkfs.fat -C -F 16 " + quoted(fat16.string()) + " 16384 >/dev/null"));
+    writeBytes(odd, Bytes(700000, 0));
+    fs::resize_file(cut, 400000);
+    fs::path uneven = stick / "UNEVEN.IMG";
+    ASSERT_TRUE(support::run("mkfs.fat -C -S 2048 " + quoted(uneven.string()) + " 1440 >/dev/null"));
+    const std::string pkzip = dos::findProgram("PKZIP.EXE");
+    ASSERT_FALSE(pkzip.empty());
+    struct Case {
+        fs::path image;
+        const char* reason;
+    } cases[] = {
+        {fat16, "drive A: FAT16.IMG: not a 720K or 1.44M disk image"},
+        {odd, "drive A: ODD.IMG: not a 720K or 1.44M disk image"},
+        {cut, "drive A: CUT.IMG: disk image cut short"},
+        {uneven, "UNEVEN.IMG: root directory does not fill its sectors"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.image.filename().string());
+        std::string out;
+        const std::string command = "cd " + quoted(c.string()) + " && env -u TOVANEL_DOS_STATE TOVANEL_DRIVES=" +
+                                    quoted("C=" + c.string() + ";A=" + k.image.string()) + " " + pkzip +
+                                    " 'C:\\OUT.ZIP' -a 'A:\\KICK.W01' 2>&1; echo \"status $?\"";
+        ASSERT_TRUE(support::run(command, &out));
+        EXPECT_NE(out.find(std::string("pkzip: A:\\KICK.W01: cannot open (") + k.reason + ")\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("status 18"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(c / "OUT.ZIP"));
+    }
+    // The disk in a set drive, for pkzip run by the program.
+    fs::path set = base / "set";
+    fs::create_directories(set);
+    fs::copy_file(fat16, set / "DSKA0000.IMG");
+    map("A=" + (set / "DSKA*.IMG").string());
+    EXPECT_EQ(pkzipAdd("C:\\OUT.ZIP", "A:\\KICK.W01"), 18);
+    EXPECT_EQ(dos::driveProblem(0), "DSKA0000.IMG: not a 720K or 1.44M disk image");
+}
+
 // pkunzip killed at any moment of writing leaves the old image or the new
 // one, each whole and clean.
 TEST_F(DosImage, AKilledWriteLeavesTheOldImageOrTheNew) {
