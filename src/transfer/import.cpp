@@ -115,12 +115,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Why a drive whose list came out empty could not be read: its image or
+// folder, or what the search was refused for; "" for a drive that simply
+// holds no files.
+std::string unreadable(char drive) {
+    std::string reason = dos::driveProblem(drive - 'A');
+    if (reason.empty() && *dos::lastError() && std::strcmp(dos::lastError(), "no matching files") != 0)
+        reason = dos::lastError();
+    return reason;
+}
+
+}  // namespace
+
 bool chooseFiles(const char* title, char drive, uint8_t* flags, char** names, uint16_t* count) {
     std::memset(flags, 0, FILE_LIST_SIZE);
     const char pattern[] = {drive, ':', '*', '.', '*', 0};
     selectPointer(POINTER_BUSY);
+    dos::clearError();
     listFiles(pattern, names, count);
+    const std::string reason = *count == 0 ? unreadable(drive) : std::string();
     selectPointer(POINTER_ARROW);
+    // An empty list would hide why: the reason is said instead, as a failed
+    // export says it, and nothing is imported.
+    if (!reason.empty()) {
+        const std::string text = std::string("CANNOT READ DRIVE ") + drive + ":\n" + reason;
+        messageBox(40, 6, 0, text.c_str(), MB_OK);
+        return false;
+    }
 
     ChoiceList list(names, *count, flags);
     int16_t current = 1;

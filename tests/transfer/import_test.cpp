@@ -1,6 +1,7 @@
 // The drive dialog, the file dialog and importing from a floppy-like drive
 // into a group with the real pkzip.
 
+#include "platform/fat12.h"
 #include "transfer_session.h"
 #include "windowing/filebox.h"
 
@@ -114,6 +115,47 @@ TEST_F(Import, ANameAlreadyInTheGroupIsReplacedAndListedOnce) {
     EXPECT_EQ(catalogueFiles(drums()), (Names{"OLD.W01"}));
     ASSERT_TRUE(run("unzip -p '" + (lib() / "DRUMS.ZIP").string() + "' OLD.W01 > '" + (root_ / "out").string() + "'"));
     EXPECT_EQ(readText(root_ / "out"), "new contents");
+}
+
+// A drive that cannot be read shows no empty list: it says why, and
+// nothing is imported.
+TEST_F(Import, ADriveThatCannotBeReadSaysWhy) {
+    // A disk whose file starts past the end of the disk, as the only disk
+    // of an image drive; a set whose disk is of no floppy's size.
+    fat12::Image disk;
+    ASSERT_EQ(disk.load(fat12::blankImage(nullptr, 1)), fat12::Problem::None);
+    const uint8_t data[3000] = {1};
+    ASSERT_EQ(disk.writeFile(0, "KICK.W01", data, sizeof data, 0, 0x21), fat12::Result::Ok);
+    std::vector<uint8_t> bytes = disk.bytes();
+    const std::size_t root = 7 * 512;
+    bytes[root + 26] = 0xCB, bytes[root + 27] = 0x02;  // cluster 715 of 714
+    const fs::path image = root_ / "BEYOND.IMG", set = root_ / "SET";
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    fs::create_directory(set);
+    std::ofstream(set / "DSKA0000.IMG", std::ios::binary) << std::string(2000000, '\0');
+    struct Case {
+        std::string drives;  // for A:
+        std::string reason;
+    } cases[] = {
+        {"A=" + image.string(), "BEYOND.IMG: directory entry points beyond the disk"},
+        {"A=" + (set / "DSKA*.IMG").string(), "DSKA0000.IMG: not a 720K or 1.44M disk image"},
+        {"A=" + (root_ / "GONE").string(), "drive A: is not there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drives);
+        fs::create_directory(root_ / "GONE");
+        setenv(dos::ENV_DRIVES, c.drives.c_str(), 1);
+        dos::init();
+        fs::remove(root_ / "GONE");  // unmounted after the start
+        ASSERT_TRUE(importWith([&] {
+            expectShown("CANNOT READ DRIVE A:");
+            expectShown(c.reason).key(RAW_ENTER);
+            script().call([] { EXPECT_FALSE(support::screenShows("Drive A:")); });
+        }));
+        EXPECT_TRUE(script().scriptDone());
+        EXPECT_EQ(archive(), (Names{"OLD.W01"}));
+        EXPECT_EQ(catalogueFiles(drums()), (Names{"OLD.W01"}));
+    }
 }
 
 TEST_F(Import, NewGroupGetsItsArchiveWithTheFirstImport) {
