@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/dos_image.h"
 #include "platform/dos_internal.h"
+#include "platform/host_files.h"
 
 namespace dos {
 
@@ -72,13 +73,7 @@ bool renameFile(const char* from, const char* to) {
     if (!resolvePath(to, target)) return false;
     if (target.exists) return fail("already exists");
     if (source.drive != target.drive) return fail("not on the same drive");  // DOS renames within one drive only
-    if (::renameat2(AT_FDCWD, source.entry.c_str(), AT_FDCWD, target.entry.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return failHost(source.drive, errno, true);
-    // File systems without RENAME_NOREPLACE: a hard link refuses an existing
-    // target just the same.
-    if (::link(source.entry.c_str(), target.entry.c_str()) != 0) return failHost(source.drive, errno, true);
-    return ::unlink(source.entry.c_str()) == 0 || failHost(source.drive, errno, true);
+    return platform::renameNoReplace(source.entry, target.entry) || failHost(source.drive, errno, true);
 }
 
 std::FILE* openFile(const char* dosPath, const char* mode) {

@@ -150,47 +150,46 @@ bool refresh(ImageDrive& d) {
     return d.image.loaded();
 }
 
-// Writes all of bytes to fd (interrupted writes resumed) and on to the
-// medium; false with errno.
-bool writeSynced(int fd, const std::vector<uint8_t>& bytes) {
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    return ok && ::fsync(fd) == 0;
+// The folder a file is in, "/" for one at the top.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes the image back: a temporary file beside it, put in place by
-// rename once whole, unless the file changed since it was read. 0, EAGAIN
-// (changed meanwhile), EROFS, or EIO.
+// The image's bytes in a new file beside target, on the medium before the
+// caller puts it in place; false with errno. Locked while it is written, so
+// that a cleaner can tell it from what a killed writer left.
+bool writeReplacement(platform::ReplacementFile& file, const std::string& target, const std::vector<uint8_t>& bytes,
+                      unsigned mode) {
+    return file.create(folderOf(target), "." + fileName(target) + TEMPORARY_MARK) && file.setMode(mode) &&
+           file.write(bytes.data(), bytes.size()) && file.sync();
+}
+
+// Writes the image back: a new file beside it, put in place by rename once
+// whole, unless the file changed since it was read. 0, EAGAIN (changed
+// meanwhile), EROFS, or EIO.
 int commit(ImageDrive& d) {
     struct stat old;
     if (::stat(d.path.c_str(), &old) != 0) return EIO;
     // An image without write permission is write-protected, for root too.
     if (::access(d.path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) return EROFS;
-    const std::string folder = d.path.substr(0, d.path.find_last_of('/') + 1);
-    std::string temporary = folder + "." + fileName(d.path) + TEMPORARY_MARK + "XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) return EROFS;
-    if (fd < 0) {
-        d.problem = "cannot write " + fileName(d.path) + ": " + std::strerror(errno);
+    platform::ReplacementFile file;
+    if (!writeReplacement(file, d.path, d.image.bytes(), old.st_mode & 07777)) {
+        const int error = errno;
+        file.discard();
+        if (error == EROFS || error == EACCES || error == EPERM) return EROFS;
+        d.problem = "cannot write " + fileName(d.path) + ": " + std::strerror(error);
         return EIO;
     }
-    (void)!::fchmod(fd, old.st_mode & 07777);
-    const std::vector<uint8_t>& bytes = d.image.bytes();
-    bool ok = writeSynced(fd, bytes);
-    ok = ::close(fd) == 0 && ok;
-    // Someone else's change since it was read is never overwritten.
-    if (ok && stampOf(old) != d.stamp) {
-        ::unlink(temporary.c_str());
+    // Someone else's change since it was read (a writer that takes no
+    // lock, mtools say) is never overwritten.
+    if (stampOf(old) != d.stamp) {
+        file.discard();
         return EAGAIN;
     }
-    if (!ok || ::rename(temporary.c_str(), d.path.c_str()) != 0) {
+    if (!file.replace(d.path)) {
         d.problem = "cannot write " + fileName(d.path) + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
+        file.discard();
         return EIO;
     }
     // The new contents were on the medium before the rename: whatever
@@ -215,9 +214,24 @@ int errorFor(fat12::Result result) {
     return EIO;
 }
 
+int lockWaitMs = 10000;  // far longer than any change takes
+
 // Runs a change on the image as the file holds it now and writes it back;
-// 0 or an errno value. A change found stale is made again on the fresh image.
+// 0 or an errno value. The image is locked from before it is read until the
+// new one is in its place, so that two changes (two archivers, two
+// programs) never start from the same old image and lose one of them;
+// EBUSY when another holds it longer than a change can take. A change
+// found stale (a writer that takes no lock) is made again on the fresh
+// image.
 int change(ImageDrive& d, const std::function<int(fat12::Image&)>& op) {
+    platform::FileLock lock;
+    if (!lock.acquire(d.path, lockWaitMs)) {
+        if (errno == EWOULDBLOCK) return EBUSY;
+        // Gone or unreadable: refresh says why.
+        const int error = errno;
+        d.read = false;
+        return refresh(d) ? error : EIO;
+    }
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!refresh(d)) return EIO;
         int error = op(d.image);
@@ -236,6 +250,7 @@ int change(ImageDrive& d, const std::function<int(fat12::Image&)>& op) {
 bool failed(int number, const ImageDrive& d, int error) {
     if (error == EIO) return fail(d.problem.empty() ? "cannot use the disk image" : d.problem.c_str());
     if (error == EAGAIN) return fail("disk image changed meanwhile");
+    if (error == EBUSY) return fail("disk image in use");
     if (error == EINVAL) return fail("invalid name");
     return failHost(number, error, true);
 }
@@ -392,28 +407,11 @@ std::string followingName(const std::string& last) {
 // Writes a new image file under a name nobody has taken, whole or not at all.
 bool createImage(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
                  int& error) {
-    std::string temporary = folder + "/." + name + TEMPORARY_MARK + "XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    (void)!::fchmod(fd, mode_t(platform::newFileMode()));
-    bool ok = writeSynced(fd, bytes);
-    error = ok ? 0 : errno;
-    ok = ::close(fd) == 0 && ok;
     const std::string target = folder + "/" + name;
-    if (ok) {
-        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-        error = errno;
-        // File systems without RENAME_NOREPLACE (FAT among them).
-        struct stat st;
-        if ((error == EINVAL || error == ENOSYS) && ::stat(target.c_str(), &st) != 0 &&
-            ::rename(temporary.c_str(), target.c_str()) == 0)
-            return true;
-        if (error == EINVAL || error == ENOSYS) error = EEXIST;
-    }
-    ::unlink(temporary.c_str());
+    platform::ReplacementFile file;
+    if (writeReplacement(file, target, bytes, platform::newFileMode()) && file.placeNew(target)) return true;
+    error = errno;
+    file.discard();
     return false;
 }
 
@@ -446,19 +444,18 @@ void insert(ImageDrive& d, const std::string& path) {
     d.setProblem.clear();
 }
 
-// Temporary files left by a program killed while writing: gone when older
-// than any write takes.
+// Temporary files left by a program killed while writing: those that no
+// writer holds locked any longer.
 void removeLeftovers(const std::string& folder) {
-    const time_t limit = ::time(nullptr) - 60;
-    std::vector<std::string> names;
+    std::vector<std::string> names, prefixes;
     listDirectory(folder, names);
     for (const std::string& name : names) {
         const char* mark = std::strstr(name.c_str(), TEMPORARY_MARK);
         if (name[0] != '.' || !mark || std::strlen(mark) != std::strlen(TEMPORARY_MARK) + 6) continue;
-        std::string path = folder + "/" + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < limit) ::unlink(path.c_str());
+        const std::string prefix = name.substr(0, name.size() - 6);
+        if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
     }
+    for (const std::string& prefix : prefixes) platform::removeLeftovers(folder, prefix);
 }
 
 // ---- searches ----
@@ -537,6 +534,8 @@ int streamClose(void* cookie) {
 }  // namespace
 
 // ---- the seams ----
+
+void setImageLockWait(int milliseconds) { lockWaitMs = milliseconds; }
 
 bool isImageDrive(int number) { return imageOf(number) != nullptr; }
 

@@ -46,6 +46,10 @@ uint64_t imageFreeBytes(int number);
 uint32_t imageClusterSize(int number);
 uint64_t imageCapacity(int number);
 
+// How long a change waits for another writer to let go of the image before
+// it says "disk image in use" (10 s; tests make it short).
+void setImageLockWait(int milliseconds);
+
 // A directory search of either kind of drive: FindData::search points to one.
 struct SearchBase {
     virtual ~SearchBase() = default;

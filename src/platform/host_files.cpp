@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -72,6 +75,43 @@ void ReadFile::close() {
     ::close(fd_);
     fd_ = -1;
     errno = saved;
+}
+
+namespace {
+
+bool withoutNoReplace = false, withoutLinks = false;
+
+}  // namespace
+
+void pretendNoRenameNoReplace(bool pretend, bool noLinks) {
+    withoutNoReplace = pretend;
+    withoutLinks = pretend && noLinks;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (!withoutNoReplace) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+    }
+    if (!withoutLinks) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0) return true;
+            int error = errno;
+            ::unlink(to.c_str());
+            errno = error;
+            return false;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    }
+    // No hard links either (FAT through some drivers): nobody else may put
+    // a file of that name there between the look and the rename.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -188,6 +228,18 @@ bool ReplacementFile::replace(const std::string& target) {
     return true;
 }
 
+bool ReplacementFile::placeNew(const std::string& target) {
+    if (fd_ < 0 && lock_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!close() || lock_ < 0) return false;
+    if (path_.empty() ? !link(target) : !renameNoReplace(path_, target)) return false;
+    path_.clear();
+    discard();
+    return true;
+}
+
 void ReplacementFile::discard() {
     int saved = errno;
     if (!path_.empty()) ::unlink(path_.c_str());
@@ -221,6 +273,69 @@ int removeLeftovers(const std::string& directory, const std::string& prefix) {
     }
     ::closedir(folder);
     return removed;
+}
+
+namespace {
+
+int64_t monotonicMs() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void sleepMs(int ms) {
+    struct timespec pause = {ms / 1000, long(ms % 1000) * 1000000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+FileLock::~FileLock() { release(); }
+
+bool FileLock::acquire(const std::string& path, int timeoutMs) {
+    release();
+    const int64_t deadline = monotonicMs() + timeoutMs;
+    for (int pause = 1;;) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return false;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                int error = errno;
+                ::close(fd);
+                errno = error;
+                return false;
+            }
+            if (monotonicMs() >= deadline) {
+                ::close(fd);
+                errno = EWOULDBLOCK;
+                return false;
+            }
+            sleepMs(pause);
+            pause = pause < 16 ? pause * 2 : 16;
+        }
+        // The file locked must still be the one the name holds: a writer
+        // that had the lock may have put a new file there meanwhile.
+        struct stat locked, named;
+        if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_ino == named.st_ino &&
+            locked.st_dev == named.st_dev) {
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+        if (monotonicMs() >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+    }
+}
+
+void FileLock::release() {
+    if (fd_ < 0) return;
+    int saved = errno;
+    ::close(fd_);
+    fd_ = -1;
+    errno = saved;
 }
 
 SharedLibrary::~SharedLibrary() { close(); }

@@ -78,6 +78,8 @@ public:
     // Closes the file if still open and puts it in place as target; false
     // with errno, the file then still pending (discard removes it).
     bool replace(const std::string& target);
+    // The same, but only where no file of that name is: EEXIST otherwise.
+    bool placeNew(const std::string& target);
     // Closes and removes the file, keeping errno as it was.
     void discard();
 
@@ -90,10 +92,45 @@ private:
     std::string path_;  // its temporary name; empty while it has none
 };
 
+// Renames a file unless the new name is taken (EEXIST then); false with
+// errno. Where the file system has no RENAME_NOREPLACE, a hard link and the
+// removal of the old name refuse a taken name just the same; where it has
+// no hard links either, the name is looked at first and then renamed to.
+bool renameNoReplace(const std::string& from, const std::string& to);
+// For tests: renameNoReplace behaves as on a file system without
+// RENAME_NOREPLACE (and, with noLinks, without hard links too).
+void pretendNoRenameNoReplace(bool pretend, bool noLinks = false);
+
 // Removes the files named prefix + six characters in directory that no
 // ReplacementFile holds any longer: what writers killed before they could
 // put their files in place left behind. Returns how many went.
 int removeLeftovers(const std::string& directory, const std::string& prefix);
+
+// An exclusive lock on a file that is changed by writing a replacement and
+// renaming it over the file: held from before the file is read until the
+// replacement is in place, so that two writers never both change the same
+// old contents and one of the changes is lost. The lock is taken on the
+// file itself (no lock file is left anywhere); a writer that waited finds
+// that the name now holds the file put there before it, and locks that.
+// Advisory: only writers that take it are kept apart. Released when the
+// object goes.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Waits up to timeoutMs for others to let go of the file path names;
+    // false with errno: EWOULDBLOCK when the time ran out ("in use"), else
+    // why the file could not be opened (ENOENT when there is none).
+    bool acquire(const std::string& path, int timeoutMs);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+};
 
 // A shared library loaded at run time; unloaded when the object goes
 // unless kept.

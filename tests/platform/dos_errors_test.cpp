@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,7 @@ protected:
         writeFile(base / "c" / "LIB" / "DRUMS" / "KICK.W01", 10);
         writeFile(base / "r" / "LOCKED.W01", 10);
         fs::create_directory_symlink(base / "outside", base / "c" / "ESCAPE");
+        fs::create_symlink(base / "outside" / "nothing", base / "c" / "DANGLE");
         ::setenv(dos::ENV_DRIVES,
                  ("C=" + (base / "c").string() + ";A=" + (base / "a").string() + ":720K;R=" + (base / "r").string())
                      .c_str(),
@@ -117,6 +120,9 @@ TEST_F(DosErrors, EachFailureSaysWhy) {
         {"wildcard in a path", [] { return !dos::openFile("C:\\LIB\\*.W01", "r"); }, "invalid name"},
         {"bad character", [] { return !dos::makeDirectory("C:\\A<B"); }, "invalid name"},
         {"link off the drive", [] { return !dos::openFile("C:\\ESCAPE\\X.TXT", "w"); }, "link leads off the drive"},
+        {"dangling link", [] { return !dos::openFile("C:\\DANGLE", "rb"); }, "broken link"},
+        {"write through a dangling link", [] { return !dos::openFile("C:\\DANGLE", "wb"); }, "broken link"},
+        {"dangling link on the way", [] { return !dos::changeDirectory("C:\\DANGLE\\SUB"); }, "broken link"},
         {"no match", [&] { return !dos::findFirst("C:\\LIB\\DRUMS\\*.ZIP", 0, found); }, "no matching files"},
         {"program missing", [] { return dos::runProgram("NOSUCH.EXE", nullptr) == -1; }, "program not found"},
     };
@@ -125,6 +131,8 @@ TEST_F(DosErrors, EachFailureSaysWhy) {
         EXPECT_TRUE(c.call()) << c.what;
         EXPECT_STREQ(dos::lastError(), c.reason) << c.what;
     }
+
+    EXPECT_FALSE(fs::exists(base / "outside" / "nothing"));  // nothing made through the link
 
     // One character less is a path like any other.
     const std::string longest = "C:\\" + std::string(dos::PATH_SIZE - 4, 'X');
@@ -137,6 +145,33 @@ TEST_F(DosErrors, EachFailureSaysWhy) {
     EXPECT_STREQ(dos::lastError(), "no such file or directory");
     dos::clearError();
     EXPECT_STREQ(dos::lastError(), "");
+}
+
+// On a file system without RENAME_NOREPLACE (and one without hard links
+// too) a rename still never replaces a file, and still renames.
+TEST_F(DosErrors, ARenameNeverReplacesAFileOnAnyFileSystem) {
+    for (bool noLinks : {false, true}) {
+        SCOPED_TRACE(noLinks ? "no RENAME_NOREPLACE, no hard links" : "no RENAME_NOREPLACE");
+        platform::pretendNoRenameNoReplace(true, noLinks);
+        writeFile(base / "a" / "ONE.W01", 1);
+        writeFile(base / "a" / "TWO.W01", 2);
+        dos::clearError();
+        EXPECT_FALSE(dos::renameFile("A:\\ONE.W01", "A:\\TWO.W01"));
+        EXPECT_STREQ(dos::lastError(), "already exists");
+        EXPECT_EQ(fs::file_size(base / "a" / "TWO.W01"), 2u);
+        EXPECT_TRUE(fs::exists(base / "a" / "ONE.W01"));
+        EXPECT_TRUE(dos::renameFile("A:\\ONE.W01", "A:\\THREE.W01"));
+        EXPECT_FALSE(fs::exists(base / "a" / "ONE.W01"));
+        EXPECT_EQ(fs::file_size(base / "a" / "THREE.W01"), 1u);
+        // The new-name rule is the one a blank disk of a set is made by:
+        // an image that is there already is never written over.
+        EXPECT_FALSE(platform::renameNoReplace((base / "a" / "THREE.W01").string(), (base / "a" / "TWO.W01").string()));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(fs::file_size(base / "a" / "TWO.W01"), 2u);
+        fs::remove(base / "a" / "TWO.W01");
+        fs::remove(base / "a" / "THREE.W01");
+    }
+    platform::pretendNoRenameNoReplace(false);
 }
 
 TEST_F(DosErrors, ADriveWhoseFolderWentAwayIsNotThere) {

@@ -1,13 +1,17 @@
 // Drives that are floppy disk images: the DOS services and the archivers run
 // as children on real image files, checked with mkfs.fat, fsck.fat -n and
 // mtools. Names with blanks and long-name entries are patched in by hand.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +25,9 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_image.h"
 #include "platform/fat12.h"
+#include "platform/host_files.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -508,6 +514,95 @@ TEST_F(DosImage, BadImagesSayWhyAndStayAsTheyAre) {
     EXPECT_FALSE(dos::driveExists(0));
     ASSERT_EQ(dos::driveTableErrors().size(), 1u);
     EXPECT_EQ(dos::driveTableErrors()[0].reason, std::string("not a 720K or 1.44M disk image"));
+}
+
+// Two writers change one image at the same moment (two archivers, two
+// programs): each change is kept, or the one that could not wait says the
+// image is in use; never is one written over by the other.
+TEST_F(DosImage, TwoWritersOfOneImageKeepBothChanges) {
+    fs::path image = mkfs("DISK.IMG", 720);
+    const Bytes blank = readBytes(image), one = randomBytes(30000, 50), two = randomBytes(20000, 51);
+    map("A=" + image.string());
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        writeBytes(image, blank);
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        pid_t writers[2];
+        for (int i = 0; i < 2; ++i) {
+            writers[i] = ::fork();
+            if (writers[i] == 0) {
+                ::close(start[1]);
+                char go;
+                (void)!::read(start[0], &go, 1);  // both start when the pipe closes
+                const Bytes& data = i == 0 ? one : two;
+                _exit(dos::writeImageFile(i == 0 ? "A:\\ONE.W01" : "A:\\TWO.W01", data.data(), data.size(), 0));
+            }
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        int results[2];
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(writers[i], &status, 0), writers[i]);
+            ASSERT_TRUE(WIFEXITED(status));
+            results[i] = WEXITSTATUS(status);
+            EXPECT_TRUE(results[i] == 0 || results[i] == EBUSY) << results[i];
+        }
+        std::vector<std::string> expected;
+        if (results[0] == 0) expected.push_back("ONE.W01");
+        if (results[1] == 0) expected.push_back("TWO.W01");
+        std::vector<std::string> names = mdir(image);
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names, expected);
+        Bytes back;
+        ASSERT_TRUE(mcopyOut(image, "ONE.W01", back));
+        EXPECT_EQ(back, one);
+        EXPECT_TRUE(fsckClean(image));
+    }
+    EXPECT_TRUE(strays().empty());
+}
+
+// A writer that holds the image longer than a change may wait: the change
+// says the image is in use and leaves it as it was.
+TEST_F(DosImage, AnImageHeldTooLongIsInUse) {
+    fs::path image = mkfs("DISK.IMG", 720);
+    map("A=" + image.string());
+    const Bytes before = readBytes(image), data = randomBytes(100, 52);
+    platform::FileLock other;
+    ASSERT_TRUE(other.acquire(image.string(), 0));
+    dos::detail::setImageLockWait(50);
+    EXPECT_EQ(dos::writeImageFile("A:\\NEW.W01", data.data(), data.size(), 0), EBUSY);
+    EXPECT_STREQ(dos::lastError(), "disk image in use");
+    EXPECT_FALSE(dos::makeDirectory("A:\\SUB"));
+    EXPECT_STREQ(dos::lastError(), "disk image in use");
+    EXPECT_EQ(readBytes(image), before);
+    other.release();
+    EXPECT_EQ(dos::writeImageFile("A:\\NEW.W01", data.data(), data.size(), 0), 0);
+    dos::detail::setImageLockWait(10000);
+    EXPECT_EQ(mdir(image), std::vector<std::string>{"NEW.W01"});
+}
+
+// What writers killed on the way left beside the images goes when the drive
+// is mapped (at the next start), however new; what a writer still writes
+// stays.
+TEST_F(DosImage, WhatKilledWritersLeftGoesAtTheNextStart) {
+    fs::path image = mkfs("DSKA0000.IMG", 720);
+    const fs::path dead = stick / ".DSKA0000.IMG.tovanel-a1B2c3", live = stick / ".DSKA0000.IMG.tovanel-x9Y8z7",
+                   other = stick / ".DSKA0000.IMG.tovanel-mine";
+    for (const fs::path& p : {dead, live, other}) writeBytes(p, Bytes(1000, 7));
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as a writer holds its file
+    for (const std::string& drive : {"A=" + image.string(), "A=" + (stick / "DSKA*.IMG").string()}) {
+        SCOPED_TRACE(drive);
+        writeBytes(dead, Bytes(1000, 7));
+        map(drive);
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_TRUE(fs::exists(live));
+        EXPECT_TRUE(fs::exists(other));  // no name of ours
+    }
+    ::close(held);
 }
 
 // An image file the drive cannot use: pkzip, run by hand with the drive in
