@@ -318,4 +318,31 @@ TEST_F(DosRun, AChildKilledBySignalIsAFailure) {
     EXPECT_LE(status, 255);
 }
 
+// A handle that is not open cannot be duplicated, onto a standard handle
+// or anywhere: the call fails with the reason, at once, and the handle it
+// was to replace stays as it was.
+TEST_F(DosRun, ABadHandleIsNeverDuplicated) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int closed = ::dup(ends[0]);
+    ::close(closed);
+    // A retry that never ends would hang here: the alarm ends the test instead.
+    ::alarm(20);
+    for (int bad : {-1, closed, 100000}) {
+        SCOPED_TRACE(bad);
+        dos::clearError();
+        EXPECT_EQ(dos::duplicateHandle(bad), -1);
+        EXPECT_STRNE(dos::lastError(), "");
+        dos::clearError();
+        EXPECT_FALSE(dos::forceDuplicate(bad, ends[1]));
+        EXPECT_STRNE(dos::lastError(), "");
+    }
+    ::alarm(0);
+    EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    char x = 0;
+    EXPECT_EQ(::read(ends[0], &x, 1), 1);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 }  // namespace
