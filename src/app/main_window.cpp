@@ -12,6 +12,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
+#include "transfer/transfer.h"
 #include "windowing/cwindow.h"
 
 namespace {
@@ -69,6 +70,7 @@ int16_t shownSelection = 1;
 int tovanelMain() {
     platform::host().setQuitHandler(quitFromHost);
     recordStartDirectory();
+    removeAbandonedScratch();
     enterGraphicsMode();
     selectPointer(POINTER_ARROW);
     addMenus();

@@ -338,6 +338,72 @@ void FileLock::release() {
     errno = saved;
 }
 
+namespace {
+
+// The mark of a folder an OwnedFolder made; locked while its owner lives.
+constexpr const char* OWNER_MARK = ".tovanel-owner";
+
+}  // namespace
+
+OwnedFolder::~OwnedFolder() { release(); }
+
+bool OwnedFolder::create(const std::string& directory, const std::string& prefix) {
+    release();
+    std::string path = (directory.empty() ? std::string(".") : directory) + "/" + prefix + "XXXXXX";
+    if (!::mkdtemp(path.data())) return false;
+    // The mark is locked before it has its name, so a cleaner never finds
+    // it unlocked while this run lives.
+    const std::string pending = path + "/.tovanel-owner-new", mark = path + "/" + OWNER_MARK;
+    int fd = ::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.c_str(), mark.c_str()) != 0) {
+        int error = errno;
+        if (fd >= 0) ::close(fd);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        errno = error;
+        return false;
+    }
+    lock_ = fd;
+    path_ = path;
+    return true;
+}
+
+void OwnedFolder::release() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+    path_.clear();
+}
+
+int removeAbandonedFolders(const std::string& directory, const std::string& prefix) {
+    const std::string base = directory.empty() ? std::string(".") : directory;
+    DIR* folder = ::opendir(base.c_str());
+    if (!folder) return 0;
+    std::vector<std::string> dead;
+    const int at = ::dirfd(folder);
+    while (struct dirent* entry = ::readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || std::strlen(name) != prefix.size() + 6)
+            continue;
+        struct stat st;
+        if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const std::string mark = std::string(name) + "/" + OWNER_MARK;
+        int fd = ::openat(at, mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;  // not made by an OwnedFolder, or not yet marked
+        // An owner alive holds the lock; the lock of one that died went with it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) dead.push_back(base + "/" + name);
+        ::close(fd);
+    }
+    ::closedir(folder);
+    int removed = 0;
+    for (const std::string& path : dead) {
+        std::error_code error;
+        // Links inside are removed, never followed.
+        if (std::filesystem::remove_all(path, error) > 0 && !error) ++removed;
+    }
+    return removed;
+}
+
 SharedLibrary::~SharedLibrary() { close(); }
 
 bool SharedLibrary::open(const char* file, std::string& error) {

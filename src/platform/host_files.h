@@ -132,6 +132,34 @@ private:
     int fd_ = -1;
 };
 
+// A folder for one run's scratch files, made in directory as prefix + six
+// characters and marked as held for as long as the object lives (a locked
+// file in it), so that a later start can tell a folder whose run died from
+// one still in use. The folder itself is the caller's to remove.
+class OwnedFolder {
+public:
+    OwnedFolder() = default;
+    ~OwnedFolder();
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
+
+    // false with errno when it cannot be made.
+    bool create(const std::string& directory, const std::string& prefix);
+    const std::string& path() const { return path_; }
+    // Lets go of the folder (the lock), leaving it where it is.
+    void release();
+
+private:
+    int lock_ = -1;
+    std::string path_;
+};
+
+// Removes the folders named prefix + six characters in directory that were
+// made by an OwnedFolder no process holds any longer, with all they hold;
+// folders without the mark (somebody else's) and those still held stay.
+// Returns how many went.
+int removeAbandonedFolders(const std::string& directory, const std::string& prefix);
+
 // A shared library loaded at run time; unloaded when the object goes
 // unless kept.
 class SharedLibrary {

@@ -150,3 +150,8 @@ bool insertNextDisk(char drive);
 // "DISK FULL! Please Insert Next Disk": true on Ok once the next disk (or
 // image) is in the drive.
 bool askNextDisk(char drive);
+
+// At start: removes the scratch folders that runs of the program killed on
+// the way (Move, Find Duplicates, audio import) left in the temporary
+// folder; those of runs still going stay. How many went.
+int removeAbandonedScratch();

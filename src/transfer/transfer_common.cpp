@@ -9,9 +9,11 @@
 #include "library/library.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/host_files.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
+#include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -121,6 +123,19 @@ bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
+namespace {
+
+constexpr const char* SCRATCH_PREFIX = "tovanel-transfer-";
+
+std::string scratchBase() {
+    std::error_code error;
+    const char* base = std::getenv("TMPDIR");
+    if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
+    return base;
+}
+
+}  // namespace
+
 ScratchFolder::~ScratchFolder() {
     leave();
     if (drive_ >= 0) dos::unmapDrive(drive_);
@@ -130,12 +145,10 @@ ScratchFolder::~ScratchFolder() {
 
 bool ScratchFolder::open() {
     if (drive_ >= 0) return true;
-    std::error_code error;
-    const char* base = std::getenv("TMPDIR");
-    if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
-    std::string pattern = std::string(base) + "/tovanel-transfer-XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;
-    root_ = pattern;
+    // Marked as this run's while it lives: what a run killed on the way
+    // leaves, the next start removes.
+    if (!owned_.create(scratchBase(), SCRATCH_PREFIX)) return false;
+    root_ = owned_.path();
     int letter = dos::DRIVE_COUNT - 1;
     while (letter >= 0 && dos::driveExists(letter)) --letter;
     if (letter < 0 || !dos::mapDrive(letter, root_)) return false;
@@ -176,3 +189,7 @@ int16_t ScratchFolder::takeOut(const char* archive, const char* name, std::vecto
 }
 
 }  // namespace transfer
+
+int removeAbandonedScratch() {
+    return platform::removeAbandonedFolders(transfer::scratchBase(), transfer::SCRATCH_PREFIX);
+}

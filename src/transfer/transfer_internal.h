@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/main_view.h"
+#include "platform/host_files.h"
 
 class Window;
 class Library;
@@ -84,6 +85,7 @@ public:
     int16_t takeOut(const char* archive, const char* name, std::vector<uint8_t>& bytes);
 
 private:
+    platform::OwnedFolder owned_;
     std::string root_;
     int drive_ = -1;
     int previous_ = -1;

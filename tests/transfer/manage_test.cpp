@@ -1,7 +1,12 @@
 // Adding and deleting directories, groups and files on a real library.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <ostream>
 
+#include "transfer/transfer_internal.h"
 #include "transfer_session.h"
 
 namespace {
@@ -343,6 +348,80 @@ TEST_F(Totalling, ARefusedDeleteIsSaidAndUntagAllClearsWhatIsLeft) {
     });
     EXPECT_EQ(totals().tagged, 0);
     EXPECT_EQ(totals().taggedK, 0);
+}
+
+// A run killed while it had a scratch folder (Move, Find Duplicates, an
+// audio import) leaves it; the next start removes it, with what it held,
+// but never a folder whose run goes on, nor one the program did not make.
+TEST(ScratchFolders, WhatARunThatDiedLeftGoesAtTheNextStart) {
+    char pattern[] = "/tmp/scratch_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path tmp = pattern;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    ASSERT_TRUE(dos::init());
+    writeText(tmp / "precious", "not the program's");
+
+    // Each child makes its folder, puts a file and a link to the file
+    // outside in it, says so, and waits to be killed.
+    auto owner = [&]() -> pid_t {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            transfer::ScratchFolder scratch;
+            char path[dos::PATH_SIZE];
+            if (!scratch.open() || !scratch.path("KICK.W01", path, sizeof path) ||
+                !transfer::writeWhole(path, std::vector<uint8_t>(100, 1)))
+                _exit(1);
+            for (const auto& entry : fs::directory_iterator(tmp))
+                if (entry.path().filename().string().rfind("tovanel-transfer-", 0) == 0 &&
+                    !fs::exists(entry.path() / "LINK"))
+                    fs::create_symlink(tmp / "precious", entry.path() / "LINK");
+            (void)!write(ready[1], "x", 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char x;
+        const bool told = read(ready[0], &x, 1) == 1;
+        close(ready[0]);
+        return told ? child : -1;
+    };
+    auto folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(tmp))
+            if (entry.path().filename().string().rfind("tovanel-transfer-", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const pid_t dead = owner();
+    ASSERT_GT(dead, 0);
+    const std::vector<std::string> deadOnes = folders();
+    ASSERT_EQ(deadOnes.size(), 1u);
+    kill(dead, SIGKILL);
+    waitpid(dead, nullptr, 0);
+    const pid_t alive = owner();
+    ASSERT_GT(alive, 0);
+    fs::create_directory(tmp / "tovanel-transfer-OTHERS");  // not made by the program
+    std::vector<std::string> kept = folders();
+    kept.erase(std::find(kept.begin(), kept.end(), deadOnes[0]));
+    ASSERT_EQ(kept.size(), 2u);
+
+    EXPECT_EQ(removeAbandonedScratch(), 1);
+    EXPECT_EQ(folders(), kept);
+    EXPECT_EQ(readText(tmp / "precious"), "not the program's");
+
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    EXPECT_EQ(removeAbandonedScratch(), 1);
+    EXPECT_EQ(folders(), std::vector<std::string>{"tovanel-transfer-OTHERS"});
+    if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+    fs::remove_all(tmp);
 }
 
 }  // namespace
