@@ -1,13 +1,15 @@
 // Rename: a file in its group's archive (the archiver renames the entry in
 // place, its data and comment untouched), a group's archive, a directory.
-// A wave keeps its number. The names typed follow the rules of Add; a name
-// that is taken is asked about for a file (it replaces the other one) and
-// refused for a group or a directory.
+// A wave keeps its number, and a setup of its group whose table names it
+// in its slot is changed to name it so again. The names typed follow the
+// rules of Add; a name that is taken is asked about for a file (it replaces
+// the other one) and refused for a group or a directory.
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "app/tools.h"
@@ -18,6 +20,7 @@
 #include "platform/dos.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
@@ -107,6 +110,76 @@ void placeOf(const DirectoryNode* directory, const GroupNode* group, char* out) 
     if (!out[0]) std::snprintf(out, PLACE_WIDTH + 1, "Root");
 }
 
+// A setup of the group whose table names the wave being renamed.
+struct NamingSetup {
+    const FileNode* file;
+    SetupFile table;
+};
+
+// The wave's number and the part of its name before it: the name a setup's
+// table gives the wave in that slot.
+int waveNumber(const char* name) {
+    const char* dot = std::strchr(name, '.');
+    return dot && isWaveName(name) ? (dot[2] - '0') * 10 + (dot[3] - '0') : 0;
+}
+
+// The setups (.S01) of the group whose entry for the wave's slot names the
+// wave. false, said, when one of them would then name two slots alike (the
+// sampler finds a setup's waves by name as well). A setup that cannot be
+// read is told of in unread.
+bool setupsNaming(const GroupNode* group, const char* archive, const FileNode* wave, const std::string& newBase,
+                  transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& unread) {
+    const int entry = waveNumber(wave->name) - 1;
+    if (entry < 0 || entry >= SETUP_SLOTS) return true;
+    const std::string oldBase = setupBaseName(wave->name);
+    for (const LibraryNode* node = group->child; node; node = node->next) {
+        if (setupKind(node->name) != SETUP_TABLE) continue;
+        const auto* file = static_cast<const FileNode*>(node);
+        std::vector<uint8_t> bytes;
+        NamingSetup setup{file, {}};
+        const int16_t status = scratch.takeOut(archive, file->name, bytes);
+        if (status != 0) {
+            unread.push_back(std::string(file->name) + " not read, status " + std::to_string(unsigned(uint16_t(status))));
+            continue;
+        }
+        if (SetupProblem problem = setup.table.read(bytes.data(), bytes.size()); problem != SETUP_READ) {
+            unread.push_back(std::string(file->name) + " not read: " + setupProblemText(problem));
+            continue;
+        }
+        if (!dos::sameName(setup.table.name(entry).c_str(), oldBase.c_str())) continue;
+        for (int other = 0; other < SETUP_SLOTS; ++other) {
+            if (other == entry || !dos::sameName(setup.table.name(other).c_str(), newBase.c_str())) continue;
+            const std::string text = std::string(file->name) + " names " + setupPrintable(newBase) + " as wave " +
+                                     std::to_string(other + 1) + " already:\nit would name two waves alike";
+            refused("Rename File", text.c_str());
+            return false;
+        }
+        naming.push_back(std::move(setup));
+    }
+    return true;
+}
+
+// Writes the setups back into the archive with the wave's entry renamed;
+// what was done (or not), a line for each, added to told.
+void renameInSetups(GroupNode* group, const char* archive, int entry, const std::string& newBase,
+                    transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& told) {
+    for (NamingSetup& setup : naming) {
+        char copy[dos::PATH_SIZE];
+        int16_t status = -1;
+        if (setup.table.rename(entry, newBase) && scratch.path(setup.file->name, copy, sizeof copy)) {
+            if (transfer::writeWhole(copy, setup.table.bytes())) {
+                const char* arguments[] = {archive, "-a", copy, nullptr};
+                status = runArchiver(false, "PKZIP.EXE", arguments);
+            }
+            dos::deleteFile(copy);
+        }
+        told.push_back(std::string(setup.file->name) +
+                       (status == 0 ? " names it as wave " + std::to_string(entry + 1) + " now"
+                                    : " still names the old name, status " + std::to_string(unsigned(uint16_t(status)))));
+    }
+    transfer::updateArchiveSize(library, group);
+}
+
 void renameFile(Window& window, GroupNode* group, FileNode* file) {
     constexpr const char* title = "Rename File";
     // A wave keeps its number: only the part before it is edited.
@@ -130,15 +203,24 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     FileNode* other = otherFileNamed(group, file, newName);
     if (other && !transfer::askOverwrite(newName)) return;
 
-    char archive[LIBRARY_PATH_SIZE] = "";
-    if (!library.archivePath(archive, group)) {
+    char archive[LIBRARY_PATH_SIZE] = "", source[dos::PATH_SIZE];
+    if (!library.archivePath(archive, group) || !qualifiedPath(archive, source, sizeof source)) {
         transfer::showPathTooLong();
         return;
     }
-    const char* arguments[] = {archive, other ? "-no" : "-n", file->name, newName, nullptr};
+    transfer::ScratchFolder scratch;
+    std::vector<NamingSetup> naming;
+    std::vector<std::string> told, unread;
+    const std::string oldName = file->name, newBase = setupBaseName(newName);
     selectPointer(POINTER_BUSY);
-    const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+    const bool go = !wave || setupsNaming(group, source, file, newBase, scratch, naming, unread);
+    int16_t status = -1;
+    if (go) {
+        const char* arguments[] = {archive, other ? "-no" : "-n", file->name, newName, nullptr};
+        status = runArchiver(false, "PKZIP.EXE", arguments);
+    }
     selectPointer(POINTER_ARROW);
+    if (!go) return;
     if (status != 0) {
         transfer::showTransferFailed(status);
         return;
@@ -147,7 +229,21 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     std::snprintf(file->name, sizeof file->name, "%s", newName);
     library.fileTextChanged();
     transfer::updateArchiveSize(library, group);
+    if (!naming.empty()) {
+        selectPointer(POINTER_BUSY);
+        renameInSetups(group, archive, waveNumber(newName) - 1, newBase, scratch, naming, told);
+        selectPointer(POINTER_ARROW);
+    }
     showTreeChange(window, group);
+    told.insert(told.end(), unread.begin(), unread.end());
+    if (!told.empty()) {
+        // The setups a line each, as many as the screen holds well.
+        constexpr std::size_t LINES = 8;
+        std::string text = oldName + " is " + newName + " now.";
+        for (std::size_t i = 0; i < told.size() && i < LINES; ++i) text += "\n" + told[i];
+        if (told.size() > LINES) text += "\nand " + std::to_string(told.size() - LINES) + " more";
+        titledMessageBox(title, text.c_str(), ICON_NONE, MB_OK);
+    }
 }
 
 // A group (its archive) or a directory: the rules of Add, a name that is

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app_fixture.h"
 #include "support/pixels.h"
+#include "support/setup_bytes.h"
 
 namespace apptest {
 namespace {
@@ -163,6 +165,52 @@ TEST_F(RenameTool, ADirectoryIsRenamedOnTheDiskWithWhatItHolds) {
     selectLine("KICKS");
     renameTo("kick", "Rename Group");
     check([&] { EXPECT_EQ(names("LIB/BEATS/KICK.ZIP"), "KICK01.W01\nKICK02.W01\nREADME.TXT\n"); });
+    EXPECT_EQ(run(), 0);
+}
+
+// A setup whose table names the wave in its slot follows it; one that names
+// another wave there, or this one in another slot, stays as it was.
+TEST_F(RenameTool, ASetupNamingTheWaveInItsSlotIsChangedWithItAndTheUserTold) {
+    const std::string dir = path("STAGE");
+    shell("mkdir -p '" + dir + "'");
+    const setupbytes::Bytes set = setupbytes::s01(1, {{0, "A"}, {2, "B"}});
+    const setupbytes::Bytes other = setupbytes::s01(2, {{1, "A"}, {0, "Z"}});
+    setupbytes::Bytes broken = set;
+    broken.pop_back();
+    writeFile(dir + "/SET.S01", std::string(set.begin(), set.end()));
+    writeFile(dir + "/OTHER.S01", std::string(other.begin(), other.end()));
+    writeFile(dir + "/BROKEN.S01", std::string(broken.begin(), broken.end()));
+    writeFile(dir + "/A.W01", "wave a");
+    writeFile(dir + "/B.W03", "wave b");
+    writeFile(dir + "/comments", "Wave A\nWave B\nThe set\nAnother\nBroken\n");
+    shell("cd '" + dir + "' && zip -q -X -m -c ../LIB/KIT.ZIP A.W01 B.W03 SET.S01 OTHER.S01 BROKEN.S01 < comments && rm comments");
+    const std::string otherBefore = shell("unzip -v '" + path("LIB/KIT.ZIP") + "' | grep OTHER | cut -c1-58");
+
+    selectFile("KIT", 2);
+    renameTo("a", "Rename File");  // B in slot 3 named as A, which slot 1 names
+    check([] { EXPECT_TRUE(screenShows("SET.S01 names A as wave 1 already:")); });
+    script().key(ENTER).wait(50);
+    check([&] { EXPECT_EQ(names("LIB/KIT.ZIP"), "A.W01\nB.W03\nSET.S01\nOTHER.S01\nBROKEN.S01\n"); });
+    script().key(UP);
+    renameTo("alpha", "Rename File");
+    check([] {
+        EXPECT_TRUE(screenShows("A.W01 is ALPHA.W01 now."));
+        EXPECT_TRUE(screenShows("SET.S01 names it as wave 1 now"));
+        EXPECT_TRUE(screenShows("BROKEN.S01 not read: wrong size"));
+        EXPECT_FALSE(support::screenContains("OTHER.S01"));
+    });
+    script().key(ENTER).wait(50);
+    check([&] {
+        EXPECT_EQ(names("LIB/KIT.ZIP"), "ALPHA.W01\nB.W03\nSET.S01\nOTHER.S01\nBROKEN.S01\n");
+        EXPECT_TRUE(archiveSound("LIB/KIT.ZIP"));
+        // Only the entry's name changed, and the setup kept its comment.
+        setupbytes::Bytes expected = set;
+        std::memcpy(expected.data() + setupbytes::S01_TABLE_V1, "ALPHA   ", 8);
+        EXPECT_TRUE(shell("unzip -p '" + path("LIB/KIT.ZIP") + "' SET.S01") == std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(fileComment("LIB/KIT.ZIP", "SET.S01"), "The set");
+        EXPECT_EQ(shell("unzip -v '" + path("LIB/KIT.ZIP") + "' | grep OTHER | cut -c1-58"), otherBefore);
+        EXPECT_EQ(fileComment("LIB/KIT.ZIP", "ALPHA.W01"), "Wave A");
+    });
     EXPECT_EQ(run(), 0);
 }
 
