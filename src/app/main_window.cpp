@@ -23,7 +23,7 @@ struct PullDownEntry {
     uint8_t itemCount;
 };
 constexpr PullDownEntry PULL_DOWNS[] = {
-    {"&Library", 6}, {"&Manager", 8}, {"&Import/Export", 6},
+    {"&Library", 6}, {"&Manager", 8}, {"&Import/Export", 7},
     {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1}, {"&Search", 3},
 };
 

@@ -39,6 +39,7 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem("Export Tagged Files", "CTRL-E", 0x0005, exportTaggedCommand),
     MenuItem("Export as WAV", "W", 0x0057, exportWavCommand),
     MenuItem("Change Disk", "CTRL-D", 0x0004, changeDiskCommand),
+    MenuItem("Export as SFZ", "S", 0x0053, exportSfzCommand),
     // "&Tag"
     MenuItem("Tag Group/File", "T", 0x0054, tagCommand),
     MenuItem("Tag All", "CTRL-T", 0x0014, tagAllCommand),

@@ -135,6 +135,11 @@ void exportTaggedCommand(Window& window, uint16_t code);
 // wave written to the chosen drive as NAME.WAV.
 void exportWavCommand(Window* window, uint16_t code);
 void exportWavCommand(Window& window, uint16_t code);
+// "Export as SFZ": the setup of the current file (file list) or every setup
+// of the current group (directory list), each into a folder of its name on
+// the chosen drive: its waves as WAV files and a .sfz file for each voice.
+void exportSfzCommand(Window* window, uint16_t code);
+void exportSfzCommand(Window& window, uint16_t code);
 // "Change Disk": for a drive that is a set of disk images (the only one, or
 // the one chosen), the set's images with their labels and free space; the
 // chosen one goes in the drive.

@@ -58,7 +58,7 @@ TEST_F(Screenshots, MainWindowMenuPreviewAndImport) {
     shot("main-window", {"Directory", "KICKS", "Deep 808 style kick", "Punchy rock kick", "Total "});
 
     script().key(platform::altKeyCode('I'));
-    shot("menu", {"Import File(s)", "Export Group/File", "Export as WAV", "Change Disk"});
+    shot("menu", {"Import File(s)", "Export Group/File", "Export as WAV", "Change Disk", "Export as SFZ"});
     script().key(ESC);
 
     script().key(ENTER);
