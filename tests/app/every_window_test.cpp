@@ -468,6 +468,41 @@ void startProblems(Probe& probe) {
     }
 }
 
+// Rename's dialog (R) on a file, a group and a directory: an 8.3 wave name
+// in a group four directories of 8.3 names deep, and one letter at the root.
+void renameDialog(Probe& probe) {
+    makeArchive(probe, "LIB/ABCDEFGH.IJK/BCDEFGHI.JKL/CDEFGHIJ.KLM/DEFGHIJK.LMN/LONGNAME.ZIP", "Long",
+                {{"ABCDEFGH.W64", waveBytes(), "Wave"}});
+    makeArchive(probe, "LIB/G.ZIP", "Short", {{"A.W01", waveBytes(), "Wave"}});
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            // The tree: Root, the four directories, LONGNAME, G.
+            probe.script().key(HOME);
+            for (int i = 0; i < (texts == LONG ? 4 : 6); ++i) probe.script().key(DOWN);
+            for (const bool fileList : {false, true}) {
+                if (texts == LONG && !fileList) {
+                    // The deepest directory first, then its group.
+                    probe.script().wait(50);
+                    probe.mark();
+                    probe.script().key(0x1352).wait(50);
+                    probe.look(texts);
+                    probe.script().key(ESC);
+                    probe.gone();
+                    probe.script().key(DOWN);
+                }
+                if (fileList) probe.script().key(TAB);
+                probe.script().wait(50);
+                probe.mark();
+                probe.script().key(0x1352).wait(50);  // R
+                probe.look(texts);
+                probe.script().key(ESC);
+                probe.gone();
+                if (fileList) probe.script().key(0x0F00);  // Shift-Tab
+            }
+        }
+    });
+}
+
 const WindowCase WINDOWS[] = {
     {"MessageBox", messageBoxes},
     {"TitledMessageBox", titledMessageBoxes},
@@ -477,6 +512,7 @@ const WindowCase WINDOWS[] = {
     {"PreviewAndPitch", previewWindows},
     {"PitchWithoutSound", pitchWindowWithoutSound},
     {"StartProblems", startProblems},
+    {"RenameDialog", renameDialog},
 };
 
 TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {

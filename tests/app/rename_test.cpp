@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "support/pixels.h"
 #include "support/setup_bytes.h"
 
 namespace apptest {
@@ -224,67 +223,6 @@ TEST_F(RenameTool, RootAndEscapeChangeNothing) {
         EXPECT_GT(lineOf("KICKS"), 0);
         EXPECT_FALSE(support::screenContains("Rename Group"));
     });
-    EXPECT_EQ(run(), 0);
-}
-
-}  // namespace
-}  // namespace apptest
-
-namespace apptest {
-namespace {
-
-// The dialog with the longest texts it is given (an 8.3 name, a group many
-// directories deep) and with short ones: what it draws stays inside its
-// frame, and closing it leaves the screen as it was.
-class RenameLook : public RenameTool {
-protected:
-    void SetUp() override {
-        AppSession::SetUp();
-        makeGroup("LIB/ABCDEFGH.IJK/BCDEFGHI.JKL/CDEFGHIJ.KLM/DEFGHIJK.LMN/LONGNAME.ZIP", "Long",
-                  {{"ABCDEFGH.W64", 100, "Wave"}, {"ABCDEFGH.TXT", 10, "Text"}});
-        makeGroup("LIB/G.ZIP", "Short", {{"A.W01", 100, "Wave"}});
-        configure("LIB");
-    }
-    // Opens the dialog on what is current, keeps its picture, closes it.
-    void look(const std::string& shot, const std::string& shown) {
-        script().call([this] { before_ = support::copyFrame(); });
-        script().key(KEY_R).wait(50);
-        script().call([this, shot, shown] {
-            EXPECT_TRUE(screenShows(shown)) << shot;
-            const support::FrameCopy open = support::copyFrame();
-            // The window's frame and shadow: columns 20 to 60, rows 15 to 26.
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 640; ++x) {
-                    const bool inside = x >= 8 * 20 && x < 8 * 61 && y >= 12 * 15 && y < 12 * 27;
-                    if (!inside && open[std::size_t(y) * 640 + std::size_t(x)] != before_[std::size_t(y) * 640 + std::size_t(x)]) {
-                        ADD_FAILURE() << shot << ": drawn outside the dialog at " << x << ", " << y;
-                        return;
-                    }
-                }
-            host().savePng(support::artifactsDir() + "/rename-" + shot + ".png");
-        });
-        script().key(ESC).wait(50);
-        script().call([this, shot] {
-            EXPECT_EQ(support::describeDifference(before_, support::copyFrame()), "") << shot;
-        });
-    }
-    support::FrameCopy before_;
-};
-
-TEST_F(RenameLook, LongAndShortNamesStayInsideTheFrame) {
-    selectLine("LONGNAME");
-    script().key(TAB);
-    look("long-wave", "...");
-    script().key(DOWN);
-    look("long-file", "ABCDEFGH.TXT");
-    script().key(TAB);
-    look("long-group", "LONGNAME");
-    script().key(UP);
-    look("long-directory", "DEFGHIJK.LMN");
-    selectLine("G");
-    look("short-group", "Root");
-    script().key(TAB);
-    look("short-wave", "A.W01");
     EXPECT_EQ(run(), 0);
 }
 
