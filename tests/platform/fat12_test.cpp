@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -490,6 +491,11 @@ TEST_F(Fat12, FullDiskChangesNothing) {
             EXPECT_EQ(image.rename(0, "N0", 0, "N0.TXT"), Result::Ok);  // a rename needs no slot
         }
         Bytes before = image.bytes(), data = randomBytes(c.size, 14);
+        if (c.filler == room) {
+            // No cluster for a directory either, in the root or inside one.
+            EXPECT_EQ(image.makeDirectory(0, "DIR", 0, 0x21), Result::DiskFull);
+            EXPECT_TRUE(image.bytes() == before);
+        }
         EXPECT_EQ(image.writeFile(directory, "LAST.BIN", data.data(), data.size(), 0, 0x21), c.result);
         if (c.result == Result::Ok) {
             EXPECT_TRUE(fsckClean(image.bytes()));
@@ -505,6 +511,60 @@ TEST_F(Fat12, FullDiskChangesNothing) {
     EXPECT_EQ(image.writeFile(0, "BIG", bigger.data(), bigger.size(), 0, 0x21), Result::Ok);
     EXPECT_EQ(image.freeBytes(), 0u);
     EXPECT_TRUE(fsckClean(image.bytes()));
+}
+
+// A slot taken at the end of a directory moves the end mark on, so that
+// stale entries after it (another system's, left behind past the mark) do
+// not come back as files: for a new file, a new directory and a file moved
+// in, in the root and in a subdirectory.
+TEST_F(Fat12, ATakenEndSlotMovesTheEndMarkOn) {
+    Bytes b = mkfs(720);
+    mcopyIn(b, "KEEP.W01", randomBytes(100, 20));
+    mmd(b, "SUB");
+    mcopyIn(b, "SUB/OTHER.W01", randomBytes(100, 21));
+    fat12::Image image;
+    ASSERT_EQ(image.load(b), Problem::None);
+    fat12::Entry sub;
+    ASSERT_TRUE(image.find(0, "SUB", sub));
+    // After the directory's end mark: a stale entry on a cluster far past
+    // what is used, then another end mark.
+    auto staleAfterEnd = [&](std::size_t endSlot) {
+        Bytes stale = b;
+        uint8_t* p = stale.data() + endSlot;
+        EXPECT_EQ(p[0], 0);
+        std::memcpy(p + 32, "STALE   W01", 11);
+        p[32 + 11] = fat12::ATTR_ARCHIVE;
+        put16(stale, endSlot + 32 + 26, 600);
+        p[32 + 28] = 100;
+        return stale;
+    };
+    const std::size_t rootEnd = ROOT_720K + 2 * 32, subEnd = std::size_t(14 + (sub.cluster - 2) * 2) * 512 + 3 * 32;
+    struct Case {
+        const char* what;
+        std::function<Result(fat12::Image&, uint16_t)> change;
+        bool inSub;
+    } cases[] = {
+        {"a new file in the root", [](fat12::Image& i, uint16_t) { return i.writeFile(0, "NEW.W02", nullptr, 0, 0, 0x21); }, false},
+        {"a new directory in the root", [](fat12::Image& i, uint16_t) { return i.makeDirectory(0, "NEWDIR", 0, 0x21); }, false},
+        {"a new file in a subdirectory",
+         [](fat12::Image& i, uint16_t s) { return i.writeFile(s, "NEW.W02", nullptr, 0, 0, 0x21); }, true},
+        {"a file moved into a subdirectory",
+         [](fat12::Image& i, uint16_t s) { return i.rename(0, "KEEP.W01", s, "KEEP.W01"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fat12::Image changed;
+        ASSERT_EQ(changed.load(staleAfterEnd(c.inSub ? subEnd : rootEnd)), Problem::None);  // nothing past the mark counts
+        ASSERT_EQ(c.change(changed, sub.cluster), Result::Ok);
+        const Bytes& after = changed.bytes();
+        EXPECT_EQ(after[(c.inSub ? subEnd : rootEnd) + 32], 0) << "the end mark did not move on";
+        for (uint16_t directory : {uint16_t(0), sub.cluster})
+            for (const fat12::Entry& e : changed.list(directory)) EXPECT_NE(e.shownName(), "STALE.W01");
+        fat12::Image again;
+        EXPECT_EQ(again.load(after), Problem::None);
+        EXPECT_TRUE(fsckClean(after));
+        EXPECT_EQ(mdir(after, "-/").find("STALE"), std::string::npos);
+    }
 }
 
 // What an operation does not touch stays: the boot sector, a missing

@@ -227,4 +227,40 @@ TEST_F(ExportWav, AFullImageOfADiskSetGivesWayToTheNext) {
     EXPECT_TRUE(run("fsck.fat -n '" + (stick / "DSKA0001.IMG").string() + "' >/dev/null"));
 }
 
+// Room is counted in whole clusters: on a full disk, a WAV replaces the
+// one of its name when it needs no more clusters than that one takes, small
+// as that one is in bytes; one that needs more asks for the next disk.
+TEST_F(ExportWav, TheRoomOfAReplacedFileCountsInWholeClusters) {
+    const fs::path image = root_ / "DISK.IMG";
+    ASSERT_TRUE(run("mkfs.fat -C '" + image.string() + "' 720 >/dev/null"));
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    // KICK.WAV of 300 bytes takes one cluster of 1024; the filler the rest.
+    writeText(root_ / "KICK.WAV", std::string(300, 'k'));
+    writeText(root_ / "FILLER.BIN", std::string((713 - 1) * 1024, 'x'));
+    for (const char* name : {"KICK.WAV", "FILLER.BIN"})
+        ASSERT_TRUE(run("mcopy -i '" + image.string() + "' '" + (root_ / name).string() + "' ::" + name));
+    setenv(dos::ENV_DRIVES, ("A=" + image.string()).c_str(), 1);
+    dos::init();
+    ASSERT_EQ(dos::freeBytes(0), 0u);
+    // 300 samples make a WAV of less than 1024 bytes, 800 one of more.
+    makeGroup("KICKS", {{"KICK.W01", waveBytes(1, false, 0, 300, 1)}, {"KICK.W02", waveBytes(1, false, 0, 800, 2)}});
+    logLibrary();
+    select("KICKS", "KICK.W01");
+    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("KICK.WAV File Exists. Overwrite ?").type("y"); }));
+    EXPECT_TRUE(script().scriptDone());
+    std::string out;
+    ASSERT_TRUE(run("mtype -i '" + image.string() + "' ::KICK.WAV > '" + (root_ / "back.wav").string() + "'"));
+    EXPECT_EQ(readWav(root_ / "back.wav").samples.size(), 300u);
+    EXPECT_TRUE(run("fsck.fat -n '" + image.string() + "' >/dev/null", &out)) << out;
+
+    select("KICKS", "KICK.W02");
+    ASSERT_TRUE(exportAsWav(true, [&] {
+        expectShown("KICK.WAV File Exists. Overwrite ?").type("y");
+        expectShown("DISK FULL! Please Insert Next Disk").key(platform::altKeyCode('c'));
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    ASSERT_TRUE(run("mtype -i '" + image.string() + "' ::KICK.WAV > '" + (root_ / "back.wav").string() + "'"));
+    EXPECT_EQ(readWav(root_ / "back.wav").samples.size(), 300u);  // the old one stays
+}
+
 }  // namespace
