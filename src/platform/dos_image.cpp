@@ -225,12 +225,15 @@ int lockWaitMs = 10000;  // far longer than any change takes
 // image.
 int change(ImageDrive& d, const std::function<int(fat12::Image&)>& op) {
     platform::FileLock lock;
-    if (!lock.acquire(d.path, lockWaitMs)) {
-        if (errno == EWOULDBLOCK) return EBUSY;
-        // Gone or unreadable: refresh says why.
-        const int error = errno;
-        d.read = false;
-        return refresh(d) ? error : EIO;
+    switch (lock.take(d.path, lockWaitMs / 1000.0)) {
+        case platform::FileLock::Taken: break;
+        case platform::FileLock::InUse: return EBUSY;
+        case platform::FileLock::Failed: {
+            // Unreadable, or its folder gone: refresh says why.
+            const int error = errno;
+            d.read = false;
+            return refresh(d) ? error : EIO;
+        }
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!refresh(d)) return EIO;

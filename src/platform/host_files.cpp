@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -275,67 +276,60 @@ int removeLeftovers(const std::string& directory, const std::string& prefix) {
     return removed;
 }
 
-namespace {
-
-int64_t monotonicMs() {
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void sleepMs(int ms) {
-    struct timespec pause = {ms / 1000, long(ms % 1000) * 1000000L};
-    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
-}
-
-}  // namespace
-
 FileLock::~FileLock() { release(); }
 
-bool FileLock::acquire(const std::string& path, int timeoutMs) {
+FileLock::Result FileLock::take(const std::string& path, double waitSeconds) {
     release();
-    const int64_t deadline = monotonicMs() + timeoutMs;
-    for (int pause = 1;;) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return false;
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                int error = errno;
-                ::close(fd);
-                errno = error;
-                return false;
-            }
-            if (monotonicMs() >= deadline) {
-                ::close(fd);
-                errno = EWOULDBLOCK;
-                return false;
-            }
-            sleepMs(pause);
-            pause = pause < 16 ? pause * 2 : 16;
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    for (;;) {
+        // Opened for writing where it may be (a lock over NFS needs it),
+        // else for reading: a read-only file locks all the same.
+        bool onFolder = false;
+        int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            onFolder = true;
         }
-        // The file locked must still be the one the name holds: a writer
-        // that had the lock may have put a new file there meanwhile.
-        struct stat locked, named;
-        if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_ino == named.st_ino &&
-            locked.st_dev == named.st_dev) {
-            fd_ = fd;
-            return true;
+        if (fd < 0) return Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still what the path names: the file itself, or, on the
+            // folder, no file yet.
+            struct stat held, named;
+            const bool there = ::stat(path.c_str(), &named) == 0;
+            const bool same = onFolder ? !there
+                                       : there && ::fstat(fd, &held) == 0 && held.st_ino == named.st_ino &&
+                                             held.st_dev == named.st_dev;
+            if (same) {
+                fd_ = fd;
+                return Taken;
+            }
+            ::close(fd);
+            continue;
         }
+        const int error = errno;
         ::close(fd);
-        if (monotonicMs() >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF) return Taken;
+            errno = error;
+            return Failed;
         }
+        struct timespec now;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const double waited = double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+        if (waited >= waitSeconds) return InUse;
+        const double pause = std::min(0.01, waitSeconds - waited);
+        struct timespec step{time_t(pause), long((pause - double(time_t(pause))) * 1e9)};
+        ::nanosleep(&step, nullptr);
     }
 }
 
 void FileLock::release() {
-    if (fd_ < 0) return;
-    int saved = errno;
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    errno = saved;
 }
 
 namespace {

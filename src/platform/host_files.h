@@ -106,26 +106,25 @@ void pretendNoRenameNoReplace(bool pretend, bool noLinks = false);
 // put their files in place left behind. Returns how many went.
 int removeLeftovers(const std::string& directory, const std::string& prefix);
 
-// An exclusive lock on a file that is changed by writing a replacement and
-// renaming it over the file: held from before the file is read until the
-// replacement is in place, so that two writers never both change the same
-// old contents and one of the changes is lost. The lock is taken on the
-// file itself (no lock file is left anywhere); a writer that waited finds
-// that the name now holds the file put there before it, and locks that.
-// Advisory: only writers that take it are kept apart. Released when the
-// object goes.
+// An exclusive advisory lock (flock) for the whole of a change that puts a
+// new file in place of one: taken on the file the path names, or on its
+// folder while there is none, and held until released or the process ends.
+// A file put in place over the path while we waited is locked afresh, so
+// that two changes never start from the same copy. Readers take no lock:
+// the file they read is whole, the old one or the new.
 class FileLock {
 public:
+    enum Result { Taken, InUse, Failed };
     FileLock() = default;
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Waits up to timeoutMs for others to let go of the file path names;
-    // false with errno: EWOULDBLOCK when the time ran out ("in use"), else
-    // why the file could not be opened (ENOENT when there is none).
-    bool acquire(const std::string& path, int timeoutMs);
-    bool held() const { return fd_ >= 0; }
+    // Waits up to waitSeconds for another holder to let go: InUse when it
+    // does not; Failed with errno when the lock cannot be taken at all (no
+    // such folder, none we may read). Where the file system has no locks,
+    // Taken without one.
+    Result take(const std::string& path, double waitSeconds);
     void release();
 
 private:

@@ -570,7 +570,7 @@ TEST_F(DosImage, AnImageHeldTooLongIsInUse) {
     map("A=" + image.string());
     const Bytes before = readBytes(image), data = randomBytes(100, 52);
     platform::FileLock other;
-    ASSERT_TRUE(other.acquire(image.string(), 0));
+    ASSERT_EQ(other.take(image.string(), 0), platform::FileLock::Taken);
     dos::detail::setImageLockWait(50);
     EXPECT_EQ(dos::writeImageFile("A:\\NEW.W01", data.data(), data.size(), 0), EBUSY);
     EXPECT_STREQ(dos::lastError(), "disk image in use");
