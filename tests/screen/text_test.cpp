@@ -7,6 +7,7 @@
 
 #include "screen/input.h"
 #include "screen/video.h"
+#include "support/pixels.h"
 #include "test_host.h"
 
 namespace {
@@ -161,27 +162,35 @@ TEST_F(TextTest, HotStringUnderlinesTheMarkedLetter) {
 }
 
 TEST_F(TextTest, LampVariants) {
+    // The knob as it must look on its light grey ground, written out here
+    // rather than taken from the program's picture: black rim, white
+    // highlight, body (7) and shadow (3), which the red and green looks
+    // turn into 10 and 6, 12 and 7.
+    const std::vector<std::string> knob = {
+        "BBB0000BBB", "B00777700B", "B07FF7770B", "07FF777730", "07F7777730",
+        "0777777730", "0777777730", "B07777730B", "B00333300B", "BBB0000BBB",
+    };
+    auto recoloured = [&](char body, char shadow) {
+        std::vector<std::string> rows = knob;
+        for (std::string& row : rows)
+            for (char& c : row) c = c == '7' ? body : c == '3' ? shadow : c;
+        return rows;
+    };
     struct Case {
         uint8_t variant;
-        uint8_t body, shadow;
-    } cases[] = {{0, 7, 3}, {1, 10, 6}, {2, 12, 7}, {9, 12, 7}};
+        char body, shadow;
+    } cases[] = {{0, '7', '3'}, {1, 'A', '6'}, {2, 'C', '7'}, {9, 'C', '7'}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.variant));
         fillScreen(5);
         hidePointer();
         drawLamp(20, 30, c.variant);
         EXPECT_TRUE(pointerShown()) << "the lamp shows the pointer after drawing";
-        for (int r = 0; r < 10; ++r) {
-            for (int col = 0; col < 10; ++col) {
-                const uint8_t stored = LAMP_PICTURE[2 + 10 * r + col];
-                const uint8_t expected = stored == 7 ? c.body : stored == 3 ? c.shadow : stored;
-                ASSERT_EQ(host.at(20 + col, 30 + r), expected) << "variant " << int(c.variant);
-            }
-        }
-        EXPECT_EQ(host.at(20, 30), 11);
-        EXPECT_EQ(host.at(23, 30), 0);
-        EXPECT_EQ(host.at(23, 32), 15);
-        EXPECT_EQ(host.at(30, 30), 5);
-        EXPECT_EQ(host.at(20, 40), 5);
+        // With the ground around it: nothing drawn outside its 10 x 10.
+        std::vector<std::string> around(12, std::string(12, '5'));
+        const std::vector<std::string> lamp = recoloured(c.body, c.shadow);
+        for (int r = 0; r < 10; ++r) around[std::size_t(r + 1)].replace(1, 10, lamp[std::size_t(r)]);
+        EXPECT_TRUE(support::screenShowsPicture(19, 29, around));
     }
 }
 

@@ -75,4 +75,24 @@ std::string describeDifference(const FrameCopy& a, const FrameCopy& b) {
            "): " + std::to_string(a[first]) + " vs " + std::to_string(b[first]);
 }
 
+::testing::AssertionResult screenShowsPicture(int x, int y, const std::vector<std::string>& rows) {
+    static const char digits[] = "0123456789ABCDEF";
+    bool same = true;
+    std::string found;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string line;
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const uint8_t colour = pixelAt(x + int(c), y + int(r)) & 0x0F;
+            line += digits[colour];
+            const char want = rows[r][c];
+            if (want != '.' && want != digits[colour]) same = false;
+        }
+        found += "  " + rows[r] + "   " + line + "\n";
+    }
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the picture at " << x << "," << y
+                                         << " is not what must be seen (expected, found):\n"
+                                         << found;
+}
+
 }  // namespace support

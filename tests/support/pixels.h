@@ -1,6 +1,8 @@
 #pragma once
 // Pixel helpers over the installed host's frame buffer.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,5 +24,11 @@ int differingPixels(const FrameCopy& a, const FrameCopy& b);
 // "" when equal, else the count, the bounding box of the differences and the
 // first differing pixel, for failure messages.
 std::string describeDifference(const FrameCopy& a, const FrameCopy& b);
+
+// A picture of what must be seen, written out by the test: rows of colour
+// digits (0-9, A-F) or '.' for a pixel that may be anything, laid on the
+// screen with its top left at (x, y). Success, or a failure that shows the
+// rows as expected and as found.
+::testing::AssertionResult screenShowsPicture(int x, int y, const std::vector<std::string>& rows);
 
 }  // namespace support

@@ -3,6 +3,8 @@
 // asked about, the next disk asked for.
 
 #include "transfer/transfer_internal.h"
+#include "support/message_pictures.h"
+#include "support/pixels.h"
 #include "transfer_session.h"
 
 namespace {
@@ -398,7 +400,12 @@ TEST_F(FullDisk, FileNoDiskTakesIsSaidAndTheExportGoesOn) {
     directorySelection = lineOf("DRUMS");
     Window& window = mainWindow(false);
     script().key(RAW_ENTER).type("y");
-    expectShown("FILE TOO LARGE FOR THE DISK : BIG.W01").key(RAW_ENTER);
+    script().call([] {
+        EXPECT_TRUE(support::screenShows("FILE TOO LARGE FOR THE DISK : BIG.W01"));
+        // A box of 48 x 5 cells from column 16, row 18, its exclamation mark
+        // 8 pixels in and 4 down: a warning, not the hourglass of a failure.
+        EXPECT_TRUE(support::screenShowsPicture(8 * 16 + 8, 12 * 18 + 4, support::EXCLAMATION_SEEN));
+    }).key(RAW_ENTER);
     expectShown("FILE TOO LARGE FOR THE DISK : HUGE.DOC").key(RAW_ENTER);
     ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
     EXPECT_TRUE(script().scriptDone());

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "support/message_pictures.h"
+#include "support/pixels.h"
 #include "support/screen_reader.h"
 #include "support/session.h"
 #include "session.h"
@@ -32,12 +34,6 @@ protected:
                     minY = std::min(minY, y);
                 }
         return {minX + 4, minY + 19, maxX - minX - 7};
-    }
-    bool picturePlaced(int x, int y, const MessagePicture& picture) {
-        for (int r = 0; r < 35; ++r)
-            for (int c = 0; c < 35; ++c)
-                if (pixel(x + c, y + r) != picture[2 + 35 * r + c]) return false;
-        return true;
     }
     // Runs the box with the keys given; look runs while it is shown.
     uint8_t answer(const std::function<uint8_t()>& box, const std::vector<uint16_t>& keys,
@@ -294,27 +290,27 @@ TEST_F(MessageBoxTest, MessageBoxPicturePlaces) {
     const struct {
         uint8_t height, picture;
         int dy;
-        const MessagePicture* expected;
+        const std::vector<std::string>* expected;
     } cases[] = {
-        {5, 0, 4, &EXCLAMATION_PICTURE},
-        {6, 1, 10, &HOURGLASS_PICTURE},
-        {8, 7, 22, &HOURGLASS_PICTURE},
+        {5, 0, 4, &support::EXCLAMATION_SEEN},
+        {6, 1, 10, &support::HOURGLASS_SEEN},
+        {8, 7, 22, &support::HOURGLASS_SEEN},
     };
     for (const auto& c : cases) {
-        bool placed = false;
+        ::testing::AssertionResult placed = ::testing::AssertionFailure() << "not shown";
         const int y = 12 * ((40 - c.height) / 2 + 1);
         // A box 5 rows high has room for one row of text: this one is wider.
         answer([&] { return messageBox(30, c.height, c.picture, "Please insert the next disk", MB_OK); },
-               {RAW_ENTER}, [&] { placed = picturePlaced(measure().x + 8, y + c.dy, *c.expected); });
+               {RAW_ENTER}, [&] { placed = support::screenShowsPicture(measure().x + 8, y + c.dy, *c.expected); });
         EXPECT_TRUE(placed) << int(c.height);
     }
 }
 
 TEST_F(MessageBoxTest, TitledBoxPictureSitsAtTheInteriorCorner) {
-    bool placed = false;
+    ::testing::AssertionResult placed = ::testing::AssertionFailure() << "not shown";
     answer([] { return titledMessageBox("Wait", "Working", ICON_HOURGLASS, MB_OK); }, {RAW_ESC}, [&] {
         const Box b = measure();
-        placed = picturePlaced(b.x + 1, b.y + 1, HOURGLASS_PICTURE);
+        placed = support::screenShowsPicture(b.x + 1, b.y + 1, support::HOURGLASS_SEEN);
     });
     EXPECT_TRUE(placed);
 }
