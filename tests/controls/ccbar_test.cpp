@@ -274,6 +274,52 @@ TEST_F(BarsTest, VerticalSliderKnobAtTheEnds) {
     EXPECT_EQ(px(slider.x + 3, slider.y + 91 + 3), 3);
 }
 
+TEST_F(BarsTest, AVerticalSlidersGrooveIsWholeAgainAfterItsKnobMoves) {
+    // A slider of 30 pixels, its knob moved from the top (the maximum) to
+    // the bottom: as it must be seen, with a pixel of the face around it.
+    // The groove runs unbroken where the knob was.
+    int16_t value = 10;
+    Slider slider(20, 5, "Vol", 30, 0, &value, 0, 10, nullptr);
+    fillRect(0, 0, 640, 480, 11);
+    slider.draw();
+    value = 0;
+    slider.drawValue();
+    EXPECT_TRUE(support::screenShowsPicture(slider.x - 1, slider.y - 1, {
+        "BBBBBBBBBBBBBB",
+        "B777777777777B",
+        "B7BBBBBBBBBBFB",
+        "B7BBBBBBBBBBFB",
+        "B7BBBBBBBBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7BBBB00BBBBFB",
+        "B7FFFFFFFFFFFB",
+        "B7FFFFFFFFF7FB",
+        "B7FBBBBBBBB7FB",
+        "B7FB333333B7FB",
+        "B7FB333333B7FB",
+        "B7FBBBBBBBB7FB",
+        "B7F777777777FB",
+        "B7F777777777FB",
+        "B7FFFFFFFFFFFB",
+        "BBBBBBBBBBBBBB",
+    }));
+}
+
 TEST_F(BarsTest, SliderKeysAndMouse) {
     int16_t value = 9;
     Slider slider(20, 5, "Vol", 100, 0, &value, 0, 10, nullptr);

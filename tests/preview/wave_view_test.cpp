@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "screen/video.h"
+#include "support/pixels.h"
+#include "support/screen_reader.h"
 #include "support/session.h"
 #include "windowing/cwindow.h"
 
@@ -269,6 +271,46 @@ TEST_F(WaveViewDrawing, AttackAndLoopInTheirColoursMarkersAndSpikesReachTheEdge)
         const bool marker = pixel(PLOT_X + c, PLOT_Y) == 10;
         EXPECT_EQ(marker, std::abs(c - start) <= 2 || c >= PLOT_WIDTH - 3) << c;
     }
+}
+
+// Pictures of what must be seen at two places of the view, written out
+// here: the figures beside their labels, and the seam of a loud wave.
+TEST_F(WaveViewDrawing, TheFiguresAndALoudSeamShowAsTheyMust) {
+    enterGraphicsMode();
+    // Attack 1000 and a loop of 4000, the loop's samples a full-scale
+    // square wave: its seam needs no zoom.
+    WaveFile file = waveFile(1, true, 1000, 5000);
+    for (std::size_t i = 1000; i < 5000; ++i) file.wave.samples[i] = int16_t(i % 2 ? -2047 : 2047);
+    const WaveFigures figures = waveFigures(file.header(), file.wave);
+    Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
+                  WF_FRAMED | WF_MODAL, 4);
+    drawWaveView(window, file.wave, figures);
+    // The figures from screen column 42, row 20: labels in black, the
+    // values from column 58 in red.
+    EXPECT_EQ(support::screenText(42, 20, 20), "      Samples : 5000");
+    EXPECT_EQ(support::screenText(42, 21, 20), "       Attack : 1000");
+    EXPECT_EQ(support::screenText(42, 22, 20), "  Loop Length : 4000");
+    EXPECT_GT(support::countPixels(8 * 58, 12 * 20, 8 * 4, 12, 10), 20);
+    EXPECT_EQ(support::countPixels(8 * 58, 12 * 20, 8 * 4, 12, 0), 0);
+    EXPECT_EQ(support::countPixels(8 * 42, 12 * 20, 8 * 15, 12, 10), 0);
+    EXPECT_TRUE(support::screenShows("Loop Seam: last 48, first 48, x1"));
+    // The seam's field from pixel (24, 240): its black outline, then the
+    // samples 2047, -2047, 2047 about three pixels apart, as black dots in
+    // the plot's top two rows and its bottom two, joined by lines in the
+    // loop's green.
+    EXPECT_TRUE(support::screenShowsPicture(24, 240, {
+                                                         "0000000000",
+                                                         "0F00FFF00F",
+                                                         "0F00FFF00F",
+                                                         "0FFCFFFCCF",
+                                                         "0FFCFFFCCF",
+                                                     }));
+    EXPECT_TRUE(support::screenShowsPicture(24, 380, {
+                                                         "0FFFCCFFFF",
+                                                         "0FFF00FFFF",
+                                                         "0FFF00FFFF",
+                                                         "0000000000",
+                                                     }));
 }
 
 }  // namespace
