@@ -86,6 +86,14 @@ public:
     // depend on the screen of that moment (click whatever shows a label).
     HeadlessHost& expand(std::function<void(HeadlessHost&)> build);
 
+    // Runs fn whenever the program puts its picture on the screen without
+    // polling (the busy pointer going up before work that polls nothing):
+    // to see windows that are gone by the next poll. None: nothing runs.
+    void setShowNowHook(std::function<void()> fn) { showNowHook_ = std::move(fn); }
+    void showNow() override {
+        if (showNowHook_) showNowHook_();
+    }
+
     std::size_t stepsLeft() const { return script_.size(); }
     bool scriptDone() const { return script_.empty(); }
     void clearScript();
@@ -160,6 +168,7 @@ private:
 
     uint64_t nowMs_ = 0;
 
+    std::function<void()> showNowHook_;
     bool audioAvailable_ = true;
     std::string audioReason_;
     unsigned audioRate_ = 0;

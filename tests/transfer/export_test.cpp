@@ -95,7 +95,15 @@ TEST_F(Export, WaveFileTakesTheLowestFreeNumber) {
 
     fs::remove(floppy() / "KICK.W01");
     onFloppy({"SNARE.W01", "SNARE.W02"});
+    // The progress window, seen as the extraction starts, names the wave as
+    // it will be on the disk: from column 29 of row 19, black on grey.
+    std::vector<std::string> progress;
+    host().setShowNowHook([&] {
+        if (support::screenContains("Exporting")) progress.push_back(support::screenText(29, 19, 22));
+    });
     ASSERT_TRUE(exportOne("KICK.W01"));
+    host().setShowNowHook(nullptr);
+    EXPECT_EQ(progress, std::vector<std::string>({"Exporting KICK.W03    "}));
     EXPECT_EQ(folderNames(floppy()), (Names{"KICK.W03", "SNARE.W01", "SNARE.W02"}));
     EXPECT_EQ(readText(floppy() / "KICK.W03"), "sample KICK.W01");
     EXPECT_EQ(dos::currentDrive(), 2);  // C: is current again
