@@ -89,6 +89,29 @@ TEST_F(PrintTool, TheReportHoldsTheTreeCommentsSizesAndTotalsIn80Columns) {
     }
 }
 
+TEST_F(PrintTool, ACommentGivenFewerThan24ColumnsGoesOnTheLinesBelow) {
+    // Files of groups 15 and 16 directories deep: their comments would
+    // start at column 55 (25 columns left) and 57 (23 left). The first
+    // stays beside its file; the second goes below, from column 32.
+    std::string deep = "LIB";
+    for (char c = 'A'; c <= 'O'; ++c) deep += std::string("/") + c;
+    setenv("PATH", oldPath_.c_str(), 1);  // for zip
+    makeGroup(deep + "/G15.ZIP", "", {{"BESIDE.W01", 100, "Twenty-five columns here"}});
+    makeGroup(deep + "/P/G16.ZIP", "", {{"BELOW.W01", 100, "Twenty-three columns are too few"}});
+    setenv("PATH", path("BIN").c_str(), 1);
+    print();
+    script().key(ENTER);
+    EXPECT_EQ(run(), 0);
+    const std::string text = report();
+    EXPECT_NE(text.find("\n" + std::string(34, ' ') + "BESIDE.W01       1k  Twenty-five columns here\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n" + std::string(36, ' ') + "BELOW.W01        1k\n" + std::string(32, ' ') +
+                        "Twenty-three columns are too few\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(PrintTool, ItGoesToTheDefaultPrinterWhenThereIsOne) {
     struct Case {
         const char* lpstat;

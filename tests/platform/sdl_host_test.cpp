@@ -250,6 +250,37 @@ TEST_F(SdlHostTest, ShiftFlagsFollowTheModifiers) {
     EXPECT_EQ(host_.shiftFlags(), kShiftInsert);
 }
 
+TEST_F(SdlHostTest, ALockKeyHeldDownSetsOnlyItsOwnBit) {
+    // The BIOS word as it must read with each lock key on and held: its
+    // state bit and its held bit, no Shift or Ctrl (with Caps Lock held a
+    // Shift bit would make every click on a list a tagging click).
+    struct Case {
+        const char* name;
+        SDL_Scancode key;
+        SDL_Keymod lock;
+        uint16_t flags;
+    } cases[] = {
+        {"Caps Lock", SDL_SCANCODE_CAPSLOCK, KMOD_CAPS, 0x4040},
+        {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NUM, 0x2020},
+        {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, KMOD_SCROLL, 0x1010},
+    };
+    // SDL keeps which keys are down in its own table; a made-up event does
+    // not reach it, so the test sets the key there as the window system's
+    // event would.
+    auto* down = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        down[c.key] = 1;
+        SDL_SetModState(c.lock);
+        host_.keyAvailable();
+        EXPECT_EQ(host_.shiftFlags(), c.flags);
+        down[c.key] = 0;
+        host_.keyAvailable();
+        EXPECT_EQ(host_.shiftFlags(), uint16_t(c.flags & 0x00FF));
+        SDL_SetModState(KMOD_NONE);
+    }
+}
+
 TEST_F(SdlHostTest, MouseMapsToFramePixels) {
     auto motion = [](int x, int y) {
         SDL_Event e{};
