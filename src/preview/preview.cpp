@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "controls/text_panel.h"
 #include "library/archiver_runner.h"
@@ -14,10 +15,13 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "preview/pitch_player.h"
+#include "preview/preview_internal.h"
+#include "preview/setup_view.h"
 #include "preview/wave.h"
 #include "preview/wave_view.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "setup/setup.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -126,6 +130,36 @@ private:
 
 }  // namespace
 
+bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& names,
+                    std::vector<std::vector<uint8_t>>& contents, std::vector<bool>& had) {
+    contents.assign(names.size(), {});
+    had.assign(names.size(), false);
+    char archive[LIBRARY_PATH_SIZE] = "";
+    char qualified[dos::PATH_SIZE];
+    ScratchDrive scratch;
+    if (!group || !library.archivePath(archive, group) || !qualifiedPath(archive, qualified, sizeof qualified) ||
+        !scratch.enter())
+        return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        char extracted[16];
+        if (!scratch.filePath(names[i].c_str(), extracted, sizeof extracted)) continue;
+        const char* arguments[] = {qualified, "-e", names[i].c_str(), nullptr};
+        if (runArchiver(true, "PKUNZIP.EXE", arguments) == 0) {
+            if (std::FILE* file = dos::openFile(extracted, "rb")) {
+                uint8_t chunk[16384];
+                std::size_t got;
+                while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                    contents[i].insert(contents[i].end(), chunk, chunk + got);
+                had[i] = !std::ferror(file);
+                std::fclose(file);
+            }
+        }
+        if (!had[i]) contents[i].clear();
+        dos::deleteFile(extracted);
+    }
+    return true;
+}
+
 void previewCommand(Window* window, uint16_t code) {
     if (window) previewCommand(*window, code);
 }
@@ -137,6 +171,11 @@ void previewCommand(Window& window, uint16_t) {
     if (!group) return;
     FileNode* file = library.fileAt(directorySelection, fileSelection);
     if (!file) return;
+    // A setup's files are shown together, whichever of them was chosen.
+    if (setupKind(file->name) != SETUP_NONE) {
+        setupPreview(group, file);
+        return;
+    }
 
     selectPointer(POINTER_BUSY);
 

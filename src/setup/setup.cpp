@@ -313,3 +313,128 @@ std::string midiNoteName(int note) {
     if (note < 0 || note > 127) return "?";
     return NAMES[note % 12] + std::to_string(note / 12 - 2);
 }
+
+SetupMembers setupMembers(const std::string& base, const std::vector<std::string>& files) {
+    SetupMembers members;
+    for (const std::string& file : files) {
+        if (!sameText(setupBaseName(file.c_str()), base)) continue;
+        switch (setupKind(file.c_str())) {
+        case SETUP_TABLE: if (members.table.empty()) members.table = file; break;
+        case SETUP_VOICES_FILE: if (members.voices.empty()) members.voices = file; break;
+        case SETUP_PERFORMANCES: if (members.performances.empty()) members.performances = file; break;
+        default: break;
+        }
+    }
+    return members;
+}
+
+int waveFileNumber(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || name.size() != dot + 4 || upper(name[dot + 1]) != 'W') return 0;
+    const char tens = name[dot + 2], ones = name[dot + 3];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return 0;
+    return (tens - '0') * 10 + (ones - '0');
+}
+
+std::array<EntryWave, SETUP_SLOTS> entryWaves(const SetupFile& table, const std::vector<std::string>& files) {
+    std::array<EntryWave, SETUP_SLOTS> waves{};
+    std::vector<bool> taken(files.size(), false);
+    for (int k = 0; k < SETUP_SLOTS; ++k) {
+        if (!table.used(k)) continue;
+        waves[std::size_t(k)].place = WAVE_MISSING;
+        const std::string own = table.waveFileName(k);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!taken[i] && sameText(files[i], own)) {
+                waves[std::size_t(k)] = {WAVE_IN_PLACE, files[i]};
+                taken[i] = true;
+                break;
+            }
+    }
+    for (int k = 0; k < SETUP_SLOTS; ++k) {
+        if (waves[std::size_t(k)].place != WAVE_MISSING) continue;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!taken[i] && waveFileNumber(files[i]) > 0 && sameText(setupBaseName(files[i].c_str()), table.name(k))) {
+                waves[std::size_t(k)] = {WAVE_OTHER_NUMBER, files[i]};
+                taken[i] = true;
+                break;
+            }
+    }
+    return waves;
+}
+
+namespace {
+
+template <typename File>
+void readPart(SetupPart& part, File& file, const std::string& name, const std::vector<uint8_t>* bytes) {
+    part = SetupPart{};
+    part.name = name;
+    if (name.empty() || !bytes) return;
+    part.had = true;
+    part.size = bytes->size();
+    part.problem = file.read(bytes->data(), bytes->size());
+    // A file of the wrong size has a version all the same, to say what
+    // size was due.
+    if (part.problem == SETUP_READ || part.problem == SETUP_WRONG_SIZE) part.version = setupVersion(bytes->data());
+}
+
+// What size a file of its kind and version has, for the message.
+std::string expectedSize(SetupKind kind, int version) {
+    switch (kind) {
+    case SETUP_TABLE: return version == 2 ? "1273" : "1271";
+    case SETUP_VOICES_FILE: return version == 2 ? "at least 13904" : "8272";
+    default: return version == 2 ? "at least 4688" : "4688";
+    }
+}
+
+}  // namespace
+
+void readGroupSetup(GroupSetup& setup, const std::string& base, const std::vector<std::string>& files,
+                    const std::vector<uint8_t>* const contents[3]) {
+    setup = GroupSetup{};
+    setup.base = base;
+    const SetupMembers members = setupMembers(base, files);
+    readPart(setup.table, setup.tableFile, members.table, contents[0]);
+    readPart(setup.voices, setup.voicesFile, members.voices, contents[1]);
+    readPart(setup.performances, setup.performancesFile, members.performances, contents[2]);
+    if (setup.tableRead()) setup.waves = entryWaves(setup.tableFile, files);
+}
+
+std::vector<std::string> setupFaults(const GroupSetup& setup) {
+    std::vector<std::string> faults;
+    const struct {
+        const SetupPart& part;
+        SetupKind kind;
+    } parts[] = {{setup.table, SETUP_TABLE}, {setup.voices, SETUP_VOICES_FILE}, {setup.performances, SETUP_PERFORMANCES}};
+    for (const auto& p : parts) {
+        if (p.part.name.empty()) continue;
+        if (!p.part.had) {
+            faults.push_back(setupPrintable(p.part.name) + ": could not be taken out of the group");
+        } else if (p.part.problem == SETUP_WRONG_SIZE) {
+            faults.push_back(setupPrintable(p.part.name) + ": wrong size, " + std::to_string(p.part.size) +
+                             " bytes (version " + std::to_string(p.part.version) + ": " +
+                             expectedSize(p.kind, p.part.version) + ")");
+        } else if (p.part.problem != SETUP_READ) {
+            faults.push_back(setupPrintable(p.part.name) + ": " + setupProblemText(p.part.problem));
+        }
+    }
+    if (setup.table.name.empty()) {
+        std::string others = setupPrintable(!setup.voices.name.empty() ? setup.voices.name : setup.performances.name);
+        if (!setup.voices.name.empty() && !setup.performances.name.empty())
+            others += " and " + setupPrintable(setup.performances.name);
+        faults.push_back("no " + setupPrintable(setupFileName(setup.base, SETUP_TABLE)) + " in the group for " + others);
+    }
+    if (setup.tableRead()) {
+        for (std::string& p : setupContentProblems(setup.tableFile, setup.voicesRead() ? &setup.voicesFile : nullptr))
+            faults.push_back(std::move(p));
+    }
+    return faults;
+}
+
+std::vector<std::string> missingWaves(const GroupSetup& setup) {
+    std::vector<std::string> missing;
+    if (!setup.tableRead()) return missing;
+    for (int k = 0; k < SETUP_SLOTS; ++k)
+        if (setup.waves[std::size_t(k)].place == WAVE_MISSING)
+            missing.push_back(setupPrintable(setup.tableFile.waveFileName(k)));
+    return missing;
+}

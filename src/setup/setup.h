@@ -185,3 +185,67 @@ int keyCodeToMidi(uint8_t code);
 // A MIDI note's name as Yamaha numbers octaves (60 is "C3", 0 "C-2"); "?"
 // outside 0..127.
 std::string midiNoteName(int note);
+
+// A setup in a group, the group's files given by name.
+
+// The group's files of a setup's base name, as the group spells them (""
+// for one it does not hold).
+struct SetupMembers {
+    std::string table;         // .S01
+    std::string voices;        // .V01
+    std::string performances;  // .U01
+};
+SetupMembers setupMembers(const std::string& base, const std::vector<std::string>& files);
+
+// Where the group holds the wave of a table entry.
+enum WavePlace : uint8_t {
+    WAVE_NO_ENTRY = 0,  // the entry is empty
+    WAVE_IN_PLACE,      // the entry's own file: its name and its slot's number
+    WAVE_OTHER_NUMBER,  // a wave of the entry's name under another number
+    WAVE_MISSING,
+};
+struct EntryWave {
+    WavePlace place = WAVE_NO_ENTRY;
+    std::string file;  // the group's file for it, as the group spells it
+};
+// For every entry. A file of an entry's name under another number is taken
+// for it only when no entry names that file under its own number, and for
+// one entry only.
+std::array<EntryWave, SETUP_SLOTS> entryWaves(const SetupFile& table, const std::vector<std::string>& files);
+// The number of a wave file's name ("KICK.W05": 5), 0 for other names.
+int waveFileNumber(const std::string& name);
+
+// A setup as a group holds it: what each of its three files is, read.
+struct SetupPart {
+    std::string name;       // as the group spells it; "" when the group has none
+    bool had = false;       // its bytes could be taken out of the group
+    SetupProblem problem = SETUP_READ;
+    std::size_t size = 0;
+    int version = 0;        // of a file that read, or read but for its size
+};
+struct GroupSetup {
+    std::string base;
+    SetupPart table, voices, performances;
+    SetupFile tableFile;
+    VoiceFile voicesFile;
+    PerformanceFile performancesFile;
+    std::array<EntryWave, SETUP_SLOTS> waves{};  // when the table read
+    bool tableRead() const { return table.had && table.problem == SETUP_READ; }
+    bool voicesRead() const { return voices.had && voices.problem == SETUP_READ; }
+};
+// Reads the setup of base name from the group's files: contents holds the
+// bytes of the members' files that could be had (null for one that could
+// not, or that the group does not hold), in the order table, voices,
+// performances.
+void readGroupSetup(GroupSetup& setup, const std::string& base, const std::vector<std::string>& files,
+                    const std::vector<uint8_t>* const contents[3]);
+// What keeps the setup from going anywhere whole, one line each: a file that
+// is no such file (its name and why: "SET.S01: wrong size, 1000 bytes
+// (version 1: 1271)"), one that could not be had, voices or performances without
+// their .S01, and the content problems (setupContentProblems). Empty when
+// the setup can be kept whole; waves missing from the group are no fault
+// (missingWaves).
+std::vector<std::string> setupFaults(const GroupSetup& setup);
+// The wave files the table names that the group does not hold under any
+// number, as the table names them ("C.W07").
+std::vector<std::string> missingWaves(const GroupSetup& setup);

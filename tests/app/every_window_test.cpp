@@ -45,10 +45,12 @@
 #include "library/library.h"
 #include "platform/host.h"
 #include "preview/preview.h"
+#include "preview/setup_view.h"
 #include "preview/wave.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/pixels.h"
+#include "support/setup_bytes.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -503,6 +505,50 @@ void renameDialog(Probe& probe) {
     });
 }
 
+// The setup view: a table of 64 entries, all of one name of the widest
+// letters and all under other numbers, 32 voices of 32 timbres with names
+// of control characters and the longest key names, faults in every file;
+// then a setup of one wave, one voice and one timbre.
+void setupView(Probe& probe) {
+    for (Texts texts : probe.sequence()) {
+        std::vector<std::pair<int, std::string>> entries;
+        std::vector<std::string> files = {"MMMMMMMM.S01", "MMMMMMMM.V01"};
+        std::vector<setupbytes::Voice> voices;
+        std::vector<setupbytes::Timbre> timbres;
+        if (texts == LONG) {
+            for (int k = 0; k < 64; ++k) {
+                entries.push_back({k, "MMMMMMMM"});
+                files.push_back("MMMMMMMM.W" + std::to_string(10 + (k + 1) % 90));
+            }
+            for (int v = 0; v < 32; ++v) {
+                setupbytes::Voice voice{std::string(10, char(v % 2 ? 0x01 : 'W')), {}};
+                for (int r = 0; r < 32; ++r) voice.references.push_back({uint8_t(127 - r), 0x00, 0x00, 0});
+                voices.push_back(voice);
+            }
+            for (int t = 0; t < 128; ++t) timbres.push_back({t, uint8_t(t % 2 ? 0x3F : 0xFE), 0x01});
+        } else {
+            entries.push_back({0, "K"});
+            files = {"S.S01", "S.V01", "K.W01"};
+            voices.push_back({"V", {{0, 0x4E, 0x4E, 0}}});
+            timbres.push_back({0, 0, 0x4E});
+        }
+        const std::vector<uint8_t> table = setupbytes::s01(2, entries);
+        std::vector<uint8_t> voiceFile = setupbytes::v01(2, voices, timbres);
+        if (texts == LONG) voiceFile.resize(9000);  // a fault of its own as well
+        const std::vector<uint8_t>* contents[3] = {&table, &voiceFile, nullptr};
+        GroupSetup setup;
+        readGroupSetup(setup, texts == LONG ? "MMMMMMMM" : "S", files, contents);
+        if (texts == LONG) {
+            // The voices read whole after all, to fill their list.
+            const std::vector<uint8_t> whole = setupbytes::v01(2, voices, timbres);
+            setup.voicesFile.read(whole.data(), whole.size());
+            setup.voices.problem = SETUP_READ;
+        }
+        const SetupViewTexts view = setupViewTexts(setup, files, std::vector<int16_t>(files.size(), 32767));
+        direct(probe, texts, [&] { setupViewWindow(view); }, {ESC});
+    }
+}
+
 const WindowCase WINDOWS[] = {
     {"MessageBox", messageBoxes},
     {"TitledMessageBox", titledMessageBoxes},
@@ -513,6 +559,7 @@ const WindowCase WINDOWS[] = {
     {"PitchWithoutSound", pitchWindowWithoutSound},
     {"StartProblems", startProblems},
     {"RenameDialog", renameDialog},
+    {"SetupView", setupView},
 };
 
 TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {

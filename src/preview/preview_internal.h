@@ -1,0 +1,15 @@
+#pragma once
+// What the preview's windows share among themselves.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GroupNode;
+
+// Takes the named files out of the group into the preview's scratch folder
+// (its own, never a user's directory) and reads each whole; had tells which
+// could be (a file the archiver could not give stays empty). false when no
+// archiver could run at all (a path too long, no scratch folder).
+bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& names,
+                    std::vector<std::vector<uint8_t>>& contents, std::vector<bool>& had);
