@@ -164,6 +164,11 @@ bool freeSpace(int drive, uint32_t& clusters, uint32_t& sectorsPerCluster,
 uint64_t freeBytes(int drive);
 // Cluster size of a drive (see above); 4096 for drives without a capacity.
 uint32_t clusterSize(int drive);
+// How many more files the drive's current directory takes when it cannot
+// grow: the root of an image drive (112 entries on a 720K disk, the label
+// and long-name pieces among them). UINT32_MAX for a folder drive or a
+// subdirectory, which grow as long as there is room.
+uint32_t freeEntries(int drive);
 
 // fopen through resolution (the text/binary distinction does not matter on
 // Linux). null on failure.

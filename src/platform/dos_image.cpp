@@ -788,6 +788,14 @@ uint32_t imageClusterSize(int number) {
     return refresh(d) ? d.image.layout().clusterBytes() : 1024;
 }
 
+uint32_t imageFreeEntries(int number) {
+    ImageDrive& d = *imageOf(number);
+    Walk w;
+    uint16_t cluster = 0;
+    if (!refresh(d) || !walk(d, "", w) || !directoryOf(w, cluster)) return 0;
+    return cluster == 0 ? d.image.freeEntries(0) : UINT32_MAX;
+}
+
 uint64_t imageCapacity(int number) {
     ImageDrive& d = *imageOf(number);
     return refresh(d) ? uint64_t(d.image.layout().clusterCount) * d.image.layout().clusterBytes() : 0;

@@ -44,6 +44,7 @@ std::FILE* imageOpenFile(int number, const char* rest, const char* mode);
 int imageOpenHandle(int number, const char* rest, int flags);
 uint64_t imageFreeBytes(int number);
 uint32_t imageClusterSize(int number);
+uint32_t imageFreeEntries(int number);
 uint64_t imageCapacity(int number);
 
 // How long a change waits for another writer to let go of the image before

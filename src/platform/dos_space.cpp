@@ -56,6 +56,12 @@ uint32_t clusterSize(int number) {
     return 4096;
 }
 
+uint32_t freeEntries(int number) {
+    detail::ensureInit();
+    if (!validDrive(number)) return 0;
+    return detail::isImageDrive(number) ? detail::imageFreeEntries(number) : UINT32_MAX;
+}
+
 uint64_t freeBytes(int number) {
     detail::ensureInit();
     if (!validDrive(number)) {

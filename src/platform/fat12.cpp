@@ -358,6 +358,13 @@ bool Image::find(uint16_t directory, const char* name, Entry& entry) const {
     return toFields(name, false, raw) && findSlot(directory, raw, entry);
 }
 
+uint32_t Image::freeEntries(uint16_t directory) const {
+    uint32_t count = 0;
+    for (uint32_t at : slots(directory))
+        if (bytes_[at] == DELETED || bytes_[at] == 0) ++count;
+    return count;
+}
+
 bool Image::freeSlot(uint16_t directory, uint32_t& offset, bool& extend) const {
     extend = false;
     for (uint32_t at : slots(directory)) {

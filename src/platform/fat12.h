@@ -137,6 +137,10 @@ public:
     std::string label() const;
 
     uint32_t freeClusters() const;
+    // The entries a new name could take in a directory as it is now (empty
+    // and deleted slots); a subdirectory can grow by a cluster beyond them,
+    // the root cannot.
+    uint32_t freeEntries(uint16_t directory) const;
     uint64_t freeBytes() const { return uint64_t(freeClusters()) * layout_.clusterBytes(); }
 
     // Creates a file or replaces one of the same name (keeping its place in

@@ -15,6 +15,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
+#include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
@@ -76,7 +77,7 @@ Place place(const char* name, bool wave, bool overwriteAll, char drive, const Ex
         // A wave that replaces one of its base name takes its slot, so that a
         // disk exported to again keeps its numbers.
         const int old = exists ? waveNumber(p.found) : 0;
-        number = old >= 1 && old <= WAVE_NUMBERS ? old : nextWaveNumber(drive);
+        number = old >= 1 && old <= WAVE_NUMBERS ? old : nextWaveNumber(drive, &run.reserved);
     }
     selectPointer(POINTER_ARROW);
     if (wave && number == 0) return Place::NO_NUMBER;
@@ -153,8 +154,11 @@ bool isWaveName(const char* name) {
     return dot && (dot[1] == 'W' || dot[1] == 'w') && isDigit(dot[2]) && isDigit(dot[3]);
 }
 
-int nextWaveNumber(char drive) {
+int nextWaveNumber(char drive, const std::vector<int>* reserved) {
     bool used[WAVE_NUMBERS + 1] = {};
+    if (reserved)
+        for (int number : *reserved)
+            if (number >= 1 && number <= WAVE_NUMBERS) used[number] = true;
     // The directory the files are written to: the drive's current one.
     const char pattern[] = {drive, ':', '*', '.', 'W', '?', '?', 0};
     dos::FindData found;
@@ -244,6 +248,7 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
         // Another disk: its own numbers and its own files decide, and it is
         // asked about again.
         run->written.clear();
+        run->reserved.clear();
         placed = place(name, wave, overwriteAll, drive, *run, p);
         if (placed == Place::SKIP) break;
         drawProgress(progress, "Exporting", placed == Place::WRITE ? p.target : name);
@@ -260,9 +265,30 @@ bool exportGroupFiles(Library& lib, const char* title, char drive, GroupNode* gr
         showPathTooLong();
         return false;
     }
+    ExportRun single;
+    if (!run) run = &single;
+    // Setups first, each as a unit with the waves it names, so that the
+    // numbers of their slots are still free; then whatever no setup took.
+    std::vector<std::string> setups;
     for (LibraryNode* node = group->child; node; node = node->next) {
         auto* file = static_cast<FileNode*>(node);
         if (!allFiles && !file->tagged) continue;
+        if (setupKind(file->name) == SETUP_NONE) continue;
+        const std::string base = setupBaseName(file->name);
+        bool seen = false;
+        for (const std::string& s : setups) seen = seen || dos::sameName(s.c_str(), base.c_str());
+        if (!seen) setups.push_back(base);
+    }
+    std::vector<std::string> handled;
+    for (const std::string& base : setups)
+        if (exportSetup(title, archive, group, base, overwriteAll, drive, *run, &handled) == SetupExport::STOP)
+            return false;
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        auto* file = static_cast<FileNode*>(node);
+        if (!allFiles && !file->tagged) continue;
+        bool taken = false;
+        for (const std::string& h : handled) taken = taken || dos::sameName(h.c_str(), file->name);
+        if (taken) continue;
         if (!exportFile(title, archive, file->name, overwriteAll, drive, run, file->sizeK))
             return false;
     }
@@ -291,6 +317,12 @@ void exportCurrentCommand(Window& window, uint16_t) {
     char archive[LIBRARY_PATH_SIZE] = "";
     if (!library.archivePath(archive, group)) {
         showPathTooLong();
+        return;
+    }
+    // A file of a setup takes the whole setup with it.
+    if (setupKind(file->name) != SETUP_NONE) {
+        ExportRun run;
+        exportSetup("Export File", archive, group, setupBaseName(file->name), false, drive, run);
         return;
     }
     exportFile("Export File", archive, file->name, false, drive, nullptr, file->sizeK);

@@ -17,6 +17,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
+#include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "wave/audio_file.h"
@@ -264,6 +265,53 @@ void drawDetail(Window& window, const char* text) {
     showPointer();
 }
 
+bool listedName(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (dos::sameName(n.c_str(), name.c_str())) return true;
+    return false;
+}
+
+// The names to import: the chosen ones in their order, each chosen setup
+// (.S01) followed by its voices and performances and by every wave its
+// table names, as the table names it (name and number), from the same
+// directory. The waves the disk lacks are said, once for each setup.
+std::vector<std::string> withSetups(char drive, const std::vector<std::string>& chosen) {
+    std::vector<std::string> order;
+    auto add = [&](const std::string& name) {
+        if (!listedName(order, name)) order.push_back(name);
+    };
+    for (const std::string& name : chosen) {
+        add(name);
+        if (setupKind(name.c_str()) != SETUP_TABLE) continue;
+        char path[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+        std::vector<uint8_t> bytes;
+        SetupFile table;
+        const SetupProblem problem = append(path, sizeof path, name.c_str()) && readWhole(path, bytes)
+                                         ? table.read(bytes.data(), bytes.size())
+                                         : SETUP_NOT_LM8953;
+        if (problem != SETUP_READ) {
+            showFileMessage(name.c_str(), (std::string(setupProblemText(problem)) + ": it comes alone").c_str());
+            continue;
+        }
+        char found[NAME_BUFFER_SIZE + 2];
+        const std::string base = setupBaseName(name.c_str());
+        for (SetupKind kind : {SETUP_VOICES_FILE, SETUP_PERFORMANCES})
+            if (findExisting(drive, setupFileName(base, kind).c_str(), false, found)) add(found + 2);
+        std::string lacking;
+        for (int k = 0; k < SETUP_SLOTS; ++k) {
+            if (!table.used(k)) continue;
+            const std::string wave = table.waveFileName(k);
+            if (dos::isShortName(wave.c_str()) && findExisting(drive, wave.c_str(), false, found)) add(found + 2);
+            else lacking += (lacking.empty() ? "" : ", ") + setupPrintable(wave);
+        }
+        if (!lacking.empty()) {
+            const std::string text = setupPrintable(name) + " : THE DISK LACKS\n" + lacking;
+            messageBox(40, 6, 0, text.c_str(), MB_OK);
+        }
+    }
+    return order;
+}
+
 }  // namespace
 
 bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
@@ -431,24 +479,26 @@ void importCommand(Window& window, uint16_t) {
     uint8_t flags[FILE_LIST_SIZE] = {};
     uint16_t count = 0;
     if (chooseFiles("Import Files", drive, flags, names, &count)) {
-        // Audio files among the chosen ones are converted, all with the rate
-        // and dither asked once, before anything goes in: Cancel there
-        // imports nothing.
-        uint8_t audio[FILE_LIST_SIZE] = {};
+        std::vector<std::string> chosen;
+        for (uint16_t i = 0; i < count; ++i)
+            if (flags[i]) chosen.emplace_back(names[i]);
+        // A setup comes whole: its other files and its waves with it.
+        const std::vector<std::string> order = withSetups(drive, chosen);
+        // Audio files among them are converted, all with the rate and
+        // dither asked once, before anything goes in: Cancel there imports
+        // nothing.
+        std::vector<bool> audio(order.size(), false);
         bool anyAudio = false;
         selectPointer(POINTER_BUSY);
-        for (uint16_t i = 0; i < count; ++i)
-            if (flags[i] && isAudioFile(drive, names[i])) {
-                audio[i] = 1;
-                anyAudio = true;
-            }
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (isAudioFile(drive, order[i].c_str())) audio[i] = anyAudio = true;
         selectPointer(POINTER_ARROW);
         ConvertOptions options;
         if (!anyAudio || askConversion(options)) {
-            for (uint16_t i = 0; i < count; ++i) {
-                if (!flags[i]) continue;
-                const bool imported = audio[i] ? importAudioFile(library, group, drive, names[i], options)
-                                               : importFile(library, group, drive, names[i]);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const char* name = order[i].c_str();
+                const bool imported = audio[i] ? importAudioFile(library, group, drive, name, options)
+                                               : importFile(library, group, drive, name);
                 if (!imported) break;
             }
         }

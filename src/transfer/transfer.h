@@ -63,8 +63,9 @@ bool importAudioFile(Library& library, GroupNode* group, char drive, const char*
 // digits.
 bool isWaveName(const char* name);
 // The smallest number from 1 to WAVE_NUMBERS that no wave file in the drive's
-// current directory (where exports write) uses, 0 when all are used.
-int nextWaveNumber(char drive);
+// current directory (where exports write) uses, nor reserved names, 0 when
+// all are used.
+int nextWaveNumber(char drive, const std::vector<int>* reserved = nullptr);
 // Copies name to out (NAME_BUFFER_SIZE bytes) with number written as two
 // digits over the two characters after ".W".
 void renumber(const char* name, char* out, int number);
@@ -80,6 +81,9 @@ bool findExisting(char drive, const char* name, bool anyExtension, char* out,
 // before.
 struct ExportRun {
     std::vector<std::string> written;
+    // Wave numbers kept free on that disk for the waves a setup written
+    // there names but could not bring (they were not in its group).
+    std::vector<int> reserved;
 };
 
 // Extracts one file of archive into the drive's current directory. A wave
@@ -91,8 +95,16 @@ struct ExportRun {
 // false when the export must stop.
 bool exportFile(const char* title, const char* archive, const char* name, bool overwriteAll,
                 char drive, ExportRun* run = nullptr, int16_t sizeK = 0);
+// Exports the setup of a base name (its .S01 with .V01, .U01 and the waves
+// its table names) from the group as a unit, onto one disk. handled (when
+// given) gets every group file that belongs to the unit, whether it went
+// or was passed over, so that none of them goes out apart from it.
+enum class SetupExport { DONE, PASSED_OVER, STOP };
+SetupExport exportSetup(const char* title, const char* archive, const GroupNode* group, const std::string& base,
+                        bool overwriteAll, char drive, ExportRun& run, std::vector<std::string>* handled = nullptr);
 // Exports the group's files (all, or the tagged ones); false at the first
-// failure.
+// failure. A setup among them goes as a unit (exportSetup), before the
+// files no setup takes.
 bool exportGroupFiles(Library& library, const char* title, char drive, GroupNode* group,
                       bool allFiles, bool overwriteAll, ExportRun* run = nullptr);
 
