@@ -442,15 +442,8 @@ protected:
     void SetUp() override {
         Export::SetUp();
         if (IsSkipped()) return;
-        fs::create_directory(stick());
-        ASSERT_TRUE(run("mkfs.fat -C -n TX16W '" + (stick() / "DSKA0000.IMG").string() + "' 720 >/dev/null"));
-        const std::string drives = "A=" + floppy().string() + ":720K;B=" + (stick() / "DSKA*.IMG").string();
-        setenv(dos::ENV_DRIVES, drives.c_str(), 1);
-        dos::init();
-        driveChoice = 2;  // B:
-        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        useStick();
     }
-    fs::path stick() const { return root_ / "STICK"; }
     // What mtools finds on an image.
     Names imageNames(const std::string& image) {
         std::string out;

@@ -304,16 +304,8 @@ protected:
     void SetUp() override {
         SetupExport::SetUp();
         if (IsSkipped()) return;
-        if (!run("mdir --version >/dev/null 2>&1") && !run("which mdir >/dev/null")) GTEST_SKIP() << "mtools is needed";
-        fs::create_directory(stick());
-        ASSERT_TRUE(run("mkfs.fat -C -n TX16W '" + image("DSKA0000.IMG") + "' 720 >/dev/null"));
-        const std::string drives = "A=" + floppy().string() + ":720K;B=" + (stick() / "DSKA*.IMG").string();
-        setenv(dos::ENV_DRIVES, drives.c_str(), 1);
-        dos::init();
-        driveChoice = 2;  // B:
-        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        useStick();
     }
-    fs::path stick() const { return root_ / "STICK"; }
     std::string image(const std::string& name) const { return (stick() / name).string(); }
     void copyOnto(const std::string& img, const std::string& name, const std::string& contents) {
         writeText(root_ / "STAGE" / "copy", contents);

@@ -92,6 +92,19 @@ protected:
 
     fs::path lib() const { return root_ / "LIB"; }
     fs::path floppy() const { return root_ / "FLOPPY"; }
+    fs::path stick() const { return root_ / "STICK"; }
+
+    // Drive B: a set of 720K disk images on a stick, its first image
+    // formatted with a label, chosen in the drive dialog; A: stays the floppy.
+    void useStick() {
+        fs::create_directory(stick());
+        ASSERT_TRUE(run("mkfs.fat -C -n TX16W '" + (stick() / "DSKA0000.IMG").string() + "' 720 >/dev/null"));
+        const std::string drives = "A=" + floppy().string() + ":720K;B=" + (stick() / "DSKA*.IMG").string();
+        setenv(dos::ENV_DRIVES, drives.c_str(), 1);
+        dos::init();
+        driveChoice = 2;  // B:
+        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    }
 
     // LIB/<dir>/<group>.ZIP holding the files, in this order.
     void makeGroup(const std::string& group, const Files& files, const std::string& dir = "") {
