@@ -36,12 +36,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app_fixture.h"
+#include "controls/ccfield.h"
 #include "library/library.h"
 #include "platform/host.h"
 #include "preview/preview.h"
@@ -110,6 +112,9 @@ public:
     std::string path(const std::string& rest) const;
     // Between two runs of the program in one case.
     void again();
+    // Keys that move the directory list (focused) to the node's line,
+    // worked out when the script gets there.
+    void select(const std::string& name);
 
     // Steps of the script.
     void mark() {
@@ -156,6 +161,22 @@ public:
                       << " (picture " << shot << ".png)\n"
                       << support::screenDump();
     }
+    // For a window the program shows while it works without polling (a
+    // progress window): a look once, when the program puts its picture on
+    // the screen and the text shows; the steps after it no longer look.
+    void lookWhenShown(Texts texts, const std::string& text) {
+        script().call([this, texts, text] {
+            auto done = std::make_shared<bool>(false);
+            script().setShowNowHook([this, texts, text, done] {
+                if (*done || !support::screenContains(text)) return;
+                *done = true;
+                check(texts, {});
+            });
+        });
+    }
+    void endLookWhenShown() {
+        script().call([this] { script().setShowNowHook(nullptr); });
+    }
     ::testing::AssertionResult run(const std::function<void()>& program);
 
     // What the last look at the short texts saw.
@@ -181,7 +202,15 @@ private:
             const bool known = std::any_of(known_.begin(), known_.end(), [&](const KnownWindow& k) { return k.is(*w); });
             allowed.push_back(known ? interiorOf(*w) : frame);
         }
+        // A caret blinks by the clock: the picture is taken with it off, so
+        // that two runs compare whatever its phase.
+        EditField* caret = nullptr;
+        if (Window* top = Window::topmost(); top && top->focus)
+            if (auto* field = dynamic_cast<EditField*>(top->controlAt(top->focus)); field && field->caretShown)
+                caret = field;
+        if (caret) caret->blink();
         const support::FrameCopy now = support::copyFrame();
+        if (caret) caret->blink();
         int outside = 0;
         int firstX = -1, firstY = -1;
         Rect box{640, 480, 0, 0};
@@ -239,8 +268,13 @@ public:
     platform::HeadlessHost& hostScript() { return script(); }
     ::testing::AssertionResult runPart(const std::function<void()>& program) { return runSession(program); }
     std::string at(const std::string& rest) const { return path(rest); }
+    static int line(const std::string& name) { return lineOf(name); }
     void again() {
         restart();
+        // What the runs before left in the start directory (drive C:, whose
+        // free space the status line shows) goes: each run starts from the
+        // same disk.
+        shell("cd '" + path("") + "' && rm -f LIBRARY.TXT stdin.fil stdout.fil stderr.fil");
         library.reset();
         library.buildDirectoryList();
         library.path[0] = '\0';
@@ -249,6 +283,17 @@ public:
 
 platform::HeadlessHost& Probe::script() { return test_.hostScript(); }
 void Probe::again() { test_.again(); }
+void Probe::select(const std::string& name) {
+    script().expand([name](platform::HeadlessHost& h) {
+        const int target = EveryWindow::line(name);
+        if (target == 0) {
+            ADD_FAILURE() << name << " is not in the directory list";
+            return;
+        }
+        h.key(HOME);
+        for (int i = 1; i < target; ++i) h.key(DOWN);
+    });
+}
 std::string Probe::path(const std::string& rest) const { return test_.at(rest); }
 ::testing::AssertionResult Probe::run(const std::function<void()>& program) { return test_.runPart(program); }
 void Probe::saveShot(const std::string& name) {
@@ -549,6 +594,239 @@ void setupView(Probe& probe) {
     }
 }
 
+// The library most cases share: a group of short texts at the root and
+// one of the longest, four directories of full 8.3 names deep, whose file is
+// a copy of the short group's (for Find Duplicates). Drive A: is a folder
+// that already holds both files (for Export's question) and a few more.
+const char LONG_GROUP[] = "LONGNAME";
+const char SHORT_GROUP[] = "G";
+const char LONG_FILE[] = "ABCDEFGH.W64";
+const char SHORT_FILE[] = "A.W01";
+const char* groupFor(Texts texts) { return texts == LONG ? LONG_GROUP : SHORT_GROUP; }
+
+void sharedLibrary(Probe& probe) {
+    makeArchive(probe, "LIB/ABCDEFGH.IJK/BCDEFGHI.JKL/CDEFGHIJ.KLM/DEFGHIJK.LMN/LONGNAME.ZIP",
+                longComment('g'), {{LONG_FILE, waveBytes(), longComment('f')}});
+    makeArchive(probe, "LIB/G.ZIP", "Dry", {{SHORT_FILE, waveBytes(), "Kick"}});
+    shell("mkdir -p '" + probe.path("FLOPPY") + "'");
+    for (const char* name : {LONG_FILE, SHORT_FILE, "WARM PAD WITH A LONG TAIL.WAV", "B.TXT"})
+        writeFile(probe.path("FLOPPY/") + name, "old");
+}
+std::string floppyDrive(Probe& probe) { return ";A=" + probe.path("FLOPPY") + ":720K"; }
+
+// Edit Comment (C) on a group, then on its file: the whole 65,535
+// characters fetched into the field.
+void editComment(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            for (const bool fileList : {false, true}) {
+                if (fileList) probe.script().key(TAB);
+                probe.mark();
+                probe.script().type("c").wait(50);
+                probe.look(texts);
+                probe.script().key(ESC);
+                probe.gone();
+                if (fileList) probe.script().key(0x0F00);
+            }
+        }
+    });
+}
+
+// Find (F): the text dialog, with its longest text, and the hits.
+void findWindows(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.mark();
+            probe.script().type("f").wait(50).type(texts == LONG ? "warm pad with a long tail f " : "k");
+            probe.look(texts);
+            probe.script().key(ENTER).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+        }
+    });
+}
+
+// Find Duplicates (Ctrl-F): the sets, the long group's file among them.
+void duplicatesWindow(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.mark();
+            probe.script().key(platform::ctrlKeyCode('F')).wait(100);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+        }
+    });
+}
+
+// Move (M) from the file list: the destination tree.
+void moveDialog(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.script().type("m").wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+            probe.script().key(0x0F00);
+        }
+    });
+}
+
+// Print Library (Ctrl-P): where the report went.
+void printMessage(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.mark();
+            probe.script().key(platform::ctrlKeyCode('P')).wait(100);
+            probe.look(texts);
+            probe.script().key(ENTER);
+            probe.gone();
+        }
+    });
+}
+
+// Import (I): the drive dialog, then the files of A:, a long name among them.
+void importDialogs(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.script().type("i").wait(50);
+            probe.look(texts);
+            probe.script().key(ENTER).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+            probe.script().key(0x0F00);
+        }
+    }, floppyDrive(probe));
+}
+
+// Export (E) of a file that A: holds already: the question names it.
+void exportQuestion(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.script().type("e").wait(50).key(ENTER).wait(50);
+            probe.look(texts);
+            probe.script().type("n").wait(50);
+            probe.gone();
+            probe.script().key(0x0F00);
+        }
+    }, floppyDrive(probe));
+}
+
+// Add (Ins): the choice, then the name dialog with its longest name typed.
+void addDialogs(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.mark();
+            probe.script().key(0x52E0).wait(50);
+            probe.look(texts);
+            probe.script().key(platform::altKeyCode('D')).wait(50).type(texts == LONG ? "ABCDEFGH.IJK" : "A");
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+        }
+    });
+}
+
+// Delete (Del) of a file: the question names it.
+void deleteQuestion(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.script().key(0x53E0).wait(50);
+            probe.look(texts);
+            probe.script().type("n").wait(50);
+            probe.gone();
+            probe.script().key(0x0F00);
+        }
+    });
+}
+
+// The wave view (Alt-V in the preview) of the long group's wave.
+void waveView(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB).key(ENTER).wait(50);
+            probe.mark();
+            probe.script().key(platform::altKeyCode('V')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+            probe.script().key(ESC).wait(50).key(0x0F00);
+        }
+    });
+}
+
+// Change Disk (Ctrl-D) on a set of two images, one with the longest label.
+void changeDisk(Probe& probe) {
+    sharedLibrary(probe);
+    shell("mkdir -p '" + probe.path("STICK") + "' && mkfs.fat -C -n ABCDEFGHIJK '" + probe.path("STICK/DSKA0000.IMG") +
+          "' 720 >/dev/null && mkfs.fat -C -n A '" + probe.path("STICK/DSKA0001.IMG") + "' 720 >/dev/null");
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.mark();
+            probe.script().key(platform::ctrlKeyCode('D')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+        }
+    }, ";B=" + probe.path("STICK") + "/DSKA*.IMG");
+}
+
+// Export's progress window, seen while the file goes onto A:.
+void exportProgress(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.lookWhenShown(texts, "Exporting");
+            probe.script().type("e").wait(50).key(ENTER).wait(50).type("y").wait(100);
+            probe.endLookWhenShown();
+            probe.gone();
+            probe.script().key(0x0F00);
+        }
+    }, floppyDrive(probe));
+}
+
+// Log Library's window (Ctrl-L), seen as the run starts.
+void logWindow(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.mark();
+            probe.lookWhenShown(texts, "Logging Library");
+            probe.script().key(platform::ctrlKeyCode('L')).wait(100);
+            probe.endLookWhenShown();
+        }
+    });
+}
+
 const WindowCase WINDOWS[] = {
     {"MessageBox", messageBoxes},
     {"TitledMessageBox", titledMessageBoxes},
@@ -560,6 +838,19 @@ const WindowCase WINDOWS[] = {
     {"StartProblems", startProblems},
     {"RenameDialog", renameDialog},
     {"SetupView", setupView},
+    {"EditComment", editComment},
+    {"Find", findWindows},
+    {"FindDuplicates", duplicatesWindow},
+    {"Move", moveDialog},
+    {"Print", printMessage},
+    {"Import", importDialogs},
+    {"ExportQuestion", exportQuestion},
+    {"Add", addDialogs},
+    {"Delete", deleteQuestion},
+    {"WaveView", waveView},
+    {"ChangeDisk", changeDisk},
+    {"ExportProgress", exportProgress},
+    {"LogLibrary", logWindow},
 };
 
 TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {
