@@ -5,6 +5,7 @@
 // rules of Add; a name that is taken is asked about for a file (it replaces
 // the other one) and refused for a group or a directory.
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -110,33 +111,28 @@ void placeOf(const DirectoryNode* directory, const GroupNode* group, char* out) 
     if (!out[0]) std::snprintf(out, PLACE_WIDTH + 1, "Root");
 }
 
-// A setup of the group whose table names the wave being renamed.
+// A setup of the group whose table names the wave being renamed, and the
+// entry that names it.
 struct NamingSetup {
     const FileNode* file;
     SetupFile table;
+    int entry;
 };
 
-// The wave's number and the part of its name before it: the name a setup's
-// table gives the wave in that slot.
-int waveNumber(const char* name) {
-    const char* dot = std::strchr(name, '.');
-    return dot && isWaveName(name) ? (dot[2] - '0') * 10 + (dot[3] - '0') : 0;
-}
-
-// The setups (.S01) of the group whose entry for the wave's slot names the
-// wave. false, said, when one of them would then name two slots alike (the
-// sampler finds a setup's waves by name as well). A setup that cannot be
-// read is told of in unread.
+// The setups (.S01) of the group whose table takes the wave for one of its
+// entries, as the setup view and Export take it: its slot's entry of its
+// name, or, when the group lacks that entry's own file, an entry of its
+// name under another number. false, said, when one of them would then name
+// two slots alike. A setup that cannot be read is told of in unread.
 bool setupsNaming(const GroupNode* group, const char* archive, const FileNode* wave, const std::string& newBase,
                   transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& unread) {
-    const int entry = waveNumber(wave->name) - 1;
-    if (entry < 0 || entry >= SETUP_SLOTS) return true;
-    const std::string oldBase = setupBaseName(wave->name);
+    std::vector<std::string> names;
+    for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
     for (const LibraryNode* node = group->child; node; node = node->next) {
         if (setupKind(node->name) != SETUP_TABLE) continue;
         const auto* file = static_cast<const FileNode*>(node);
         std::vector<uint8_t> bytes;
-        NamingSetup setup{file, {}};
+        NamingSetup setup{file, {}, -1};
         const int16_t status = scratch.takeOut(archive, file->name, bytes);
         if (status != 0) {
             unread.push_back(std::string(file->name) + " not read, status " + std::to_string(unsigned(uint16_t(status))));
@@ -146,9 +142,12 @@ bool setupsNaming(const GroupNode* group, const char* archive, const FileNode* w
             unread.push_back(std::string(file->name) + " not read: " + setupProblemText(problem));
             continue;
         }
-        if (!dos::sameName(setup.table.name(entry).c_str(), oldBase.c_str())) continue;
+        const std::array<EntryWave, SETUP_SLOTS> waves = entryWaves(setup.table, names);
+        for (int k = 0; k < SETUP_SLOTS && setup.entry < 0; ++k)
+            if (dos::sameName(waves[std::size_t(k)].file.c_str(), wave->name)) setup.entry = k;
+        if (setup.entry < 0) continue;
         for (int other = 0; other < SETUP_SLOTS; ++other) {
-            if (other == entry || !dos::sameName(setup.table.name(other).c_str(), newBase.c_str())) continue;
+            if (other == setup.entry || !dos::sameName(setup.table.name(other).c_str(), newBase.c_str())) continue;
             const std::string text = std::string(file->name) + " names " + setupPrintable(newBase) + " as wave " +
                                      std::to_string(other + 1) + " already:\nit would name two waves alike";
             refused("Rename File", text.c_str());
@@ -161,12 +160,12 @@ bool setupsNaming(const GroupNode* group, const char* archive, const FileNode* w
 
 // Writes the setups back into the archive with the wave's entry renamed;
 // what was done (or not), a line for each, added to told.
-void renameInSetups(GroupNode* group, const char* archive, int entry, const std::string& newBase,
+void renameInSetups(GroupNode* group, const char* archive, const std::string& newBase,
                     transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& told) {
     for (NamingSetup& setup : naming) {
         char copy[dos::PATH_SIZE];
         int16_t status = -1;
-        if (setup.table.rename(entry, newBase) && scratch.path(setup.file->name, copy, sizeof copy)) {
+        if (setup.table.rename(setup.entry, newBase) && scratch.path(setup.file->name, copy, sizeof copy)) {
             if (transfer::writeWhole(copy, setup.table.bytes())) {
                 const char* arguments[] = {archive, "-a", copy, nullptr};
                 status = runArchiver(false, "PKZIP.EXE", arguments);
@@ -174,7 +173,7 @@ void renameInSetups(GroupNode* group, const char* archive, int entry, const std:
             dos::deleteFile(copy);
         }
         told.push_back(std::string(setup.file->name) +
-                       (status == 0 ? " names it as wave " + std::to_string(entry + 1) + " now"
+                       (status == 0 ? " names it as wave " + std::to_string(setup.entry + 1) + " now"
                                     : " still names the old name, status " + std::to_string(unsigned(uint16_t(status)))));
     }
     transfer::updateArchiveSize(library, group);
@@ -231,7 +230,7 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     transfer::updateArchiveSize(library, group);
     if (!naming.empty()) {
         selectPointer(POINTER_BUSY);
-        renameInSetups(group, archive, waveNumber(newName) - 1, newBase, scratch, naming, told);
+        renameInSetups(group, archive, newBase, scratch, naming, told);
         selectPointer(POINTER_ARROW);
     }
     showTreeChange(window, group);

@@ -53,12 +53,6 @@ struct SfzRun {
     ScratchFolder scratch;
 };
 
-const FileNode* fileNamed(const GroupNode* group, const std::string& name) {
-    for (const LibraryNode* node = group->child; node; node = node->next)
-        if (dos::sameName(node->name, name.c_str())) return static_cast<const FileNode*>(node);
-    return nullptr;
-}
-
 bool taken(const std::vector<OutFile>& files, const std::string& name) {
     for (const OutFile& file : files)
         if (dos::sameName(file.name.c_str(), name.c_str())) return true;
@@ -113,35 +107,31 @@ enum class Made { READY, SKIPPED, FAILED };
 // for a setup that cannot go out; FAILED when the export must stop.
 Made makeUnit(SfzRun& run, Window& progress, const GroupNode* group, const char* archive, const std::string& base,
               SfzUnit& unit) {
-    const std::string tableName = setupFileName(base, SETUP_TABLE);
-    const std::string voicesName = setupFileName(base, SETUP_VOICES_FILE);
-    const FileNode* tableFile = fileNamed(group, tableName);
-    const FileNode* voicesFile = fileNamed(group, voicesName);
-    if (!tableFile || !voicesFile) {
-        sayProblems(base, {tableFile ? voicesName + " is not in the group: no voices"
-                                     : tableName + " is not in the group: no wave table"});
-        return Made::SKIPPED;
+    // The setup's files, read as the setup view and Export read them.
+    std::vector<std::string> names;
+    for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
+    const SetupMembers members = setupMembers(base, names);
+    std::vector<uint8_t> bytes[3];
+    const std::vector<uint8_t>* contents[3] = {};
+    const std::string* parts[3] = {&members.table, &members.voices, &members.performances};
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i]->empty()) continue;
+        drawProgress(progress, "Reading", parts[i]->c_str());
+        // One that cannot be taken out is a fault of the setup, said below.
+        if (run.scratch.takeOut(archive, parts[i]->c_str(), bytes[i]) == 0) contents[i] = &bytes[i];
     }
-    drawProgress(progress, "Reading", tableFile->name);
-    std::vector<uint8_t> tableBytes, voiceBytes;
-    int16_t status = run.scratch.takeOut(archive, tableFile->name, tableBytes);
-    if (status == 0) status = run.scratch.takeOut(archive, voicesFile->name, voiceBytes);
-    if (status != 0) {
-        showTransferFailed(status);
-        return Made::FAILED;
-    }
-    SetupFile table;
-    VoiceFile voices;
-    std::vector<std::string> problems;
-    if (SetupProblem problem = table.read(tableBytes.data(), tableBytes.size()); problem != SETUP_READ)
-        problems.push_back(std::string(tableFile->name) + ": " + setupProblemText(problem));
-    if (SetupProblem problem = voices.read(voiceBytes.data(), voiceBytes.size()); problem != SETUP_READ)
-        problems.push_back(std::string(voicesFile->name) + ": " + setupProblemText(problem));
-    if (problems.empty()) problems = setupContentProblems(table, &voices);
+    GroupSetup setup;
+    readGroupSetup(setup, base, names, contents);
+    std::vector<std::string> problems = setupFaults(setup);
+    if (problems.empty() && !setup.voicesRead())
+        problems.push_back(setupFileName(base, SETUP_VOICES_FILE) + " is not in the group: no voices");
     if (!problems.empty()) {
         sayProblems(base, problems);
         return Made::SKIPPED;
     }
+    const SetupFile& table = setup.tableFile;
+    const VoiceFile& voices = setup.voicesFile;
+    unit.missing = missingWaves(setup);
 
     const std::size_t stemRoom = 8;
     unit.folder = sfzNamePart(base, "SETUP").substr(0, stemRoom);
@@ -154,23 +144,20 @@ Made makeUnit(SfzRun& run, Window& progress, const GroupNode* group, const char*
     std::string samples[SETUP_SLOTS];
     Loop loops[SETUP_SLOTS];
     for (int entry = 0; entry < SETUP_SLOTS; ++entry) {
-        if (!table.used(entry)) continue;
-        const std::string waveName = table.waveFileName(entry);
-        const FileNode* file = fileNamed(group, waveName);
-        if (!file) {
-            unit.missing.push_back(waveName);
-            continue;
-        }
-        drawProgress(progress, "Reading", file->name);
-        std::vector<uint8_t> bytes;
-        status = run.scratch.takeOut(archive, file->name, bytes);
+        // The group's file of the entry: its own name and number, or its
+        // name under another number.
+        const std::string& waveName = setup.waves[std::size_t(entry)].file;
+        if (waveName.empty()) continue;
+        drawProgress(progress, "Reading", waveName.c_str());
+        std::vector<uint8_t> waveBytes;
+        const int16_t status = run.scratch.takeOut(archive, waveName.c_str(), waveBytes);
         if (status != 0) {
             showTransferFailed(status);
             return Made::FAILED;
         }
         Tx16wWave wave;
         std::vector<uint8_t> wav;
-        if (!decodeTx16w(bytes.data(), bytes.size(), wave) || !encodeWav(wave, wav)) {
+        if (!decodeTx16w(waveBytes.data(), waveBytes.size(), wave) || !encodeWav(wave, wav)) {
             unit.missing.push_back(waveName + " (not a wave)");
             continue;
         }

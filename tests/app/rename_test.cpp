@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/setup_bytes.h"
@@ -167,45 +169,57 @@ TEST_F(RenameTool, ADirectoryIsRenamedOnTheDiskWithWhatItHolds) {
     EXPECT_EQ(run(), 0);
 }
 
-// A setup whose table names the wave in its slot follows it; one that names
-// another wave there, or this one in another slot, stays as it was.
-TEST_F(RenameTool, ASetupNamingTheWaveInItsSlotIsChangedWithItAndTheUserTold) {
+// A setup whose table takes the wave for an entry follows it: SET names A
+// in its slot, FAR names A in slot 5, whose own file the group lacks, so
+// A.W01 is its wave there (as the setup view shows it). OTHER names A in
+// slot 2, whose own file A.W02 the group holds: it stays as it was.
+TEST_F(RenameTool, ASetupNamingTheWaveIsChangedWithItAndTheUserTold) {
     const std::string dir = path("STAGE");
     shell("mkdir -p '" + dir + "'");
     const setupbytes::Bytes set = setupbytes::s01(1, {{0, "A"}, {2, "B"}});
     const setupbytes::Bytes other = setupbytes::s01(2, {{1, "A"}, {0, "Z"}});
+    const setupbytes::Bytes far = setupbytes::s01(2, {{4, "A"}});
     setupbytes::Bytes broken = set;
     broken.pop_back();
-    writeFile(dir + "/SET.S01", std::string(set.begin(), set.end()));
-    writeFile(dir + "/OTHER.S01", std::string(other.begin(), other.end()));
-    writeFile(dir + "/BROKEN.S01", std::string(broken.begin(), broken.end()));
+    const std::vector<std::pair<std::string, setupbytes::Bytes>> setups{
+        {"SET.S01", set}, {"OTHER.S01", other}, {"FAR.S01", far}, {"BROKEN.S01", broken}};
+    for (const auto& [name, bytes] : setups) writeFile(dir + "/" + name, std::string(bytes.begin(), bytes.end()));
     writeFile(dir + "/A.W01", "wave a");
+    writeFile(dir + "/A.W02", "another a");
     writeFile(dir + "/B.W03", "wave b");
-    writeFile(dir + "/comments", "Wave A\nWave B\nThe set\nAnother\nBroken\n");
-    shell("cd '" + dir + "' && zip -q -X -m -c ../LIB/KIT.ZIP A.W01 B.W03 SET.S01 OTHER.S01 BROKEN.S01 < comments && rm comments");
+    writeFile(dir + "/comments", "Wave A\nOther A\nWave B\nThe set\nAnother\nFar\nBroken\n");
+    shell("cd '" + dir + "' && zip -q -X -m -c ../LIB/KIT.ZIP A.W01 A.W02 B.W03 SET.S01 OTHER.S01 FAR.S01 BROKEN.S01"
+          " < comments && rm comments");
+    const std::string files = "A.W02\nB.W03\nSET.S01\nOTHER.S01\nFAR.S01\nBROKEN.S01\n";
     const std::string otherBefore = shell("unzip -v '" + path("LIB/KIT.ZIP") + "' | grep OTHER | cut -c1-58");
 
-    selectFile("KIT", 2);
+    selectFile("KIT", 3);
     renameTo("a", "Rename File");  // B in slot 3 named as A, which slot 1 names
     check([] { EXPECT_TRUE(screenShows("SET.S01 names A as wave 1 already:")); });
     script().key(ENTER).wait(50);
-    check([&] { EXPECT_EQ(names("LIB/KIT.ZIP"), "A.W01\nB.W03\nSET.S01\nOTHER.S01\nBROKEN.S01\n"); });
-    script().key(UP);
+    check([&] { EXPECT_EQ(names("LIB/KIT.ZIP"), "A.W01\n" + files); });
+    script().key(HOME);
     renameTo("alpha", "Rename File");
     check([] {
         EXPECT_TRUE(screenShows("A.W01 is ALPHA.W01 now."));
         EXPECT_TRUE(screenShows("SET.S01 names it as wave 1 now"));
+        EXPECT_TRUE(screenShows("FAR.S01 names it as wave 5 now"));
         EXPECT_TRUE(screenShows("BROKEN.S01 not read: wrong size"));
         EXPECT_FALSE(support::screenContains("OTHER.S01"));
     });
     script().key(ENTER).wait(50);
     check([&] {
-        EXPECT_EQ(names("LIB/KIT.ZIP"), "ALPHA.W01\nB.W03\nSET.S01\nOTHER.S01\nBROKEN.S01\n");
+        EXPECT_EQ(names("LIB/KIT.ZIP"), "ALPHA.W01\n" + files);
         EXPECT_TRUE(archiveSound("LIB/KIT.ZIP"));
         // Only the entry's name changed, and the setup kept its comment.
-        setupbytes::Bytes expected = set;
-        std::memcpy(expected.data() + setupbytes::S01_TABLE_V1, "ALPHA   ", 8);
-        EXPECT_TRUE(shell("unzip -p '" + path("LIB/KIT.ZIP") + "' SET.S01") == std::string(expected.begin(), expected.end()));
+        for (const auto& [name, entry, original] :
+             {std::tuple{"SET.S01", 0, set}, std::tuple{"FAR.S01", 4, far}}) {
+            setupbytes::Bytes expected = original;
+            std::memcpy(expected.data() + setupbytes::tableAt(setupbytes::version(original)) + 16 * entry, "ALPHA   ", 8);
+            EXPECT_TRUE(shell("unzip -p '" + path("LIB/KIT.ZIP") + "' " + name) ==
+                        std::string(expected.begin(), expected.end()))
+                << name;
+        }
         EXPECT_EQ(fileComment("LIB/KIT.ZIP", "SET.S01"), "The set");
         EXPECT_EQ(shell("unzip -v '" + path("LIB/KIT.ZIP") + "' | grep OTHER | cut -c1-58"), otherBefore);
         EXPECT_EQ(fileComment("LIB/KIT.ZIP", "ALPHA.W01"), "Wave A");

@@ -152,11 +152,15 @@ TEST_F(ExportSfz, EveryVoiceBecomesAnInstrumentOfTheSetupsWaves) {
     EXPECT_NE(readText(floppy() / "SET" / "A.WAV"), "old");
 }
 
+// C is not in the group; B is, under another number than its slot's, and
+// is taken for it as the setup view takes it.
 TEST_F(ExportSfz, AMissingWaveIsSaidOnceAndTheRestGoesOut) {
     Kit kit;
     Files files = kit.files();
     files.erase(std::remove_if(files.begin(), files.end(), [](const auto& f) { return f.first == "C.W07"; }),
                 files.end());
+    for (auto& file : files)
+        if (file.first == "B.W03") file.first = "B.W05";
     makeGroup("KIT", files);
     logLibrary();
     select("KIT", "SET.V01");  // the voices name the setup as well
@@ -190,7 +194,7 @@ TEST_F(ExportSfz, BadSetupsAreSaidAndNothingOfThemIsWritten) {
         expectShown("BAD is not exported:");
         expectShown("BAD.S01: wrong size").key(RAW_ENTER).wait(50);
         expectShown("LONE is not exported:");
-        expectShown("LONE.S01 is not in the group").key(RAW_ENTER).wait(50);
+        expectShown("no LONE.S01 in the group for LONE.V01").key(RAW_ENTER).wait(50);
         expectShown("TWICE is not exported:").key(RAW_ENTER);
     }));
     EXPECT_TRUE(script().scriptDone());
