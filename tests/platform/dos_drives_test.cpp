@@ -421,4 +421,52 @@ TEST_F(DosDrives, FreeSpaceOfADriveWithACapacityCountsWholeClusters) {
     EXPECT_FALSE(dos::freeSpace(1, clusters, sectors, bytes));
 }
 
+// A capacity is digits and K or M in either case, "1M" as much as "1440K";
+// without its unit, or with nothing before it, it is none, and the folder's
+// name is taken to end in it.
+TEST_F(DosDrives, CapacitiesInKilobytesOrMegabytes) {
+    struct Case {
+        const char* capacity;
+        uint64_t bytes;  // 0: no capacity, the mapping refused
+    } cases[] = {
+        {"720K", 720u * 1024}, {"1440k", 1440u * 1024}, {"1M", 1024u * 1024}, {"2m", 2u * 1024 * 1024},
+        {"16M", 16u * 1024 * 1024}, {"M", 0}, {"1", 0}, {"1G", 0}, {"1.4M", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.capacity);
+        ::setenv(dos::ENV_DRIVES, ("C=" + c.string() + ";A=" + a.string() + ":" + k.capacity).c_str(), 1);
+        ASSERT_TRUE(dos::init());
+        EXPECT_EQ(dos::driveExists(0), k.bytes != 0);
+        EXPECT_EQ(dos::driveCapacity(0), k.bytes);
+        if (k.bytes) {
+            EXPECT_EQ(dos::freeBytes(0), k.bytes);
+        }
+    }
+}
+
+// A host file of 4 GiB or more is listed as 0xFFFFFFFF bytes, the most a
+// DOS directory entry can say, not as its size cut to 32 bits.
+TEST_F(DosDrives, AFileOfFourGigabytesOrMoreIsListedAsTheLargestSize) {
+    struct Case {
+        uint64_t size;
+        uint32_t listed;
+    } cases[] = {
+        {0xFFFFFFFEull, 0xFFFFFFFEu}, {0x100000000ull, 0xFFFFFFFFu}, {0x140000123ull, 0xFFFFFFFFu},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.size);
+        const fs::path big = d / "BIG.W01";
+        {
+            std::ofstream(big, std::ios::binary).put('x');
+        }
+        std::error_code error;
+        fs::resize_file(big, k.size, error);  // sparse: no room taken
+        if (error) GTEST_SKIP() << "the file system here holds no file of " << k.size << " bytes (" << error.message() << ")";
+        dos::FindData found;
+        ASSERT_TRUE(dos::findFirst("D:\\BIG.W01", 0, found));
+        EXPECT_EQ(found.size, k.listed);
+        fs::remove(big);
+    }
+}
+
 }  // namespace
