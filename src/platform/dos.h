@@ -308,8 +308,13 @@ bool diskSet(int drive, std::vector<Disk>& disks, int& current);
 bool insertDisk(int drive, int position);
 // Puts the next image of a set in the drive, making a new blank one with the
 // next index name when there is none: the first image's boot sector and
-// layout, or the standard 720K layout in an empty set. false when the drive
-// is not a set or no image could be made.
+// layout, or the standard 720K layout in an empty set, with a volume serial
+// number of its own and the first image's label with its index ("TX16W 3";
+// the file's base name when the first has none). false when the drive is
+// not a set or no image could be made.
 bool nextDisk(int drive);
+// The name of the image nextDisk would put in the drive, blank set when it
+// would be made new; "" when the drive is not a set.
+std::string nextDiskName(int drive, bool& blank);
 
 }  // namespace dos

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -420,15 +421,52 @@ bool createImage(const std::string& folder, const std::string& name, const std::
 
 // A fresh image for a set: the first image's boot sector and layout (a
 // disk the sampler formatted is the safest model), else the standard 720K.
+// The label of a set's new disk: the first disk's with the new one's index
+// ("TX16W 3"), cut to leave room for it; without a label on the first, the
+// new file's base name.
+std::string blankLabel(const fat12::Image& model, const std::string& name) {
+    const long index = indexOf(name);
+    std::string label = model.loaded() ? model.label() : std::string();
+    if (label.empty() || index < 0) {
+        label.clear();
+        for (char c : name.substr(0, name.find('.'))) {
+            if (label.size() == 8) break;
+            if (std::isalnum((unsigned char)c) || c == '_' || c == '-') label += char(std::toupper((unsigned char)c));
+        }
+        return label;
+    }
+    const std::string suffix = " " + std::to_string(index);
+    label = label.substr(0, 11 - std::min<std::size_t>(suffix.size(), 11));
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    return label + suffix;
+}
+
+// A serial number of its own for each new disk: made from the time and the
+// disk's index, and never the model's.
+uint32_t blankSerial(const fat12::Image& model, const std::string& name) {
+    uint32_t serial = uint32_t(now()) ^ (uint32_t(indexOf(name) + 1) * 2654435761u);
+    const std::vector<uint8_t>& from = model.bytes();
+    if (model.loaded() && from.size() > 42) {
+        const uint32_t old = uint32_t(from[39]) | uint32_t(from[40]) << 8 | uint32_t(from[41]) << 16 |
+                             uint32_t(from[42]) << 24;
+        if (serial == old) ++serial;
+    }
+    return serial;
+}
+
 bool addBlankImage(ImageDrive& d, const std::vector<std::string>& images, std::string& made) {
     fat12::Image model;
     std::vector<uint8_t> bytes;
     int error = 0;
     if (!images.empty() && readWhole(d.folder + "/" + images.front(), std::size_t(LARGEST_IMAGE) + 1, bytes, error))
         model.load(std::move(bytes));
-    std::vector<uint8_t> blank = fat12::blankImage(model.loaded() ? &model : nullptr, uint32_t(now()));
+    uint16_t time, date;
+    packTime(now(), time, date);
     std::string name = images.empty() ? fromPattern(d.pattern, 0) : followingName(images.back());
     for (int tries = 0; tries < 1000; ++tries, name = followingName(name)) {
+        const std::vector<uint8_t> blank =
+            fat12::blankImage(model.loaded() ? &model : nullptr, blankSerial(model, name),
+                              images.empty() ? std::string() : blankLabel(model, name), time, date);
         if (createImage(d.folder, name, blank, error)) {
             made = name;
             return true;
@@ -895,18 +933,29 @@ bool insertDisk(int number, int position) {
     return true;
 }
 
-bool nextDisk(int number) {
+std::string nextDiskName(int number, bool& blank) {
     detail::ensureInit();
+    blank = false;
     ImageDrive* d = detail::imageOf(number);
-    if (!d || !d->isSet) return false;
+    if (!d || !d->isSet) return std::string();
     std::vector<std::string> images = detail::setImages(*d);
     auto at = std::find(images.begin(), images.end(), detail::fileName(d->path));
-    if (at != images.end() && at + 1 != images.end()) {
-        detail::insert(*d, d->folder + "/" + *(at + 1));
+    if (at != images.end() && at + 1 != images.end()) return *(at + 1);
+    blank = true;
+    return images.empty() ? detail::fromPattern(d->pattern, 0) : detail::followingName(images.back());
+}
+
+bool nextDisk(int number) {
+    bool blank = false;
+    const std::string next = nextDiskName(number, blank);
+    if (next.empty()) return false;
+    ImageDrive* d = detail::imageOf(number);
+    if (!blank) {
+        detail::insert(*d, d->folder + "/" + next);
         return true;
     }
     std::string made;
-    if (!detail::addBlankImage(*d, images, made)) return false;
+    if (!detail::addBlankImage(*d, detail::setImages(*d), made)) return false;
     detail::insert(*d, d->folder + "/" + made);
     return true;
 }

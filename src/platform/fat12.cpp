@@ -642,7 +642,37 @@ Problem Image::load(std::vector<uint8_t> bytes) {
 
 // ---- blank images ----
 
-std::vector<uint8_t> blankImage(const Image* model, uint32_t serial) {
+namespace {
+
+// The extended parameter block's serial number and label, where the boot
+// sector has one (signature 0x28: the serial alone, 0x29: both).
+void setBootSectorVolume(uint8_t* boot, uint32_t serial, const char* raw) {
+    if (boot[38] != 0x28 && boot[38] != 0x29) return;
+    put32(boot + 39, serial);
+    if (boot[38] == 0x29 && raw) std::memcpy(boot + 43, raw, 11);
+}
+
+}  // namespace
+
+std::vector<uint8_t> blankImage(const Image* model, uint32_t serial, const std::string& label, uint16_t time,
+                                uint16_t date) {
+    char raw[11];
+    std::memset(raw, ' ', sizeof raw);
+    for (std::size_t i = 0; i < label.size() && i < sizeof raw; ++i) raw[i] = upper(label[i]);
+    const char* newLabel = label.empty() ? nullptr : raw;
+    // The label entry, at the head of the root.
+    auto putLabel = [&](std::vector<uint8_t>& bytes, std::size_t root, const uint8_t* from) {
+        uint8_t* p = bytes.data() + root;
+        if (from) std::copy_n(from, ENTRY, p);
+        if (!newLabel) return;
+        if (!from) {
+            std::memset(p, 0, ENTRY);
+            p[11] = ATTR_VOLUME;
+            put16(p + 22, time);
+            put16(p + 24, date);
+        }
+        std::memcpy(p, newLabel, 11);
+    };
     if (model && model->loaded()) {
         const Layout& l = model->layout();
         const std::vector<uint8_t>& from = model->bytes();
@@ -653,11 +683,14 @@ std::vector<uint8_t> blankImage(const Image* model, uint32_t serial) {
         for (uint32_t copy = 0; copy < l.fatCount; ++copy)
             std::copy_n(from.begin() + l.fatStart * sector, 3,
                         bytes.begin() + (l.fatStart + copy * l.sectorsPerFat) * sector);
+        const uint8_t* modelLabel = nullptr;
         for (const Entry& e : model->list(0))
             if (e.isLabel() && (e.attributes & 0x3F) != ATTR_LONG_NAME) {
-                std::copy_n(from.begin() + e.offset, ENTRY, bytes.begin() + l.rootStart * sector);
+                modelLabel = from.data() + e.offset;
                 break;
             }
+        if (modelLabel || newLabel) putLabel(bytes, l.rootStart * sector, modelLabel);
+        if (l.fromBootSector) setBootSectorVolume(bytes.data(), serial, newLabel);
         return bytes;
     }
     std::vector<uint8_t> bytes(SIZE_720K, 0);
@@ -675,8 +708,8 @@ std::vector<uint8_t> blankImage(const Image* model, uint32_t serial) {
     put16(p + 24, 9);   // sectors a track
     put16(p + 26, 2);   // heads
     p[38] = 0x29;       // extended parameter block follows
-    put32(p + 39, serial);
     std::memcpy(p + 43, "NO NAME    FAT12   ", 19);
+    setBootSectorVolume(p, serial, newLabel);
     // Booting from it says so to the BIOS and stops.
     const uint8_t code[] = {0xCD, 0x18, 0xEB, 0xFE};
     std::memcpy(p + 62, code, sizeof code);
@@ -688,6 +721,7 @@ std::vector<uint8_t> blankImage(const Image* model, uint32_t serial) {
         fat[1] = 0xFF;
         fat[2] = 0xFF;
     }
+    if (newLabel) putLabel(bytes, 7 * SECTOR, nullptr);
     return bytes;
 }
 

@@ -179,10 +179,14 @@ private:
 };
 
 // A freshly formatted image: the model's boot sector and layout with empty
-// FATs and a root directory that holds only the model's label (which its
-// boot sector may repeat), or, with no model,
-// the standard 720K layout as mkfs.fat makes it (2 sectors a cluster, two
-// FATs of 3 sectors, 112 root entries) with the given volume serial number.
-std::vector<uint8_t> blankImage(const Image* model, uint32_t serial);
+// FATs and a root directory that holds only a label, or, with no model, the
+// standard 720K layout as mkfs.fat makes it (2 sectors a cluster, two FATs
+// of 3 sectors, 112 root entries). It has the volume serial number given
+// (where its boot sector has a place for one) and the label given, in the
+// root and in the boot sector's place for it; an empty label keeps the
+// model's (none without a model). A label entry made anew gets the time and
+// date given.
+std::vector<uint8_t> blankImage(const Image* model, uint32_t serial, const std::string& label = "",
+                                uint16_t time = 0, uint16_t date = 0x21);
 
 }  // namespace fat12

@@ -72,7 +72,12 @@ bool insertNextDisk(char drive) {
 }
 
 bool askNextDisk(char drive) {
-    return messageBox(42, 5, 0, "DISK FULL! Please Insert Next Disk", MB_OKCANCEL) == 1 && insertNextDisk(drive);
+    // A set's next image is named: the one the drive takes on Ok.
+    std::string text = "DISK FULL! Please Insert Next Disk";
+    bool blank = false;
+    const std::string next = dos::nextDiskName(drive - 'A', blank);
+    if (!next.empty()) text += "\nNext: " + next + (blank ? " (a new blank disk)" : "");
+    return messageBox(42, 5, 0, text.c_str(), MB_OKCANCEL) == 1 && insertNextDisk(drive);
 }
 
 bool chooseDisk(char drive) {

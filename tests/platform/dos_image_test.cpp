@@ -722,6 +722,9 @@ TEST_F(DosImage, DiskSetsGoInIndexOrder) {
 
     // The archivers see the disk in the drive.
     fs::path zip = makeZip("W.ZIP", {{"SNARE.W01", randomBytes(3000, 31)}});
+    bool blankNext = true;
+    EXPECT_EQ(dos::nextDiskName(0, blankNext), "DSKA0001.IMG");
+    EXPECT_FALSE(blankNext);
     ASSERT_TRUE(dos::nextDisk(0));
     EXPECT_EQ(dos::driveRoot(0), (stick / "DSKA0001.IMG").string());
     ASSERT_EQ(pkunzip('A', "C:\\W.ZIP", "SNARE.W01"), 0);
@@ -730,16 +733,23 @@ TEST_F(DosImage, DiskSetsGoInIndexOrder) {
 
     ASSERT_TRUE(dos::insertDisk(0, 3));
     EXPECT_EQ(dos::driveRoot(0), (stick / "DSKA0010.IMG").string());
-    // None left: a blank one with the next number, the first disk's layout
-    // and label, nothing on it.
+    // None left: a blank one with the next number, the first disk's layout,
+    // a serial number of its own and the first disk's label with its index,
+    // nothing on it.
+    EXPECT_EQ(dos::nextDiskName(0, blankNext), "DSKA0011.IMG");
+    EXPECT_TRUE(blankNext);
     ASSERT_TRUE(dos::nextDisk(0));
     const fs::path made = stick / "DSKA0011.IMG";
     EXPECT_EQ(dos::driveRoot(0), made.string());
     const Bytes model = readBytes(first), blank = readBytes(made);
     ASSERT_EQ(blank.size(), model.size());
     EXPECT_TRUE(std::equal(model.begin(), model.begin() + 39, blank.begin()));  // up to the serial number
+    EXPECT_FALSE(std::equal(model.begin() + 39, model.begin() + 43, blank.begin() + 39)) << "the first disk's serial";
     EXPECT_TRUE(search("A:*.*", 0).empty());
-    EXPECT_EQ(search("A:*.*", dos::ATTR_VOLUME), (std::vector<std::string>{"FIRST"}));
+    EXPECT_EQ(search("A:*.*", dos::ATTR_VOLUME), (std::vector<std::string>{"FIRST 11"}));
+    std::string label;
+    support::run("mlabel -s -i " + quoted(made.string()) + " ::", &label);
+    EXPECT_NE(label.find("Volume label is FIRST 11"), std::string::npos) << label;
     EXPECT_EQ(dos::freeBytes(0), 2847u * 512);
     EXPECT_TRUE(fsckClean(made));
     ASSERT_TRUE(dos::diskSet(0, disks, current));

@@ -649,19 +649,39 @@ TEST_F(Fat12, BlankImages) {
     EXPECT_TRUE(fsckClean(standard));
     EXPECT_NE(mdir(standard).find("730 112 bytes free"), std::string::npos);
 
-    // From a model: its boot sector, layout and label, nothing of its contents.
+    // With a label: in the root and in the boot sector, as mlabel reads it.
+    Bytes labelled = fat12::blankImage(nullptr, 0x0BADCAFE, "DISK 7", 0x6000, 0x5821);
+    EXPECT_TRUE(fsckClean(labelled));
+    EXPECT_NE(mdir(labelled).find("Volume in drive : is DISK 7"), std::string::npos) << mdir(labelled);
+    EXPECT_NE(mdir(labelled).find("Volume Serial Number is 0BAD-CAFE"), std::string::npos) << mdir(labelled);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(labelled.data()) + 43, 11), "DISK 7     ");
+
+    // From a model: its boot sector and layout, nothing of its contents; the
+    // serial number given, and its label or the one given.
     Bytes model = mkfs(1440, "MODEL");
     model[3] = 'X';
     mcopyIn(model, "KICK.W01", randomBytes(5000, 16));
     fat12::Image image;
     ASSERT_EQ(image.load(model), Problem::None);
-    Bytes blank = fat12::blankImage(&image, 0);
-    EXPECT_TRUE(std::equal(model.begin(), model.begin() + 512, blank.begin()));
+    for (const char* label : {"", "MODEL 3"}) {
+        SCOPED_TRACE(label);
+        const std::string shown = *label ? label : "MODEL";
+        Bytes blank = fat12::blankImage(&image, 0x0BADCAFE, label);
+        EXPECT_TRUE(std::equal(model.begin(), model.begin() + 39, blank.begin()));
+        EXPECT_EQ(blank[39] | blank[40] << 8 | blank[41] << 16 | uint32_t(blank[42]) << 24, 0x0BADCAFEu);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(blank.data()) + 43, 11),
+                  *label ? std::string("MODEL 3    ") : std::string(reinterpret_cast<const char*>(model.data()) + 43, 11));
+        EXPECT_TRUE(std::equal(model.begin() + 54, model.begin() + 512, blank.begin() + 54));
+        fat12::Image fresh;
+        ASSERT_EQ(fresh.load(blank), Problem::None);
+        EXPECT_EQ(names(fresh.list(0)), std::vector<std::string>{shown});
+        EXPECT_EQ(fresh.freeBytes(), 2847u * 512u);
+        EXPECT_TRUE(fsckClean(blank));
+        EXPECT_NE(mdir(blank).find("Volume in drive : is " + shown + std::string(11 - shown.size(), ' ') + "\n"),
+                  std::string::npos)
+            << mdir(blank);
+    }
     fat12::Image fresh;
-    ASSERT_EQ(fresh.load(blank), Problem::None);
-    EXPECT_EQ(names(fresh.list(0)), std::vector<std::string>{"MODEL"});
-    EXPECT_EQ(fresh.freeBytes(), 2847u * 512u);
-    EXPECT_TRUE(fsckClean(blank));
 
     // A model of the stock system's kind (one FAT, no parameter block).
     Bytes oneFat(fat12::SIZE_720K, 0);

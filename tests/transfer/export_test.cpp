@@ -474,8 +474,19 @@ TEST_F(DiskSetExport, TaggedWavesFillImageAfterImage) {
     for (int16_t line = 1; line <= 40; ++line) library.tagFile(directorySelection, line, true);
     Window& window = mainWindow(true);
     script().key(RAW_ENTER).type("n");
-    expectShown("DISK FULL! Please Insert Next Disk").key(RAW_ENTER);
-    expectShown("DISK FULL! Please Insert Next Disk").key(RAW_ENTER);
+    // Each time the image that goes in next is named: Ok once the box that
+    // names it is up (the one before may still show for a poll or two).
+    std::function<void(platform::HeadlessHost&)> okWhenNamed[2];
+    int polls = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::string next = "Next: DSKA000" + std::to_string(i + 1) + ".IMG (a new blank disk)";
+        okWhenNamed[i] = [&, i, next](platform::HeadlessHost& h) {
+            if (support::screenShows(next) && support::screenShows("DISK FULL! Please Insert Next Disk")) h.key(RAW_ENTER);
+            else if (++polls < 1000) h.expand(okWhenNamed[i]);
+            else ADD_FAILURE() << next << " never shown";
+        };
+        script().expand(okWhenNamed[i]);
+    }
     ASSERT_TRUE(runSession([&] { exportTaggedCommand(window, 0x0311); }));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(folderNames(stick()), (Names{"DSKA0000.IMG", "DSKA0001.IMG", "DSKA0002.IMG"}));
@@ -497,12 +508,26 @@ TEST_F(DiskSetExport, TaggedWavesFillImageAfterImage) {
         EXPECT_EQ(readText(root_ / "STAGE" / "back"), files[std::size_t(exported + names.size() - 1)].second);
         exported += int(names.size());
     }
-    // The drive holds the last disk; its label is the first one's.
+    // The drive holds the last disk. Each new disk is labelled as the first
+    // with its index and has a serial number of its own, as mtools reads them.
     EXPECT_EQ(dos::driveRoot(1), (stick() / "DSKA0002.IMG").string());
     dos::FindData found;
     ASSERT_TRUE(dos::findFirst("B:\\*.*", dos::ATTR_VOLUME, found));
-    EXPECT_STREQ(found.name, "TX16W");
+    EXPECT_STREQ(found.name, "TX16W 2");
     dos::findClose(found);
+    std::vector<std::string> serials;
+    for (const char* image : {"DSKA0000.IMG", "DSKA0001.IMG", "DSKA0002.IMG"}) {
+        std::string out;
+        ASSERT_TRUE(run("mlabel -s -i '" + (stick() / image).string() + "' ::", &out));
+        const std::string wanted = std::string(image) == "DSKA0000.IMG" ? "TX16W" : std::string("TX16W ") + image[7];
+        EXPECT_NE(out.find("Volume label is " + wanted), std::string::npos) << out;
+        ASSERT_TRUE(run("mdir -i '" + (stick() / image).string() + "' ::", &out));
+        const std::size_t at = out.find("Serial Number is ");
+        ASSERT_NE(at, std::string::npos) << out;
+        serials.push_back(out.substr(at + 17, 9));
+    }
+    std::sort(serials.begin(), serials.end());
+    EXPECT_EQ(std::unique(serials.begin(), serials.end()), serials.end()) << "two disks share a serial number";
 }
 
 TEST_F(DiskSetExport, ChangeDiskShowsTheSetAndPutsTheChosenOneIn) {
@@ -514,7 +539,7 @@ TEST_F(DiskSetExport, ChangeDiskShowsTheSetAndPutsTheChosenOneIn) {
     script().call([&] {
         EXPECT_TRUE(support::screenShows("Change Disk B:"));
         EXPECT_TRUE(support::screenShows("DSKA0000.IMG TX16W          29k"));
-        EXPECT_TRUE(support::screenShows("DSKA0001.IMG TX16W         713k"));
+        EXPECT_TRUE(support::screenShows("DSKA0001.IMG TX16W 1       713k"));
     }).key(platform::altKeyCode('c'));
     ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
     EXPECT_EQ(dos::driveRoot(1), (stick() / "DSKA0001.IMG").string());
