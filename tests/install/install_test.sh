@@ -99,19 +99,29 @@ for case in "XDG_DATA_HOME=$work/data:$work/data/tovanel" \
     [ -d "$folder/LIBRARY" ] && [ -z "$(ls -A "$folder/LIBRARY")" ] || fail "$setting: no empty LIBRARY"
 done
 
-# A later start keeps what the user made of the folder. The made voka.ini's
-# comment lines show drive lines without being any: the one wrong line the
-# terminal hears of is the one added after them.
+# The made voka.ini shows every kind of drive line in its comments: a
+# folder, one that behaves as a floppy, a disk image and a set of images.
 folder=$work/data/tovanel
+for form in '; D=/home/me/Samples' '; A=/media/floppy:720K' '; A=/media/me/STICK/DSKA0000.IMG' \
+            '; B=/media/me/STICK/DSKA*.IMG'; do
+    grep -qxF -- "$form" "$folder/voka.ini" || fail "the made voka.ini shows no line $form"
+done
+
+# A later start keeps what the user made of the folder. The made voka.ini's
+# comment lines show drive lines without being any: the wrong lines the
+# terminal hears of are the ones added after them, a line of more than
+# 10,000 characters whole.
 sed -i '1s/.*/LibraryPath=C:\\SAMPLES/' "$folder/voka.ini"
 lines=$(wc -l <"$folder/voka.ini")
-printf 'A=%s\nB=%s/nowhere\n' "$work" "$work" >>"$folder/voka.ini"
+long="E=$work/$(printf '%010000d' 0)"
+printf 'A=%s\nB=%s/nowhere\n%s\n' "$work" "$work" "$long" >>"$folder/voka.ini"
 rmdir "$folder/LIBRARY"
 if pid=$(started "$folder" HOME="$work/home" XDG_DATA_HOME="$work/data"); then
-    for _ in $(seq 100); do grep -q "voka.ini line" "$work/start.log" && break; sleep 0.05; done
+    for _ in $(seq 100); do [ "$(grep -c "voka.ini line" "$work/start.log")" = 2 ] && break; sleep 0.05; done
     stop "$pid"
     said=$(grep "voka.ini line" "$work/start.log")
-    [ "$said" = "tovanel: voka.ini line $((lines + 2)): B=$work/nowhere: no such folder; starting without that drive" ] ||
+    [ "$said" = "tovanel: voka.ini line $((lines + 2)): B=$work/nowhere: no such folder; starting without that drive
+tovanel: voka.ini line $((lines + 3)): $long: path too long; starting without that drive" ] ||
         fail "the terminal heard: $said"
 else
     fail "second start"
