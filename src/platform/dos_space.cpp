@@ -27,6 +27,10 @@ uint64_t hostFree(int number, const std::string& root) {
         detail::failHost(number, errno, false);
         return 0;
     }
+    // A file system that tells no size at all (a floppy image mounted with
+    // fusefat says 0 of 0) does not know its free space: no limit of the
+    // host's, and a drive's capacity (A=/mnt/floppy:1440K) counts alone.
+    if (vfs.f_blocks == 0) return UINT64_MAX;
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
 }
 
