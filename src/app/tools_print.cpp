@@ -34,8 +34,7 @@ class Report {
 public:
     explicit Report(std::FILE* out) : out_(out) {}
     void line(const std::string& cells) {
-        std::string text;
-        for (unsigned char c : cells) appendUtf8(text, platform::unicodeOf437(c));
+        std::string text = platform::utf8From437(cells);
         // No blanks at the line's end.
         while (!text.empty() && text.back() == ' ') text.pop_back();
         text += '\n';
@@ -44,18 +43,6 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    static void appendUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
     std::FILE* out_;
     bool ok_ = true;
 };

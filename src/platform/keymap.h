@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/code_page.h"
+
 namespace platform {
 
 // USB HID usages of the keys the table knows (keyboard page 7).
@@ -93,16 +95,5 @@ bool isTypedKey(unsigned usage);
 // 0..9 for the keypad digit keys, -1 for every other key (Alt plus keypad
 // digits enters a character code).
 int keypadDigit(unsigned usage);
-
-// Code page 437 character for a Unicode character, -1 when there is none.
-// Control characters are not typed text and have none either.
-int codePage437(char32_t c);
-// The Unicode character of a code page 437 character from 0x20 up (below it,
-// the byte itself).
-char32_t unicodeOf437(uint8_t c);
-
-// Decodes one UTF-8 sequence at text and advances it; malformed bytes give
-// U+FFFD and advance by one, so the loop always ends. 0 at the end.
-char32_t nextUtf8(const char*& text);
 
 }  // namespace platform
