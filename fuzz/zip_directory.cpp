@@ -8,8 +8,10 @@
 // first line of its comment, and the group with the first line of the
 // archive comment, as far as the listing's lines hold them. Looking for an
 // entry's local header never reads outside the archive. The archive comment
-// changed as pkzip -z changes it is what the directory then reads, with the
-// same entries.
+// changed as pkzip -z changes it, and a file's comment changed as pkzip -c
+// changes it, are what the directory then reads, with the same entries;
+// the archive emptied as pkzip -d empties it reads with no entries, its
+// comment and the data before its first entry kept.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "fuzz_check.h"
 #include "library/library.h"
 #include "platform/dos.h"
+#include "platform/host_files.h"
 
 namespace {
 
@@ -45,12 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     REQUIRE(pwrite(fd, data, size, 0) == ssize_t(size));
 
     archiver::Directory directory;
-    if (archiver::readDirectory(path, directory) != archiver::DirectoryStatus::Ok) return 0;
+    platform::ReadFile input;
+    REQUIRE(input.open(path));
+    if (archiver::readDirectory(input, directory) != archiver::DirectoryStatus::Ok) return 0;
     REQUIRE(directory.endOffset + 22 <= size);
+    REQUIRE(directory.leading >= directory.shift && directory.leading <= directory.endOffset);
     std::vector<const archiver::DirectoryEntry*> files;
     std::map<std::string, int> sameNames;
     for (const archiver::DirectoryEntry& entry : directory.entries) {
-        (void)archiver::localHeaderAgrees(path, entry);
+        (void)archiver::localHeaderAgrees(input, entry);
         if (!isFileEntry(entry.name)) continue;
         files.push_back(&entry);
         ++sameNames[upper(entry.name)];
@@ -84,12 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const archiver::DirectoryEntry& entry = *files[i];
         const FileNode* file = static_cast<const FileNode*>(node);
         const std::string name = file->name;
-        REQUIRE(dos::isShortName(name.c_str()));
+        REQUIRE(dos::isShortName(name.c_str(), true));
         REQUIRE(++listedNames[upper(name)] == 1);
-        if (dos::isShortName(entry.name.c_str()) && entry.name[0] != '-' && sameNames[upper(entry.name)] == 1)
+        if (!entry.utf8Name && dos::isShortName(entry.name.c_str(), true) && entry.name[0] != '-' &&
+            sameNames[upper(entry.name)] == 1)
             REQUIRE(name == entry.name);
         REQUIRE(file->sizeK == bytesToSizeK(int64_t(std::min<uint64_t>(entry.size, LLONG_MAX))));
-        std::string fileComment = archiver::firstLine(entry.comment.data(), entry.comment.size());
+        std::string fileComment = archiver::shownComment(entry);
         fileComment.resize(std::min(fileComment.size(), LISTING_LINE_LENGTH - 9));
         REQUIRE(fileComment == file->comment.c_str());
     }
@@ -113,17 +120,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::FILE* copy = std::fopen(archive.c_str(), "wb");
         REQUIRE(copy && std::fwrite(data, 1, size, copy) == size && std::fclose(copy) == 0);
     }
+    auto reread = [&](archiver::Directory& after) {
+        platform::ReadFile file;
+        REQUIRE(file.open(archive));
+        REQUIRE(archiver::readDirectory(file, after) == archiver::DirectoryStatus::Ok);
+    };
+    auto sameEntries = [&](const archiver::Directory& after, std::size_t changedComment) {
+        REQUIRE(after.entries.size() == directory.entries.size());
+        REQUIRE(after.leading == directory.leading);
+        for (std::size_t e = 0; e < after.entries.size(); ++e) {
+            REQUIRE(after.entries[e].name == directory.entries[e].name);
+            REQUIRE(after.entries[e].size == directory.entries[e].size);
+            REQUIRE(after.entries[e].localOffset == directory.entries[e].localOffset);
+            if (e != changedComment) REQUIRE(after.entries[e].comment == directory.entries[e].comment);
+        }
+    };
     const std::string changed = archiver::replaceFirstLine(directory.comment, "Fuzzed kicks").substr(0, 65535);
-    REQUIRE(archiver::writeEndRecord(archive, directory.endOffset + archiver::END_RECORD_COMMENT, changed) == 0);
+    REQUIRE(archiver::writeArchiveComment(archive, &input, &directory, changed) == 0);
     archiver::Directory after;
-    REQUIRE(archiver::readDirectory(archive, after) == archiver::DirectoryStatus::Ok);
+    reread(after);
     REQUIRE(after.endOffset == directory.endOffset);
     REQUIRE(after.comment == changed);
-    REQUIRE(after.entries.size() == directory.entries.size());
-    for (std::size_t e = 0; e < after.entries.size(); ++e) {
-        REQUIRE(after.entries[e].name == directory.entries[e].name);
-        REQUIRE(after.entries[e].size == directory.entries[e].size);
-        REQUIRE(after.entries[e].comment == directory.entries[e].comment);
+    sameEntries(after, directory.entries.size());
+
+    if (!directory.entries.empty()) {
+        const std::size_t index = size % directory.entries.size();
+        const archiver::DirectoryEntry& entry = directory.entries[index];
+        const std::string comment =
+            archiver::replaceFirstLine(entry.comment, archiver::storedComment(entry, "Fuzzed \x82 kick")).substr(0, 65535);
+        if (archiver::writeFileComment(archive, input, directory, index, comment) == 0) {
+            reread(after);
+            REQUIRE(after.comment == directory.comment);
+            REQUIRE(after.entries[index].comment == comment);
+            sameEntries(after, index);
+        }
     }
+
+    REQUIRE(archiver::writeEmptyArchive(archive, input, directory) == 0);
+    reread(after);
+    REQUIRE(after.entries.empty());
+    REQUIRE(after.comment == directory.comment.substr(0, 65535));
+    REQUIRE(after.leading == directory.leading);
     return 0;
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "archiver/writable_source.h"
+#include "platform/code_page.h"
 #include "platform/dos.h"
 #include "platform/host_files.h"
 
@@ -77,14 +79,30 @@ bool isFileEntry(const char* storedName) {
 // Gives file entries, their stored names set, their DOS names, in archive
 // order. A name that begins with '-' is given an alias: on an entry line it
 // would put a '-' in the name column, where the closing line has one, and
-// the scan would end the listing there.
+// the scan would end the listing there. So is a UTF-8 name with a letter
+// code page 437 lacks.
 void nameForDos(std::vector<Entry>& entries) {
     std::vector<std::string> names;
     names.reserve(entries.size());
-    for (const Entry& entry : entries)  // a name with a path is never kept as it is
-        names.push_back(entry.storedName[0] == '-' ? "/" + entry.storedName : entry.storedName);
-    std::vector<std::string> dosNames = dos::shortNames(names);
+    for (const Entry& entry : entries) {
+        std::string name = entry.storedName;
+        bool alias = name[0] == '-';
+        if (entry.utf8) {
+            std::string inCodePage;
+            if (platform::codePage437From(name, inCodePage)) name = inCodePage;
+            else alias = true;
+        }
+        // A name with a path is never kept as it is.
+        names.push_back(alias ? "/" + name : name);
+    }
+    std::vector<std::string> dosNames = dos::shortNames(names, true);
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = std::move(dosNames[i]);
+}
+
+bool upperHalf(const char* text) {
+    for (; *text; ++text)
+        if ((unsigned char)*text >= 0x80) return true;
+    return false;
 }
 
 }  // namespace
@@ -94,7 +112,17 @@ std::vector<Entry> fileEntries(zip_t* archive) {
     zip_int64_t count = lz::zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = lz::zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (name && isFileEntry(name)) entries.push_back({zip_uint64_t(i), name, {}});  // null: deleted in this session
+        if (!name || !isFileEntry(name)) continue;  // null: deleted in this session
+        // libzip gives a name it knows to be UTF-8 as it is when asked to
+        // follow the format strictly, and any other converted from code
+        // page 437: the same text means a UTF-8 name, where it has letters
+        // of the upper half at all.
+        bool utf8 = false;
+        if (upperHalf(name)) {
+            const char* strict = lz::zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_STRICT);
+            utf8 = strict && std::strcmp(strict, name) == 0;
+        }
+        entries.push_back({zip_uint64_t(i), name, utf8, {}});
     }
     nameForDos(entries);
     return entries;
@@ -102,8 +130,10 @@ std::vector<Entry> fileEntries(zip_t* archive) {
 
 std::vector<Entry> fileEntries(const Directory& directory) {
     std::vector<Entry> entries;
-    for (std::size_t i = 0; i < directory.entries.size(); ++i)
-        if (isFileEntry(directory.entries[i].name.c_str())) entries.push_back({i, directory.entries[i].name, {}});
+    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+        const DirectoryEntry& entry = directory.entries[i];
+        if (isFileEntry(entry.name.c_str())) entries.push_back({i, entry.name, entry.utf8Name, {}});
+    }
     nameForDos(entries);
     return entries;
 }
@@ -165,30 +195,18 @@ void removeLeftovers(const std::string& directory) {
     platform::removeLeftovers(directory, EXTRACT_TEMPORARY);
 }
 
-zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError) {
+zip_t* open(const Location& where, const platform::ReadFile* file, const Directory* directory, int flags,
+            int& zipError, std::string& loadError) {
     zipError = ZIP_ER_OK;
-    if (where.exists) {
-        platform::FileInfo info;
-        // libzip takes an empty file for a new archive; here it is a file
-        // that is not an archive, and it is left alone.
-        if (platform::fileInfo(where.hostPath, info) && (info.directory || info.size == 0)) {
-            zipError = ZIP_ER_NOZIP;
-            return nullptr;
-        }
-    }
     if (!lz::load(loadError)) {
         zipError = ERROR_NO_LIBZIP;
         return nullptr;
     }
-    if (flags & ZIP_RDONLY) {
-        int error = 0;
-        zip_t* archive = lz::zip_open(where.hostPath.c_str(), flags, &error);
-        if (!archive) zipError = error ? error : ZIP_ER_INTERNAL;
-        return archive;
-    }
     zip_error_t error;
     lz::zip_error_init(&error);
-    zip_source_t* source = writableSource(where.hostPath, &error);
+    SourceLayout layout;
+    if (file && directory) layout = {directory->shift, directory->leading};
+    zip_source_t* source = writableSource(where.hostPath, file, layout, &error);
     zip_t* archive = source ? lz::zip_open_from_source(source, flags, &error) : nullptr;
     if (!archive) {
         zipError = lz::zip_error_code_zip(&error);
@@ -259,7 +277,7 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
         std::string lines = fitColumns(fields);
         lines += file.dosName;
         lines += '\n';
-        std::string fileComment = firstLine(entry.comment.data(), entry.comment.size());
+        std::string fileComment = shownComment(entry);
         if (!fileComment.empty()) {
             if (fileComment.size() > kMaxLine - kCommentColumn) fileComment.resize(kMaxLine - kCommentColumn);
             lines.append(kCommentColumn, ' ');
@@ -277,30 +295,84 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
     std::fprintf(out, "%s\n%s%7zu\n", closing.c_str(), fitColumns(totals).c_str(), files.size());
 }
 
-int writeEndRecord(const std::string& hostPath, uint64_t keep, const std::string& commentText) {
-    std::string comment = commentText.substr(0, 65535);
-    platform::ReadFile source;
+std::string shownComment(const DirectoryEntry& entry, bool wholeLine) {
+    const std::string line =
+        wholeLine ? wholeFirstLine(entry.comment) : firstLine(entry.comment.data(), entry.comment.size());
+    if (!entry.utf8Comment) return line;
+    std::string shown;
+    for (const char* p = line.data(); p < line.data() + line.size();) {
+        if ((unsigned char)*p < 0x80) {
+            shown += *p++;
+            continue;
+        }
+        const int c = platform::codePage437(platform::nextUtf8(p));
+        shown += c < 0 ? '?' : char(c);
+    }
+    return shown;
+}
+
+std::string storedComment(const DirectoryEntry& entry, const std::string& line) {
+    return entry.utf8Comment ? platform::utf8From437(line) : line;
+}
+
+std::string hostName(const std::string& dosName) { return platform::utf8From437(dosName); }
+
+namespace {
+
+uint8_t byte(uint64_t value, int at) { return uint8_t((value >> (8 * at)) & 0xFF); }
+
+std::string le(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(byte(value, i));
+    return out;
+}
+
+// A piece of an archive being written: length bytes of the one there from
+// `from` on, or, with length 0, the bytes given.
+struct Piece {
+    uint64_t from = 0, length = 0;
+    std::string bytes;
+};
+
+Piece copied(uint64_t from, uint64_t to) { return {from, to - from, {}}; }
+Piece written(std::string bytes) { return {0, 0, std::move(bytes)}; }
+
+// An end record of an archive without entries whose directory would start
+// at offset, with its comment.
+std::string emptyEndRecord(uint64_t offset, const std::string& comment) {
+    return std::string("PK\5\6", 4) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(offset, 4) +
+           le(comment.size(), 2) + comment;
+}
+
+// Writes the pieces as the archive at hostPath, in place of the one there
+// (read through source, whose permissions it keeps); one of its own gets
+// the usual permissions.
+int writeArchive(const std::string& hostPath, const platform::ReadFile* source, const std::vector<Piece>& pieces) {
     platform::FileInfo info;
     unsigned mode = platform::newFileMode();
-    if (platform::fileInfo(hostPath, info)) {
+    if (source) {
+        if (!source->info(info)) return errno;
         mode = info.mode;
-        if (keep > info.size) return EINVAL;
-    } else if (errno != ENOENT || keep > 0) {
-        return errno;
     }
-    if (keep > 0 && !source.open(hostPath)) return errno;
-
     platform::ReplacementFile target;
     if (!target.create(hostDirectory(hostPath), ARCHIVE_TEMPORARY)) return errno;
     bool ok = true;
-    if (keep == 0) {
-        unsigned char record[END_RECORD_COMMENT] = {'P', 'K', 5, 6};  // no disks, no entries, no directory
-        ok = target.write(record, sizeof record);
-    } else {
-        std::vector<char> buffer(1 << 16);
-        for (uint64_t at = 0; ok && at < keep;) {
-            std::size_t chunk = std::size_t(std::min<uint64_t>(buffer.size(), keep - at));
-            int64_t n = source.readAt(buffer.data(), chunk, at);
+    std::vector<char> buffer;
+    for (const Piece& piece : pieces) {
+        if (!ok) break;
+        if (piece.length == 0) {
+            ok = target.write(piece.bytes.data(), piece.bytes.size());
+            continue;
+        }
+        if (!source || piece.from > info.size || piece.length > info.size - piece.from) {
+            ok = false;
+            errno = EINVAL;
+            break;
+        }
+        buffer.resize(std::size_t(std::min<uint64_t>(piece.length, 1 << 16)));
+        for (uint64_t at = piece.from, end = piece.from + piece.length; ok && at < end;) {
+            std::size_t chunk = std::size_t(std::min<uint64_t>(buffer.size(), end - at));
+            int64_t n = source->readAt(buffer.data(), chunk, at);
             if (n <= 0) {
                 ok = false;
                 errno = n == 0 ? EIO : errno;
@@ -310,11 +382,8 @@ int writeEndRecord(const std::string& hostPath, uint64_t keep, const std::string
             at += uint64_t(n);
         }
     }
-    unsigned char length[2] = {uint8_t(comment.size() & 0xFF), uint8_t(comment.size() >> 8)};
-    ok = ok && target.write(length, 2) && target.write(comment.data(), comment.size()) && target.sync() &&
-         target.setMode(mode);
+    ok = ok && target.sync() && target.setMode(mode);
     int error = ok ? 0 : (errno ? errno : EIO);
-    source.close();
     if (!target.close() && ok) {
         ok = false;
         error = errno;
@@ -325,6 +394,71 @@ int writeEndRecord(const std::string& hostPath, uint64_t keep, const std::string
     }
     if (!ok) target.discard();
     return ok ? 0 : error;
+}
+
+constexpr uint64_t kEndComment = 20;    // where the comment length stands in an end record
+constexpr uint64_t kEndCentralSize = 12;
+constexpr uint64_t kEnd64CentralSize = 40;
+constexpr uint64_t kLocatorEnd64 = 8;
+constexpr uint64_t kHeaderComment = 32;  // the comment length in a central header
+constexpr uint64_t kHeaderSize = 46;
+
+}  // namespace
+
+int writeArchiveComment(const std::string& hostPath, const platform::ReadFile* file, const Directory* directory,
+                        const std::string& commentText) {
+    const std::string comment = commentText.substr(0, 65535);
+    if (!file || !directory) return writeArchive(hostPath, nullptr, {written(emptyEndRecord(0, comment))});
+    // What follows the old comment goes with it.
+    return writeArchive(hostPath, file,
+                        {copied(0, directory->endOffset + kEndComment), written(le(comment.size(), 2) + comment)});
+}
+
+int writeFileComment(const std::string& hostPath, const platform::ReadFile& file, const Directory& directory,
+                     std::size_t index, const std::string& commentText) {
+    const std::string comment = commentText.substr(0, 65535);
+    const DirectoryEntry& entry = directory.entries[index];
+    const uint64_t header = entry.centralOffset;
+    const uint64_t nameAndExtra = header + kHeaderSize + entry.nameLength + entry.extraLength;
+    const uint64_t after = nameAndExtra + entry.commentLength;
+    // The directory grows or shrinks by the difference: its size where the
+    // records after it state one, and the place of the ZIP64 end record,
+    // which follows it. Every other byte stays.
+    const uint64_t size = directory.centralSize + comment.size() - entry.commentLength;
+    std::vector<Piece> pieces{copied(0, header + kHeaderComment), written(le(comment.size(), 2)),
+                              copied(header + kHeaderComment + 2, nameAndExtra), written(comment)};
+    uint64_t at = after;
+    auto patch = [&](uint64_t where, std::string bytes) {
+        pieces.push_back(copied(at, where));
+        at = where + bytes.size();
+        pieces.push_back(written(std::move(bytes)));
+    };
+    if (directory.zip64) {
+        patch(directory.end64Offset + kEnd64CentralSize, le(size, 8));
+        patch(directory.locatorOffset + kLocatorEnd64, le(directory.end64Stated + comment.size() - entry.commentLength, 8));
+    }
+    if (directory.centralSizeInEnd) {
+        if (size >= 0xFFFFFFFF) return EFBIG;
+        patch(directory.endOffset + kEndCentralSize, le(size, 4));
+    }
+    pieces.push_back(copied(at, directory.fileSize));
+    return writeArchive(hostPath, &file, pieces);
+}
+
+int writeEmptyArchive(const std::string& hostPath, const platform::ReadFile& file, const Directory& directory) {
+    // Its directory is said to start at 0, as Info-ZIP reads an archive
+    // without entries that has data in front of it (an offset there it
+    // takes for a directory that is missing).
+    return writeArchive(hostPath, &file,
+                        {copied(0, directory.leading), written(emptyEndRecord(0, directory.comment.substr(0, 65535)))});
+}
+
+double lockWait() {
+    const char* text = std::getenv("TOVANEL_LOCK_WAIT");
+    if (!text || !*text) return 10;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    return *end == 0 && seconds >= 0 && seconds <= 86400 ? seconds : 10;
 }
 
 bool askedForHelp(int argc, char** argv) {
@@ -341,6 +475,10 @@ void fail(const char* program, const std::string& text) {
 }
 
 std::string zipErrorText(int zipError, int systemError) {
+    // The text is libzip's; a run that has not loaded it (and cannot) says
+    // what it knows.
+    if (std::string reason; !lz::load(reason))
+        return systemError ? std::strerror(systemError) : "libzip error " + std::to_string(zipError);
     zip_error_t error;
     lz::zip_error_init_with_code(&error, zipError);
     if (systemError) {

@@ -6,6 +6,7 @@
 
 #include "archiver/libzip_loader.h"
 #include "archiver/zip_directory.h"
+#include "platform/host_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,10 +16,14 @@
 namespace archiver {
 
 // One file entry of an archive (directory entries are left out).
+// Names of an archive are code page 437 unless flagged UTF-8. The DOS name
+// of an entry is its name in the code page (a UTF-8 one in the code page's
+// letters), when that is an 8.3 name; else an alias.
 struct Entry {
     zip_uint64_t index = 0;
     std::string storedName;  // as the archive holds it, possibly with a path
-    std::string dosName;     // 8.3 name as stored, or its alias
+    bool utf8 = false;       // storedName is UTF-8
+    std::string dosName;     // 8.3 name in code page 437, or its alias
 };
 
 // DOS names of the file entries, in archive order; aliases as dos::shortNames
@@ -43,10 +48,15 @@ bool locate(const char* arch, Location& where);
 
 // Opening with libzip (loaded here): the archive, or null and the libzip
 // error code, or ERROR_NO_LIBZIP with the reason in loadError. An archive
-// opened for a change is written to a file of our own on closing, without
-// a name until it replaces the archive (see writable_source.h).
+// there is read through file, whose directory has been read: libzip sees it
+// from where its offsets count, and a change keeps the bytes before its
+// first entry (a self-extracting program); file and directory are null for
+// one that is to be made. An archive opened for a change is written to a
+// file of our own on closing, without a name until it replaces the archive
+// (see writable_source.h).
 inline constexpr int ERROR_NO_LIBZIP = -1;
-zip_t* open(const Location& where, int flags, int& zipError, std::string& loadError);
+zip_t* open(const Location& where, const platform::ReadFile* file, const Directory* directory, int flags,
+            int& zipError, std::string& loadError);
 
 // Files the programs write are made beside their targets under these
 // prefixes when they cannot be made without a name.
@@ -61,6 +71,17 @@ void removeLeftovers(const std::string& directory);
 // directory read without libzip.
 void writeListing(const Directory& directory, const std::string& shownName, std::FILE* out);
 
+// The first line of an entry's comment as the program shows and edits it,
+// in code page 437: one flagged UTF-8 in the code page's letters (a
+// character it lacks as '?'), the others as the bytes stored. Cut at a NUL
+// as the listing cuts it, or with wholeLine as -cv prints it.
+std::string shownComment(const DirectoryEntry& entry, bool wholeLine = false);
+// A line typed in code page 437 as the entry stores it.
+std::string storedComment(const DirectoryEntry& entry, const std::string& line);
+// The name a DOS name of the archive (code page 437) has on a folder drive:
+// its letters in UTF-8.
+std::string hostName(const std::string& dosName);
+
 // Comments as the raw bytes stored, cut at the first line end (listings are
 // read line by line).
 std::string firstLine(const char* text, std::size_t length);
@@ -74,21 +95,34 @@ std::string wholeFirstLine(const std::string& comment);
 // input with nothing read.
 bool readCommentLine(std::string& line);
 
-// Rewrites an archive as the first keep bytes of the one there, up to the
-// comment length of its end record (Directory::endOffset + 20), and the
-// comment; keep 0 makes an archive without entries holding only its end
-// record, also where there is none yet. Through a file of our own and
-// rename, without libzip (which refuses comments that are not UTF-8, and
-// deletes archives left without entries). Returns 0, or errno of the
-// failing write.
-inline constexpr uint64_t END_RECORD_COMMENT = 20;  // where the comment length stands in an end record
-int writeEndRecord(const std::string& hostPath, uint64_t keep, const std::string& comment);
+// Changes written by hand, without libzip (which refuses comments that are
+// not UTF-8, rewrites every header of the archive, and deletes archives
+// left without entries): through a file of our own and rename, every byte
+// not changed kept as it was. file and directory are the archive as read;
+// returns 0, or errno of the failing write (EINVAL: the archive is not as
+// its directory was read).
+// The archive comment: the end record's comment replaced. With no archive
+// there (file null) one is made holding only the comment.
+int writeArchiveComment(const std::string& hostPath, const platform::ReadFile* file, const Directory* directory,
+                        const std::string& comment);
+// The comment of directory.entries[index], as it is to be stored.
+int writeFileComment(const std::string& hostPath, const platform::ReadFile& file, const Directory& directory,
+                     std::size_t index, const std::string& comment);
+// An archive without entries: the bytes before its first entry, an end
+// record and the archive comment.
+int writeEmptyArchive(const std::string& hostPath, const platform::ReadFile& file, const Directory& directory);
+
+// How long a change waits for another run changing the same archive: the
+// seconds of TOVANEL_LOCK_WAIT, 10 unless it sets a number.
+double lockWait();
 
 // Whether any argument asks for the usage text ("--help", "-h", "-?", "/?").
 bool askedForHelp(int argc, char** argv);
 
 // Messages go to standard error as one line: "pkzip: <text>".
 void fail(const char* program, const std::string& text);
+// libzip's text for an error; the system's alone when libzip cannot be
+// loaded, so that no failure needs it to be said.
 std::string zipErrorText(int zipError, int systemError);
 
 }  // namespace archiver

@@ -127,13 +127,14 @@ int extractToImage(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, con
 }
 
 // One run: the archive opened once, its central directory read once for
-// all the files taken out of it.
+// all the files taken out of it, everything read from the one file opened
+// (a change that puts a new archive in place meanwhile does not mix the
+// two).
 struct Run {
     archiver::Location where;
-    zip_t* archive = nullptr;
-    bool directoryRead = false;
-    bool directoryOk = false;
+    platform::ReadFile file;
     archiver::Directory directory;
+    zip_t* archive = nullptr;
     bool leftoversRemoved = false;
 };
 
@@ -141,7 +142,7 @@ struct Run {
 int extractEntry(Run& run, const archiver::Entry& entry, const std::string& target) {
     zip_t* archive = run.archive;
     const archiver::Location& where = run.where;
-    if (!dos::isShortName(target.c_str())) {
+    if (!dos::isShortName(target.c_str(), true)) {
         fail(kProgram, target + ": not a plain file name, not extracted");
         return kNoFile;
     }
@@ -153,22 +154,20 @@ int extractEntry(Run& run, const archiver::Entry& entry, const std::string& targ
     }
     // No size an entry claims is taken on trust: its local header must say
     // what the central directory says, and the data is counted as it comes.
-    if (!run.directoryRead) {
-        run.directoryRead = true;
-        run.directoryOk = archiver::readDirectory(where.hostPath, run.directory) == archiver::DirectoryStatus::Ok;
-    }
     const std::vector<archiver::DirectoryEntry>& listed = run.directory.entries;
-    if (!run.directoryOk || entry.index >= listed.size() || listed[entry.index].name != entry.storedName ||
-        !archiver::localHeaderAgrees(where.hostPath, listed[entry.index])) {
+    if (entry.index >= listed.size() || listed[entry.index].name != entry.storedName ||
+        !archiver::localHeaderAgrees(run.file, listed[entry.index])) {
         fail(kProgram, target + ": error in the archive (its headers disagree on what it holds)");
         return kBadArchive;
     }
 
     if (dos::onImage(target.c_str())) return extractToImage(archive, entry.index, st, target);
 
-    // The file replaces one of the same DOS name in any case of letters.
+    // The file replaces one of the same DOS name in any case of letters. A
+    // folder drive's names are UTF-8: the name's letters of code page 437
+    // are written so.
     std::string hostTarget;
-    if (!dos::resolve(target.c_str(), hostTarget)) {
+    if (!dos::resolve(archiver::hostName(target).c_str(), hostTarget)) {
         fail(kProgram, target + ": " + (*dos::lastError() ? dos::lastError() : "cannot write here"));
         return kCannotWrite;
     }
@@ -271,9 +270,23 @@ int extract(const char* arch, const char* file) {
         fail(kProgram, std::string(arch) + ": archive not found");
         return kNotFound;
     }
+    if (!run.file.open(where.hostPath)) {
+        fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
+        return kNotFound;
+    }
+    switch (archiver::readDirectory(run.file, run.directory)) {
+        case archiver::DirectoryStatus::Ok: break;
+        case archiver::DirectoryStatus::CannotOpen:
+            fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
+            return kNotFound;
+        case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
+        case archiver::DirectoryStatus::Damaged:
+            fail(kProgram, where.shownName + ": error in the archive (" + run.directory.problem + ")");
+            return kBadArchive;
+    }
     int zipError = 0;
     std::string loadError;
-    run.archive = archiver::open(where, ZIP_RDONLY, zipError, loadError);
+    run.archive = archiver::open(where, &run.file, &run.directory, ZIP_RDONLY, zipError, loadError);
     if (!run.archive) {
         switch (zipError) {
             case archiver::ERROR_NO_LIBZIP: fail(kProgram, loadError); return kCannotWrite;
@@ -312,9 +325,10 @@ int extract(const char* arch, const char* file) {
         // or its stored name when asked for by it and that is 8.3 itself: a
         // name that begins with '-' is listed under an alias, but a file
         // imported under it is known by it until the library is logged again.
-        const bool byStoredName = entry->storedName == file && !dos::sameName(entry->dosName.c_str(), file);
+        const bool byStoredName =
+            !entry->utf8 && entry->storedName == file && !dos::sameName(entry->dosName.c_str(), file);
         status = extractEntry(run, *entry,
-                              byStoredName && dos::isShortName(entry->storedName.c_str()) ? entry->storedName
+                              byStoredName && dos::isShortName(entry->storedName.c_str(), true) ? entry->storedName
                                                                                          : entry->dosName);
     } else {
         fail(kProgram, std::string(file) + ": not in " + where.shownName + ", no file extracted");

@@ -3,7 +3,8 @@
 // error in the archive, 12 nothing to add or delete, 13 file not found, 14
 // disk full, 16 bad parameters (a comment missing on standard input or too
 // long, a new name that is no DOS name or is taken, among them), 18 could not
-// open a file.
+// open a file; and 20 archive in use (another run was changing it for longer
+// than we wait).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ enum Status {
     kDiskFull = 14,
     kBadParameters = 16,
     kCannotOpen = 18,
+    kInUse = 20,
 };
 
 void usage(std::FILE* out) {
@@ -54,7 +56,10 @@ void usage(std::FILE* out) {
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
         "13 file not found, 14 disk full, 16 bad parameters, no comment on standard\n"
         "input or a comment past 65535 bytes, a new name that is no DOS name or (-n)\n"
-        "is taken, 18 cannot open a file. A failure changes nothing.\n",
+        "is taken, 18 cannot open a file, 20 archive in use. A failure changes\n"
+        "nothing.\n"
+        "A change waits for another run that changes the same archive, up to\n"
+        "TOVANEL_LOCK_WAIT seconds (10 unless set), and is then refused as in use.\n",
         out);
 }
 
@@ -80,13 +85,14 @@ int openFailure(int zipError, const std::string& name, const std::string& loadEr
     }
 }
 
+// A write that failed, through libzip (its error code) or by hand (0).
 int writeFailure(int zipError, int systemError, const std::string& name) {
     if (systemError == ENOSPC || systemError == EDQUOT) {
         fail(kProgram, name + ": disk full, archive left as it was");
         return kDiskFull;
     }
-    fail(kProgram, name + ": cannot write the archive (" + archiver::zipErrorText(zipError, systemError) +
-                       "), left as it was");
+    const std::string why = zipError == 0 ? std::strerror(systemError) : archiver::zipErrorText(zipError, systemError);
+    fail(kProgram, name + ": cannot write the archive (" + why + "), left as it was");
     return zipError == ZIP_ER_INCONS || zipError == ZIP_ER_CRC || zipError == ZIP_ER_COMPRESSED_DATA
                ? kBadArchive
                : kCannotOpen;
@@ -102,19 +108,19 @@ int commit(zip_t* archive, const std::string& name) {
     return status;
 }
 
-int commitEndRecord(const archiver::Location& where, uint64_t keep, const std::string& comment) {
-    int error = archiver::writeEndRecord(where.hostPath, keep, comment);
+// A change written by hand: 0, or the failure said.
+int commitByHand(int error, const std::string& name) {
     if (error == 0) return kOk;
     if (error == EINVAL) {
-        fail(kProgram, where.shownName + ": error in the archive (no end record)");
+        fail(kProgram, name + ": error in the archive (it changed while it was read)");
         return kBadArchive;
     }
-    return writeFailure(ZIP_ER_WRITE, error, where.shownName);
+    return writeFailure(0, error, name);
 }
 
 // The central directory as the listing reads it; 0 or the failure's status.
-int readListed(const archiver::Location& where, archiver::Directory& directory) {
-    switch (archiver::readDirectory(where.hostPath, directory)) {
+int readListed(const archiver::Location& where, const platform::ReadFile& file, archiver::Directory& directory) {
+    switch (archiver::readDirectory(file, directory)) {
         case archiver::DirectoryStatus::Ok: return kOk;
         case archiver::DirectoryStatus::CannotOpen:
             fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
@@ -122,8 +128,17 @@ int readListed(const archiver::Location& where, archiver::Directory& directory) 
         case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
         case archiver::DirectoryStatus::Damaged: break;
     }
-    fail(kProgram, where.shownName + ": error in the archive (its central directory is damaged)");
+    fail(kProgram, where.shownName + ": error in the archive (" + directory.problem + ")");
     return kBadArchive;
+}
+
+// The same for an archive not yet open.
+int openListed(const archiver::Location& where, platform::ReadFile& file, archiver::Directory& directory) {
+    if (!file.open(where.hostPath)) {
+        fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
+        return kCannotOpen;
+    }
+    return readListed(where, file, directory);
 }
 
 // A comment is a line on standard input; none at all is no request to
@@ -149,25 +164,78 @@ bool locateExisting(const char* arch, archiver::Location& where) {
     return false;
 }
 
-// Opens an existing archive for a change; null with status set otherwise.
-zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int& status) {
-    if (!locateExisting(arch, where)) {
-        status = kNotFound;
-        return nullptr;
+// The archive this run changes: found, locked for the whole run (the lock
+// goes when the program ends), and its directory read once, under the lock.
+struct Target {
+    archiver::Location where;
+    platform::FileLock lock;
+    platform::ReadFile file;
+    archiver::Directory directory;
+};
+Target target;
+
+// Takes the archive a change is for: 0, or the failure's status (said).
+// A missing archive is one to make, where that may be done.
+int take(const char* arch, bool create) {
+    archiver::Location& where = target.where;
+    if (!create) {
+        if (!locateExisting(arch, where)) return kNotFound;
+    } else if (!archiver::locate(arch, where)) {
+        fail(kProgram, std::string(arch) + ": cannot create the archive (no such directory)");
+        return kCannotOpen;
     }
+    switch (target.lock.take(where.hostPath, archiver::lockWait())) {
+        case platform::FileLock::Taken: break;
+        case platform::FileLock::InUse:
+            fail(kProgram, where.shownName + ": archive in use (another run is changing it), nothing changed");
+            return kInUse;
+        case platform::FileLock::Failed:
+            fail(kProgram, where.shownName + ": cannot lock the archive (" + std::strerror(errno) + ")");
+            return kCannotOpen;
+    }
+    // Found again: the run we waited for may have made it.
+    if (!archiver::locate(arch, where)) {
+        fail(kProgram, std::string(arch) + ": cannot create the archive (no such directory)");
+        return kCannotOpen;
+    }
+    if (!where.exists) {
+        if (create) return kOk;
+        fail(kProgram, std::string(arch) + ": archive not found");
+        return kNotFound;
+    }
+    if (int status = openListed(where, target.file, target.directory); status != kOk) return status;
+    archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
+    return kOk;
+}
+
+// Opens the archive a change is for with libzip, as take finds it: null
+// with status set when it cannot be. A missing archive is made when flags
+// ask for it.
+zip_t* openTaken(const char* arch, int flags, int& status) {
+    status = take(arch, (flags & ZIP_CREATE) != 0);
+    if (status != kOk) return nullptr;
+    const bool exists = target.where.exists;
     int zipError = 0;
     std::string loadError;
-    zip_t* archive = archiver::open(where, flags, zipError, loadError);
-    if (!archive) status = openFailure(zipError, where.shownName, loadError);
-    else archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
+    zip_t* archive = archiver::open(target.where, exists ? &target.file : nullptr, exists ? &target.directory : nullptr,
+                                    exists ? flags & ~(ZIP_CREATE | ZIP_EXCL) : flags, zipError, loadError);
+    if (!archive) status = openFailure(zipError, target.where.shownName, loadError);
+    return archive;
+}
+
+// Opens an existing archive for a change; null with status set otherwise.
+zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int& status) {
+    zip_t* archive = openTaken(arch, flags & ~ZIP_CREATE, status);
+    where = target.where;
     return archive;
 }
 
 int list(const char* arch) {
     archiver::Location where;
     if (!locateExisting(arch, where)) return kNotFound;
+    platform::ReadFile file;
     archiver::Directory directory;
-    if (int status = readListed(where, directory); status != kOk) return status;
+    if (int status = openListed(where, file, directory); status != kOk) return status;
     // The listing goes out in one write as far as it fits, without a look
     // at what the output is first.
     static char buffer[1 << 16];
@@ -183,23 +251,25 @@ int list(const char* arch) {
 }
 
 // -zv and -cv: the first line of a comment whole, as -z and -c replace it,
-// and a line end; bytes as stored. The listing cuts it to its line.
-int printComment(const char* arch, const char* file) {
+// and a line end; the archive's as stored, a file's as the listing shows
+// it. The listing cuts it to its line.
+int printComment(const char* arch, const char* name) {
     archiver::Location where;
     if (!locateExisting(arch, where)) return kNotFound;
+    platform::ReadFile file;
     archiver::Directory directory;
-    if (int status = readListed(where, directory); status != kOk) return status;
-    const std::string* comment = &directory.comment;
-    if (file) {
+    if (int status = openListed(where, file, directory); status != kOk) return status;
+    std::string line = archiver::wholeFirstLine(directory.comment);
+    if (name) {
         std::vector<archiver::Entry> entries = archiver::fileEntries(directory);
-        const archiver::Entry* entry = archiver::findEntry(entries, file);
+        const archiver::Entry* entry = archiver::findEntry(entries, name);
         if (!entry) {
-            fail(kProgram, std::string(file) + ": not in " + where.shownName);
+            fail(kProgram, std::string(name) + ": not in " + where.shownName);
             return kNotFound;
         }
-        comment = &directory.entries[entry->index].comment;
+        line = archiver::wholeFirstLine(archiver::shownComment(directory.entries[entry->index], true));
     }
-    const std::string line = archiver::wholeFirstLine(*comment) + "\n";
+    line += "\n";
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
         bool full = errno == ENOSPC || errno == EDQUOT;
         fail(kProgram, full ? "disk full, the comment is cut short" : "cannot write the comment");
@@ -213,58 +283,39 @@ int printComment(const char* arch, const char* file) {
 // shows. libzip would rewrite the whole archive, refuse comments that are
 // not UTF-8 (ours are code page 437) and delete archives without entries.
 int archiveComment(const char* arch) {
-    archiver::Location where;
-    if (!archiver::locate(arch, where)) {
-        fail(kProgram, std::string(arch) + ": cannot create the archive (no such directory)");
-        return kCannotOpen;
-    }
-    archiver::Directory directory;
-    if (where.exists) {
-        if (int status = readListed(where, directory); status != kOk) return status;
-        archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
-    }
+    if (int status = take(arch, true); status != kOk) return status;
     std::string line;
     if (!readComment(line)) return kBadParameters;
-    std::string comment = archiver::replaceFirstLine(directory.comment, line);
+    const bool exists = target.where.exists;
+    std::string comment = archiver::replaceFirstLine(exists ? target.directory.comment : std::string(), line);
     if (!commentFits(comment)) return kBadParameters;
     // A group that has no archive yet gets one that holds only its comment.
-    return commitEndRecord(where, where.exists ? directory.endOffset + archiver::END_RECORD_COMMENT : 0, comment);
+    return commitByHand(archiver::writeArchiveComment(target.where.hostPath, exists ? &target.file : nullptr,
+                                                      exists ? &target.directory : nullptr, comment),
+                        target.where.shownName);
 }
 
-int fileComment(const char* arch, const char* file) {
-    archiver::Location where;
-    int status = kOk;
-    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
-    if (!archive) return status;
-    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
-    const archiver::Entry* entry = archiver::findEntry(entries, file);
+// A file's comment, written by hand as well: only its bytes in the central
+// directory change (libzip would write every header anew, and with them
+// the flags of names). A comment of an entry whose name is flagged UTF-8 is
+// stored in UTF-8, as the flag says of both.
+int fileComment(const char* arch, const char* name) {
+    if (int status = take(arch, false); status != kOk) return status;
+    const archiver::Directory& directory = target.directory;
+    std::vector<archiver::Entry> entries = archiver::fileEntries(directory);
+    const archiver::Entry* entry = archiver::findEntry(entries, name);
     if (!entry) {
-        lz::zip_discard(archive);
-        fail(kProgram, std::string(file) + ": not in " + where.shownName);
+        fail(kProgram, std::string(name) + ": not in " + target.where.shownName);
         return kNotFound;
     }
     std::string line;
-    if (!readComment(line)) {
-        lz::zip_discard(archive);
-        return kBadParameters;
-    }
-    zip_uint32_t length = 0;
-    const char* old = lz::zip_file_get_comment(archive, entry->index, &length, ZIP_FL_ENC_RAW);
-    std::string comment = archiver::replaceFirstLine(old ? std::string(old, length) : std::string(), line);
-    if (!commentFits(comment)) {
-        lz::zip_discard(archive);
-        return kBadParameters;
-    }
-    // Code page 437 as the program typed it: stored as it is, not marked
-    // as UTF-8.
-    if (lz::zip_file_set_comment(archive, entry->index, comment.data(), zip_uint16_t(comment.size()),
-                             ZIP_FL_ENC_CP437) != 0) {
-        fail(kProgram, std::string(file) + ": cannot set the comment (" +
-                           lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
-        lz::zip_discard(archive);
-        return kCannotOpen;
-    }
-    return commit(archive, where.shownName);
+    if (!readComment(line)) return kBadParameters;
+    const archiver::DirectoryEntry& stored = directory.entries[entry->index];
+    std::string comment = archiver::replaceFirstLine(stored.comment, archiver::storedComment(stored, line));
+    if (!commentFits(comment)) return kBadParameters;
+    return commitByHand(
+        archiver::writeFileComment(target.where.hostPath, target.file, directory, entry->index, comment),
+        target.where.shownName);
 }
 
 int add(const char* arch, const char* file) {
@@ -298,17 +349,9 @@ int add(const char* arch, const char* file) {
         return kCannotOpen;
     }
 
-    archiver::Location where;
-    if (!archiver::locate(arch, where)) {
-        fail(kProgram, std::string(arch) + ": cannot create the archive (no such directory)");
-        return kCannotOpen;
-    }
-    int zipError = 0;
-    std::string loadError;
-    zip_t* archive =
-        archiver::open(where, where.exists ? ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL, zipError, loadError);
-    if (!archive) return openFailure(zipError, where.shownName, loadError);
-    archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
+    int status = kOk;
+    zip_t* archive = openTaken(arch, ZIP_CHECKCONS | ZIP_CREATE | ZIP_EXCL, status);
+    if (!archive) return status;
 
     zip_source_t* data = onImage ? lz::zip_source_buffer(archive, contents.data(), contents.size(), 0)
                                  : lz::zip_source_file(archive, source.c_str(), 0, 0);
@@ -333,7 +376,12 @@ int add(const char* arch, const char* file) {
     }
     lz::zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
     lz::zip_file_set_mtime(archive, zip_uint64_t(index), time_t(info.modified), 0);
-    return commit(archive, where.shownName);
+    // A file from a disk image has no permissions of its own: it gets what
+    // a new file gets, as one from a folder has its own.
+    if (onImage)
+        lz::zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(0100000u | platform::newFileMode()) << 16);
+    return commit(archive, target.where.shownName);
 }
 
 int remove(const char* arch, const char* file) {
@@ -350,11 +398,11 @@ int remove(const char* arch, const char* file) {
     }
     if (lz::zip_get_num_entries(archive, 0) == 1) {
         // The last one: the archive stays, empty, with its comment as the
-        // listing shows it (libzip would remove the file).
+        // listing shows it (libzip would remove the file), and the data
+        // before its entries.
         lz::zip_discard(archive);
-        archiver::Directory directory;
-        if (int listed = readListed(where, directory); listed != kOk) return listed;
-        return commitEndRecord(where, 0, directory.comment);
+        return commitByHand(archiver::writeEmptyArchive(where.hostPath, target.file, target.directory),
+                            where.shownName);
     }
     if (lz::zip_delete(archive, entry->index) != 0) {
         fail(kProgram, std::string(file) + ": cannot delete (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");

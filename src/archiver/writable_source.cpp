@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "archiver/archive.h"
 #include "archiver/libzip_loader.h"
@@ -12,9 +13,12 @@
 namespace archiver {
 namespace {
 
+// Positions are libzip's, from the start of its view (layout.window into
+// the file); the file's own are that much further on.
 struct ArchiveFile {
     std::string path;
-    platform::ReadFile input;
+    const platform::ReadFile* input = nullptr;
+    SourceLayout layout;
     uint64_t inputSize = 0, inputAt = 0;
     platform::ReplacementFile output;
     uint64_t outputSize = 0, outputAt = 0;
@@ -46,20 +50,21 @@ zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd
     switch (command) {
         case ZIP_SOURCE_OPEN: {
             platform::FileInfo info;
-            if (!file.input.open(file.path) || !file.input.info(info)) return failure(file, ZIP_ER_OPEN, errno);
-            file.inputSize = info.size;
+            if (!file.input) return failure(file, ZIP_ER_OPEN, ENOENT);
+            if (!file.input->info(info)) return failure(file, ZIP_ER_OPEN, errno);
+            file.inputSize = info.size > file.layout.window ? info.size - file.layout.window : 0;
             file.inputAt = 0;
             return 0;
         }
         case ZIP_SOURCE_READ: {
             if (file.inputAt >= file.inputSize) return 0;
             uint64_t wanted = std::min<uint64_t>(length, file.inputSize - file.inputAt);
-            int64_t n = file.input.readAt(data, std::size_t(wanted), file.inputAt);
+            int64_t n = file.input->readAt(data, std::size_t(wanted), file.inputAt + file.layout.window);
             if (n < 0) return failure(file, ZIP_ER_READ, errno);
             file.inputAt += uint64_t(n);
             return n;
         }
-        case ZIP_SOURCE_CLOSE: file.input.close(); return 0;
+        case ZIP_SOURCE_CLOSE: return 0;
         case ZIP_SOURCE_SEEK: {
             uint64_t target = 0;
             if (!seekTarget(file, data, length, file.inputAt, file.inputSize, target)) return -1;
@@ -71,19 +76,30 @@ zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd
             if (length < sizeof(zip_stat_t)) return failure(file, ZIP_ER_INVAL, 0);
             platform::FileInfo info;
             // libzip takes a read error of ENOENT for an archive not there yet.
-            if (!platform::fileInfo(file.path, info)) return failure(file, ZIP_ER_READ, errno);
+            if (!file.input) return failure(file, ZIP_ER_READ, ENOENT);
+            if (!file.input->info(info)) return failure(file, ZIP_ER_READ, errno);
             zip_stat_t* st = static_cast<zip_stat_t*>(data);
             lz::zip_stat_init(st);
-            st->size = info.size;
+            st->size = info.size > file.layout.window ? info.size - file.layout.window : 0;
             st->mtime = time_t(info.modified);
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
             return sizeof(zip_stat_t);
         }
-        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_BEGIN_WRITE: {
             if (!file.output.create(hostDirectory(file.path), ARCHIVE_TEMPORARY))
                 return failure(file, ZIP_ER_TMPOPEN, errno);
-            file.outputSize = file.outputAt = 0;
+            // The data in front of the first entry goes first, as it was.
+            const uint64_t keep = file.input ? file.layout.keep : 0;
+            std::vector<char> buffer(std::size_t(std::min<uint64_t>(keep, 1 << 16)));
+            for (uint64_t at = 0; at < keep;) {
+                int64_t n = file.input->readAt(buffer.data(), std::size_t(std::min<uint64_t>(buffer.size(), keep - at)), at);
+                if (n <= 0) return failure(file, ZIP_ER_READ, n == 0 ? EIO : errno);
+                if (!file.output.write(buffer.data(), std::size_t(n))) return failure(file, ZIP_ER_WRITE, errno);
+                at += uint64_t(n);
+            }
+            file.outputSize = file.outputAt = keep - std::min(keep, file.layout.window);
             return 0;
+        }
         case ZIP_SOURCE_WRITE:
             if (!file.output.write(data, std::size_t(length))) return failure(file, ZIP_ER_WRITE, errno);
             file.outputAt += length;
@@ -92,7 +108,8 @@ zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd
         case ZIP_SOURCE_SEEK_WRITE: {
             uint64_t target = 0;
             if (!seekTarget(file, data, length, file.outputAt, file.outputSize, target)) return -1;
-            if (!file.output.seek(target)) return failure(file, ZIP_ER_SEEK, errno);
+            if (!file.output.seek(target + (file.input ? file.layout.window : 0)))
+                return failure(file, ZIP_ER_SEEK, errno);
             file.outputAt = target;
             return 0;
         }
@@ -100,7 +117,7 @@ zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd
         case ZIP_SOURCE_COMMIT_WRITE: {
             // The archive keeps its permissions; a new one gets the usual.
             platform::FileInfo old;
-            unsigned mode = platform::fileInfo(file.path, old) ? old.mode : platform::newFileMode();
+            unsigned mode = file.input && file.input->info(old) ? old.mode : platform::newFileMode();
             if (!file.output.sync() || !file.output.setMode(mode) || !file.output.close())
                 return failure(file, ZIP_ER_WRITE, errno);
             if (!file.output.replace(file.path)) return failure(file, ZIP_ER_RENAME, errno);
@@ -127,9 +144,12 @@ zip_int64_t callback(void* user, void* data, zip_uint64_t length, zip_source_cmd
 
 }  // namespace
 
-zip_source_t* writableSource(const std::string& hostPath, zip_error_t* error) {
+zip_source_t* writableSource(const std::string& hostPath, const platform::ReadFile* input, SourceLayout layout,
+                             zip_error_t* error) {
     ArchiveFile* file = new ArchiveFile;
     file->path = hostPath;
+    file->input = input;
+    file->layout = layout;
     lz::zip_error_init(&file->error);
     zip_source_t* source = lz::zip_source_function_create(callback, file, error);
     if (!source) {

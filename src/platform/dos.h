@@ -238,8 +238,10 @@ int waitPrepared(int child);
 
 // True for a valid DOS 8.3 name: 1-8 characters, optionally a dot and 1-3
 // more, only characters DOS accepts in names (lower case allowed), blanks
-// inside either part too ("DRUM 1.W02", as the sampler names files).
-bool isShortName(const char* name);
+// inside either part too ("DRUM 1.W02", as the sampler names files). With
+// upperHalf, bytes from 0x80 up count as letters (code page 437's, as the
+// names of an archive hold them); without it, a host name's UTF-8 does not.
+bool isShortName(const char* name, bool upperHalf = false);
 // DOS wildcard match of an 8.3 name against a pattern of base and extension
 // fields: '?' matches one character or the end of its field, '*' the rest of
 // its field; "*.*" matches names without an extension too. Case-insensitive.
@@ -251,8 +253,9 @@ bool matchPattern(const char* pattern, const char* name);
 // out, the first three of its extension), numbered in the sorted order of the names that need one and
 // unique against every other name, so the same contents give the same aliases
 // every time. Text before a '/' (a path inside an archive) does not count
-// towards the alias; a name with one is never kept as it is.
-std::vector<std::string> shortNames(const std::vector<std::string>& names);
+// towards the alias; a name with one is never kept as it is. upperHalf as for
+// isShortName (an alias is made of ASCII letters either way).
+std::vector<std::string> shortNames(const std::vector<std::string>& names, bool upperHalf = false);
 // Case-insensitive equality of two DOS names (ASCII).
 bool sameName(const char* a, const char* b);
 

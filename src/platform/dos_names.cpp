@@ -13,9 +13,11 @@ namespace {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // Characters DOS accepts in a name besides letters and digits. Bytes above
-// 0x7F are left out on purpose: on the host they are pieces of UTF-8
-// sequences, which would show as nonsense in the code page of the screen.
-bool nameChar(char c) {
+// 0x7F are left out of host names on purpose: there they are pieces of UTF-8
+// sequences, which would show as nonsense in the code page of the screen. In
+// the names of an archive they are the letters of code page 437.
+bool nameChar(char c, bool upperHalf = false) {
+    if (upperHalf && (unsigned char)c >= 0x80) return true;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
@@ -71,10 +73,10 @@ std::string aliasStem(const std::string& name, std::string& extension) {
 // A blank inside a part is a character like any other: the sampler's own
 // system names its files so ("DRUM 1.W02"). At a part's start or end it
 // would be lost in the padding of the directory entry.
-bool partOfName(const char* part, std::size_t length) {
+bool partOfName(const char* part, std::size_t length, bool upperHalf) {
     if (part[0] == ' ' || part[length - 1] == ' ') return false;
     for (std::size_t i = 0; i < length; ++i)
-        if (!nameChar(part[i]) && part[i] != ' ') return false;
+        if (!nameChar(part[i], upperHalf) && part[i] != ' ') return false;
     return true;
 }
 
@@ -86,13 +88,13 @@ bool sameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool isShortName(const char* name) {
+bool isShortName(const char* name, bool upperHalf) {
     const char* dot = std::strchr(name, '.');
     std::size_t baseLength = dot ? std::size_t(dot - name) : std::strlen(name);
-    if (baseLength < 1 || baseLength > 8 || !partOfName(name, baseLength)) return false;
+    if (baseLength < 1 || baseLength > 8 || !partOfName(name, baseLength, upperHalf)) return false;
     if (!dot) return true;
     std::size_t extLength = std::strlen(dot + 1);
-    return extLength >= 1 && extLength <= 3 && partOfName(dot + 1, extLength);
+    return extLength >= 1 && extLength <= 3 && partOfName(dot + 1, extLength, upperHalf);
 }
 
 bool matchPattern(const char* pattern, const char* name) {
@@ -104,7 +106,7 @@ bool matchPattern(const char* pattern, const char* name) {
     return true;
 }
 
-std::vector<std::string> shortNames(const std::vector<std::string>& names) {
+std::vector<std::string> shortNames(const std::vector<std::string>& names, bool upperHalf) {
     std::vector<std::string> result(names.size());
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -117,7 +119,7 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names) {
     std::vector<std::size_t> needing;
     for (std::size_t index : order) {
         const std::string& name = names[index];
-        if (isShortName(name.c_str()) && taken.insert(upperString(name)).second)
+        if (isShortName(name.c_str(), upperHalf) && taken.insert(upperString(name)).second)
             result[index] = name;
         else
             needing.push_back(index);

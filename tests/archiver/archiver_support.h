@@ -42,6 +42,7 @@ struct Limits {
     int umask = -1;                 // the file creation mask; -1 leaves ours
     long long fileSizeLimit = -1;   // largest file it may write, in bytes; -1 none
     bool unprivileged = false;      // run as nobody when we are root, so permissions hold
+    std::string dosState;           // the DOS state handed down, as the program hands it (drive A: current, say)
 };
 
 // Little-endian field of an archive header.
@@ -85,6 +86,7 @@ struct RawEntry {
     uint32_t attributes = 0100644u << 16;
     uint16_t time = 0x6A2B, date = 0x5A6B;  // 2025-03-11 13:17:22
     std::string comment;
+    std::string extra;  // more extra fields, in both headers
 };
 
 inline uint32_t crcOf(const std::string& data) {
@@ -122,26 +124,54 @@ inline RawEntry deflatedEntry(const std::string& name, const std::string& data) 
     return entry;
 }
 
-inline std::string rawArchive(const std::vector<RawEntry>& entries, const std::string& comment = "") {
+// How the archive around the entries is laid out.
+struct RawLayout {
+    std::string prefix;                // data in front of the archive (a self-extracting program)
+    bool offsetsCountPrefix = false;   // its offsets count from the file's start (as zip -A makes them)
+    bool zip64End = false;             // a ZIP64 end record and locator, the end record deferring to them
+    bool everyFieldDeferred = false;   // ... every field of the end record all ones, disk numbers too
+    std::optional<uint16_t> counted;   // entries the end record counts, when not all of them
+    std::optional<uint16_t> commentLength;  // the end record's comment length, when not the comment's
+};
+
+inline std::string rawArchive(const std::vector<RawEntry>& entries, const std::string& comment = "",
+                              const RawLayout& layout = {}) {
     std::string body, central;
+    const uint64_t base = layout.offsetsCountPrefix ? layout.prefix.size() : 0;
     for (const RawEntry& e : entries) {
         uint64_t localSize = e.localSize.value_or(e.size), localPacked = e.localPacked.value_or(e.packed);
         uint16_t version = e.zip64 ? 45 : 20;
-        std::string localExtra = e.zip64 ? le(1, 2) + le(16, 2) + le(localSize, 8) + le(localPacked, 8) : "";
+        const uint64_t offset = base + body.size();
+        std::string localExtra = (e.zip64 ? le(1, 2) + le(16, 2) + le(localSize, 8) + le(localPacked, 8) : "") + e.extra;
         std::string local = "PK\x03\x04" + le(version, 2) + le(e.flags, 2) + le(e.method, 2) + le(e.time, 2) +
                             le(e.date, 2) + le(e.crc, 4) + le(e.zip64 ? 0xFFFFFFFF : localPacked, 4) +
                             le(e.zip64 ? 0xFFFFFFFF : localSize, 4) + le(e.name.size(), 2) +
                             le(localExtra.size(), 2) + e.name + localExtra;
-        std::string extra = e.zip64 ? le(1, 2) + le(24, 2) + le(e.size, 8) + le(e.packed, 8) + le(body.size(), 8) : "";
+        std::string extra =
+            (e.zip64 ? le(1, 2) + le(24, 2) + le(e.size, 8) + le(e.packed, 8) + le(offset, 8) : "") + e.extra;
         central += "PK\x01\x02" + le(uint16_t(e.madeBy << 8 | version), 2) + le(version, 2) + le(e.flags, 2) +
                    le(e.method, 2) + le(e.time, 2) + le(e.date, 2) + le(e.crc, 4) +
                    le(e.zip64 ? 0xFFFFFFFF : e.packed, 4) + le(e.zip64 ? 0xFFFFFFFF : e.size, 4) +
                    le(e.name.size(), 2) + le(extra.size(), 2) + le(e.comment.size(), 2) + le(0, 2) + le(0, 2) +
-                   le(e.attributes, 4) + le(e.zip64 ? 0xFFFFFFFF : body.size(), 4) + e.name + extra + e.comment;
+                   le(e.attributes, 4) + le(e.zip64 ? 0xFFFFFFFF : offset, 4) + e.name + extra + e.comment;
         body += local + e.data;
     }
-    return body + central + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(entries.size(), 2) + le(entries.size(), 2) +
-           le(central.size(), 4) + le(body.size(), 4) + le(comment.size(), 2) + comment;
+    const uint64_t count = layout.counted.value_or(entries.size());
+    const uint64_t centralOffset = base + body.size();
+    std::string records;
+    if (layout.zip64End) {
+        const uint64_t end64Offset = centralOffset + central.size();
+        records += "PK\x06\x06" + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) + le(count, 8) +
+                   le(count, 8) + le(central.size(), 8) + le(centralOffset, 8);
+        records += "PK\x06\x07" + le(0, 4) + le(end64Offset, 8) + le(1, 4);
+    }
+    const bool all = layout.zip64End && layout.everyFieldDeferred;
+    records += "PK\x05\x06" + le(all ? 0xFFFF : 0, 2) + le(all ? 0xFFFF : 0, 2) +
+               le(layout.zip64End ? 0xFFFF : count, 2) + le(layout.zip64End ? 0xFFFF : count, 2) +
+               le(layout.zip64End ? 0xFFFFFFFF : central.size(), 4) +
+               le(layout.zip64End ? 0xFFFFFFFF : centralOffset, 4) +
+               le(layout.commentLength.value_or(uint16_t(comment.size())), 2) + comment;
+    return layout.prefix + body + central + records;
 }
 
 // Starts a program in a directory with an environment of our choosing and
@@ -168,7 +198,10 @@ public:
             ::dup2(e, 2);
             if (limits.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(125);
             if (::chdir(cwd.c_str()) != 0) _exit(126);
-            ::unsetenv("TOVANEL_DOS_STATE");
+            if (limits.dosState.empty())
+                ::unsetenv("TOVANEL_DOS_STATE");
+            else
+                ::setenv("TOVANEL_DOS_STATE", limits.dosState.c_str(), 1);
             if (drives.empty())
                 ::unsetenv("TOVANEL_DRIVES");
             else
