@@ -2,6 +2,10 @@
 // directory the archivers cannot write in, a configuration that names no
 // library. Whole program, real archivers, real archives.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -135,6 +139,41 @@ TEST_F(Failures, AFailedTransferSaysWhy) {
     });
     script().key(ENTER);
     EXPECT_EQ(run(), 0);
+}
+
+// Another run holds the archive (another copy of the program changing it):
+// every change says the archive is in use and changes nothing.
+TEST_F(Failures, AChangeToAnArchiveInUseSaysSo) {
+    makeGroup("LIB/KICKS.ZIP", "Kicks", {{"KICK01.W01", 3000, "One"}, {"KICK02.W02", 2000, "Two"}});
+    configure("LIB");
+    floppy();
+    writeFile(path("FLOPPY/NEW.W05"), "new wave");
+    setenv("TOVANEL_LOCK_WAIT", "0.05", 1);
+    const int held = open(path("LIB/KICKS.ZIP").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string before = shell("cat '" + path("LIB/KICKS.ZIP") + "' | md5sum");
+
+    selectLine("KICKS");
+    script().type("c").key(END).type(" more").key(ENTER);
+    check([] {
+        EXPECT_TRUE(screenShows("COMMENT NOT SAVED"));
+        EXPECT_TRUE(screenShows("archive in use")) << support::screenDump();
+    });
+    script().key(ENTER).key(TAB).type("i").key(ENTER).key(ENTER);
+    check([] {
+        EXPECT_TRUE(screenShows("TRANSFER FAILED : 20"));
+        EXPECT_TRUE(screenShows("archive in use")) << support::screenDump();
+    });
+    script().key(ENTER).key(DEL).type("y");
+    check([] {
+        EXPECT_TRUE(screenShows("TRANSFER FAILED : 20"));
+        EXPECT_TRUE(screenShows("archive in use")) << support::screenDump();
+    });
+    script().key(ENTER);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(shell("cat '" + path("LIB/KICKS.ZIP") + "' | md5sum"), before);
+    close(held);
+    unsetenv("TOVANEL_LOCK_WAIT");
 }
 
 TEST_F(Failures, SeventyThousandFilesAreCountedWholeAndTheListSaysItIsCut) {

@@ -40,7 +40,7 @@ struct Result {
 // What a child runs under beyond its arguments.
 struct Limits {
     int umask = -1;                 // the file creation mask; -1 leaves ours
-    long long fileSizeLimit = -1;   // largest file it may write, in bytes; -1 none
+    long long fileSizeLimit = -1;   // largest file it may write, in bytes (a write past it fails); -1 none
     bool unprivileged = false;      // run as nobody when we are root, so permissions hold
     std::string dosState;           // the DOS state handed down, as the program hands it (drive A: current, say)
 };
@@ -190,6 +190,9 @@ public:
             if (limits.fileSizeLimit >= 0) {
                 struct rlimit limit {rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                // A write past it fails with EFBIG, as one past a full disk
+                // fails, rather than the signal ending the program.
+                ::signal(SIGXFSZ, SIG_IGN);
             }
             int i = ::open(in.c_str(), O_RDONLY), o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                 e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -290,7 +293,40 @@ protected:
         fs::create_directories(scratch);
         drives = "C=" + c.string() + ";A=" + a.string();
     }
-    void TearDown() override { fs::remove_all(base); }
+    void TearDown() override {
+        // What a test made unwritable goes all the same.
+        std::error_code error;
+        for (auto entry = fs::recursive_directory_iterator(base, error); !error && entry != fs::recursive_directory_iterator();
+             entry.increment(error))
+            if (entry->is_directory()) fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(base);
+    }
+
+    // Copies of the programs that a child run as an unprivileged user can
+    // start (the build may lie under a folder only root may enter), with the
+    // folders of the tree open to it; or why no such child can be had.
+    struct Unprivileged {
+        std::string pkzip, pkunzip, skip;
+    };
+    Unprivileged unprivilegedPrograms() {
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+        for (const fs::path& folder : {base, c, c / "LIB", a}) fs::permissions(folder, open);
+        fs::create_directories(base / "bin");
+        Unprivileged programs{(base / "bin" / "pkzip").string(), (base / "bin" / "pkunzip").string(), ""};
+        fs::copy_file(PKZIP_PATH, programs.pkzip, fs::copy_options::overwrite_existing);
+        fs::copy_file(PKUNZIP_PATH, programs.pkunzip, fs::copy_options::overwrite_existing);
+        for (const fs::path& path : {base / "bin", fs::path(programs.pkzip), fs::path(programs.pkunzip)})
+            fs::permissions(path, open);
+        Limits nobody;
+        nobody.unprivileged = true;
+        Result probe = Child(programs.pkzip, {"--help"}, base, drives, "", scratch, nobody).wait();
+        if (probe.status == 125) programs.skip = "no unprivileged user can be had here (setuid to 65534 fails)";
+        else if (probe.status != 0)
+            programs.skip = "the programs cannot be run as an unprivileged user here (status " +
+                            std::to_string(probe.status) + ")";
+        return programs;
+    }
 
     Result pkzip(const std::vector<std::string>& args, const std::string& input = "", fs::path cwd = {}) {
         return Child(PKZIP_PATH, args, cwd.empty() ? c : cwd, drives, input, scratch).wait();
