@@ -12,15 +12,13 @@ namespace {
 
 using namespace archiver_test;
 
-std::string output(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
+// A call, the status it gives and what it says.
+struct Call {
+    bool unzip;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
 
 std::string args(const std::vector<std::string>& list) {
     std::string text;
@@ -52,12 +50,7 @@ TEST_F(Archiver, EveryCallOnAFolderItMayNotWriteGivesItsStatusAndWhy) {
     const std::string kicks = "pkzip: C:\\LIB\\RO\\KICKS.ZIP: cannot write the archive (";
     const std::string denied = "Permission denied), left as it was\n";
     const std::string libzip = "Failure to create temporary file: " + denied;
-    struct Case {
-        bool unzip;
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
+    const Call cases[] = {
         {false, {"C:\\LIB\\RO\\KICKS", "-vcb"}, 0, ""},
         {false, {"C:\\LIB\\RO\\KICKS", "-zv"}, 0, ""},
         {false, {"C:\\LIB\\RO\\KICKS", "-cv", "KICK.W01"}, 0, ""},
@@ -72,7 +65,7 @@ TEST_F(Archiver, EveryCallOnAFolderItMayNotWriteGivesItsStatusAndWhy) {
     };
     Limits nobody;
     nobody.unprivileged = true;
-    for (const Case& test : cases) {
+    for (const Call& test : cases) {
         const std::string call = (test.unzip ? "pkunzip" : "pkzip") + args(test.args);
         Result result =
             Child(test.unzip ? programs.pkunzip : programs.pkzip, test.args, folder, drives, "New\n", scratch, nobody).wait();
@@ -177,27 +170,23 @@ TEST_F(Archiver, TwoRunsChangingOneArchiveBothGetTheirChangeOrOneIsToldItIsInUse
     const int folder = ::open((c / "LIB").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
     const std::string before = readAll(archive);
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
-        {{"C:\\LIB\\KICKS", "-z"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: archive in use (another run is changing it), nothing changed\n"},
-        {{"C:\\LIB\\KICKS", "-c", "KICK1.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: archive in use (another run is changing it), nothing changed\n"},
-        {{"C:\\LIB\\KICKS", "-a", "A:HAT.W03"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: archive in use (another run is changing it), nothing changed\n"},
-        {{"C:\\LIB\\KICKS", "-d", "KICK1.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: archive in use (another run is changing it), nothing changed\n"},
+    const std::string inUse = "archive in use (another run is changing it), nothing changed\n";
+    const Call cases[] = {
+        {false, {"C:\\LIB\\KICKS", "-z"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
+        {false, {"C:\\LIB\\KICKS", "-c", "KICK1.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
+        {false, {"C:\\LIB\\KICKS", "-a", "A:HAT.W03"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
+        {false, {"C:\\LIB\\KICKS", "-d", "KICK1.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
         // One not there yet: its folder is what is held.
-        {{"C:\\LIB\\NEW", "-a", "A:HAT.W03"}, 20, "pkzip: C:\\LIB\\NEW.ZIP: archive in use (another run is changing it), nothing changed\n"},
-        {{"C:\\LIB\\KICKS", "-vcb"}, 0, ""},
-        {{"C:\\LIB\\KICKS", "-cv", "KICK1.W01"}, 0, ""},
+        {false, {"C:\\LIB\\NEW", "-a", "A:HAT.W03"}, 20, "pkzip: C:\\LIB\\NEW.ZIP: " + inUse},
+        {false, {"C:\\LIB\\KICKS", "-vcb"}, 0, ""},
+        {false, {"C:\\LIB\\KICKS", "-cv", "KICK1.W01"}, 0, ""},
+        {true, {"C:\\LIB\\KICKS", "-e", "KICK1.W01"}, 0, ""},
     };
-    for (const Case& test : cases) {
-        Result result = pkzip(test.args, "Held\n");
+    for (const Call& test : cases) {
+        Result result = test.unzip ? pkunzip(test.args, a) : pkzip(test.args, "Held\n");
         EXPECT_EQ(result.status, test.status) << args(test.args) << ": " << result.err;
         EXPECT_EQ(result.err, test.err) << args(test.args);
     }
-    Result extracted = pkunzip({"C:\\LIB\\KICKS", "-e", "KICK1.W01"}, a);
-    EXPECT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(readAll(archive), before);
     EXPECT_FALSE(fs::exists(c / "LIB" / "NEW.ZIP"));
     ::close(held);
@@ -210,12 +199,7 @@ TEST_F(Archiver, TwoRunsChangingOneArchiveBothGetTheirChangeOrOneIsToldItIsInUse
 
 // Calls that are not what the programs take: each says which.
 TEST_F(Archiver, ACallThatIsNotOneTheProgramsTakeSaysWhatIsWrong) {
-    struct Case {
-        bool unzip;
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
+    const Call cases[] = {
         {false, {}, 16, "pkzip: no archive given (see --help)\n"},
         {false, {"KICKS"}, 16, "pkzip: no option given (see --help)\n"},
         {false, {"KICKS", "-q"}, 16, "pkzip: unknown option -q (see --help)\n"},
@@ -227,7 +211,7 @@ TEST_F(Archiver, ACallThatIsNotOneTheProgramsTakeSaysWhatIsWrong) {
         {true, {"KICKS", "-e"}, 10, "pkunzip: missing file name after -e (see --help)\n"},
         {true, {"KICKS", "-e", "A", "B"}, 10, "pkunzip: too many arguments after -e (see --help)\n"},
     };
-    for (const Case& test : cases) {
+    for (const Call& test : cases) {
         Result result = test.unzip ? pkunzip(test.args) : pkzip(test.args);
         EXPECT_EQ(result.status, test.status) << args(test.args);
         EXPECT_EQ(result.err, test.err) << args(test.args);

@@ -36,31 +36,12 @@ std::vector<Line> listedLines(const std::string& listing) {
     return lines;
 }
 
-// As Info-ZIP gives them ("unzip -v").
+// As Info-ZIP gives them.
 std::vector<Line> infoZipLines(const fs::path& archive) {
     std::vector<Line> lines;
-    std::FILE* pipe = ::popen(("unzip -v '" + archive.string() + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return lines;
-    char text[512];
-    while (std::fgets(text, sizeof text, pipe)) {
-        std::istringstream fields(text);
-        std::string length, method, packed, ratio, date, time, crc, name;
-        if (fields >> length >> method >> packed >> ratio >> date >> time >> crc >> name &&
-            length.find_first_not_of("0123456789") == std::string::npos && crc.size() == 8)
-            lines.emplace_back(std::stoull(length), std::stoull(packed), crc, name);
-    }
-    ::pclose(pipe);
+    for (const InfoZipEntry& entry : infoZipEntries(archive))
+        lines.emplace_back(entry.length, entry.packed, entry.crc, entry.name);
     return lines;
-}
-
-std::string output(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
 }
 
 const std::string kick = randomBytes(3000, 31) + std::string(3000, 'k');

@@ -18,17 +18,7 @@ struct Stored {
 // what the compressor made is its own affair, but the listing must say it.
 std::map<std::string, Stored> unzipView(const fs::path& archive) {
     std::map<std::string, Stored> entries;
-    std::FILE* pipe = ::popen(("unzip -v '" + archive.string() + "'").c_str(), "r");
-    if (!pipe) return entries;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::istringstream fields(line);
-        std::string length, method, packed, ratio, date, time, crc, name;
-        if (fields >> length >> method >> packed >> ratio >> date >> time >> crc >> name &&
-            length.find_first_not_of("0123456789") == std::string::npos && crc.size() == 8)
-            entries[name] = {std::stoull(packed), crc};
-    }
-    ::pclose(pipe);
+    for (const InfoZipEntry& entry : infoZipEntries(archive)) entries[entry.name] = {entry.packed, entry.crc};
     return entries;
 }
 

@@ -11,16 +11,6 @@ namespace {
 
 using namespace archiver_test;
 
-std::string output(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
-
 constexpr uint16_t kUtf8 = 0x800;
 
 RawEntry flagged(const std::string& name, const std::string& data) {

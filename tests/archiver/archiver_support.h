@@ -63,6 +63,35 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// What a shell command writes on its standard output.
+inline std::string output(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
+}
+
+// An entry as Info-ZIP lists it ("unzip -v").
+struct InfoZipEntry {
+    uint64_t length = 0, packed = 0;
+    std::string crc, name;
+};
+inline std::vector<InfoZipEntry> infoZipEntries(const fs::path& archive) {
+    std::vector<InfoZipEntry> entries;
+    std::istringstream lines(output("unzip -v '" + archive.string() + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string length, method, packed, ratio, date, time, crc, name;
+        if (fields >> length >> method >> packed >> ratio >> date >> time >> crc >> name &&
+            length.find_first_not_of("0123456789") == std::string::npos && crc.size() == 8)
+            entries.push_back({std::stoull(length), std::stoull(packed), crc, name});
+    }
+    return entries;
+}
+
 inline std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, 0);
