@@ -143,7 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     REQUIRE(after.comment == changed);
     sameEntries(after, directory.entries.size());
 
-    if (!directory.entries.empty()) {
+    // (Bytes that look like an end record after the one taken, in its
+    // comment or after it, may read as one once the bytes before them have
+    // moved: there the same directory is not looked for.)
+    const std::string following(reinterpret_cast<const char*>(data) + directory.endOffset + 4,
+                               size - directory.endOffset - 4);
+    if (!directory.entries.empty() && following.find("PK\5\6") == std::string::npos) {
         const std::size_t index = size % directory.entries.size();
         const archiver::DirectoryEntry& entry = directory.entries[index];
         const std::string comment =

@@ -177,6 +177,15 @@ int extractEntry(Run& run, const archiver::Entry& entry, const std::string& targ
         fail(kProgram, target + ": a directory of that name is in the way");
         return kCannotWrite;
     }
+    // A folder shows a name in UTF-8 under an alias: the program, asking
+    // whether the file is there, was told it is not, and no one agreed to
+    // its being replaced.
+    if (replacing && archiver::hostName(target) != target) {
+        std::string known;
+        if (!dos::entryName(archiver::hostName(target).c_str(), known)) known = "another name";
+        fail(kProgram, target + ": a file of that name is there as " + known + ", not replaced");
+        return kCannotWrite;
+    }
     // What a killed run left would take room on the drive.
     const std::string directoryHere = archiver::hostDirectory(hostTarget);
     if (!run.leftoversRemoved) {

@@ -56,8 +56,8 @@ void usage(std::FILE* out) {
         "Exit status: 0 done, 2/3 error in the archive, 12 nothing to add or delete,\n"
         "13 file not found, 14 disk full, 16 bad parameters, no comment on standard\n"
         "input or a comment past 65535 bytes, a new name that is no DOS name or (-n)\n"
-        "is taken, 18 cannot open a file, 20 archive in use. A failure changes\n"
-        "nothing.\n"
+        "is taken, 18 cannot open or write a file, 20 archive in use. A failure\n"
+        "changes nothing.\n"
         "A change waits for another run that changes the same archive, up to\n"
         "TOVANEL_LOCK_WAIT seconds (10 unless set), and is then refused as in use.\n",
         out);

@@ -141,9 +141,11 @@ uint64_t readEntry(const unsigned char* p, uint64_t left, DirectoryEntry& entry)
 }
 
 // The central directory that an end record at endOffset describes (its
-// comment left to the caller).
+// comment left to the caller). Data in front of the archive is looked for
+// only behind a record that ends the file: one with bytes after it that
+// reads only so would be a guess.
 DirectoryStatus parse(const platform::ReadFile& file, const Tail& tail, uint64_t fileSize, uint64_t endOffset,
-                      const unsigned char* end, Directory& directory) {
+                      const unsigned char* end, bool endsTheFile, Directory& directory) {
     const uint16_t disk = get16(end + 4), centralDisk = get16(end + 6);
     uint64_t entryCount = get16(end + 10);
     uint64_t size = get32(end + 12);
@@ -165,7 +167,7 @@ DirectoryStatus parse(const platform::ReadFile& file, const Tail& tail, uint64_t
         // front of the archive moves the record and not what it says.
         uint64_t at = stated;
         if (stated > locatorOffset || locatorOffset - stated < kEnd64Size || !signatureAt(file, tail, stated, "PK\6\6")) {
-            if (locatorOffset < kEnd64Size || !signatureAt(file, tail, locatorOffset - kEnd64Size, "PK\6\6") ||
+            if (!endsTheFile || locatorOffset < kEnd64Size || !signatureAt(file, tail, locatorOffset - kEnd64Size, "PK\6\6") ||
                 locatorOffset - kEnd64Size < stated)
                 return damaged(directory, "its ZIP64 end record is not where its locator says");
             at = locatorOffset - kEnd64Size;
@@ -189,7 +191,7 @@ DirectoryStatus parse(const platform::ReadFile& file, const Tail& tail, uint64_t
     // front of the archive, right before the end record, every offset it
     // states short by the same count of bytes.
     uint64_t shift = 0;
-    if (entryCount > 0 && !signatureAt(file, tail, offset, "PK\1\2") && limit - size > offset &&
+    if (endsTheFile && entryCount > 0 && !signatureAt(file, tail, offset, "PK\1\2") && limit - size > offset &&
         signatureAt(file, tail, limit - size, "PK\1\2"))
         shift = limit - size - offset;
     if (directory.zip64 && end64Shift != shift) return damaged(directory, "its central directory is damaged");
@@ -292,7 +294,7 @@ DirectoryStatus readDirectory(const platform::ReadFile& file, Directory& directo
                 const uint64_t reach = at + kEndSize + commentLength;
                 if (pass == 0 ? reach != tailSize : pass == 1 ? reach >= tailSize : reach <= tailSize) continue;
                 Directory tried;
-                DirectoryStatus result = parse(file, tail, fileSize, tail.offset + at, end, tried);
+                DirectoryStatus result = parse(file, tail, fileSize, tail.offset + at, end, reach == tailSize, tried);
                 if (pass == 2) {
                     if (result != DirectoryStatus::Ok) continue;
                     found.problem = "its comment runs past the end of the file: " +
