@@ -19,6 +19,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
+#include "setup/setup.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -161,6 +162,8 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
             if (watch.asked()) return cancelled = true;
             progress.update(file->name);
             ++progress.done;
+            // A setup's files begin as a wave does but are none.
+            if (setupKind(file->name) != SETUP_NONE) continue;
             char copy[16];
             std::vector<uint8_t> bytes;
             const bool named = located && scratch.path(file->name, copy, sizeof copy);

@@ -12,6 +12,7 @@
 #include "library/program_state.h"
 #include "platform/dos.h"
 #include "screen/input.h"
+#include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "wave/audio_file.h"
@@ -121,6 +122,12 @@ Written writeOnto(char drive, const char* target, bool replacing, const std::vec
 // file. true when written or skipped (the user kept the file that is there;
 // not a wave; too large for any disk); false when the export must stop.
 bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& run) {
+    // A setup's files begin as a wave does but are none: read as one they
+    // would make noise of their bytes.
+    if (setupKind(name) != SETUP_NONE) {
+        if (alone) messageBox(40, 6, 1, "A SETUP'S FILE, NOT A WAVE", MB_OK);
+        return true;
+    }
     char source[dos::PATH_SIZE];
     if (!qualifiedPath(archive, source, sizeof source)) {
         showPathTooLong();

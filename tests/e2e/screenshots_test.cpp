@@ -1,5 +1,5 @@
 // The windows on the demo library as the README shows them: the main window,
-// a menu open, the preview, the import dialog, the wave view, Find's hits,
+// a menu open, the preview, the import dialog, the wave view, the setup view, Find's hits,
 // Find Duplicates' sets, Move's destination tree, Change Disk and the
 // conversion dialog of an audio import. Each is checked for what it must
 // show; with TOVANEL_SCREENSHOTS naming a folder, each is also written there
@@ -72,6 +72,19 @@ TEST_F(Screenshots, MainWindowMenuPreviewAndImport) {
     EXPECT_EQ(run(), 0);
 }
 
+// The demo's drum kit setup: Enter on its .S01.
+TEST_F(Screenshots, SetupView) {
+    selectFile("DRUMKIT", 4);
+    script().key(ENTER).wait(50);
+    shot("setup-view", {"Preview Setup", "Setup : KIT", ".S01 : version 1", ".V01 : version 1", ".U01 : version 1",
+                        "Nothing: all 3 waves are in the group under their numbers", " 1   TOM      ok",
+                        " 2   COWBELL  ok", " 3   SHAKER   ok", " 1 KIT        3 timbres",
+                        "1   W01 TOM        C1..B1   G1", "3   W03 SHAKER     C3..C4   F#3"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("Preview Setup")); });
+    EXPECT_EQ(run(), 0);
+}
+
 // The looped wave of the demo, its loop whole periods of a sawtooth: the
 // view finds nothing the sampler would mind.
 TEST_F(Screenshots, WaveViewOfTheLoopedWave) {
@@ -97,7 +110,7 @@ TEST_F(Screenshots, FindsHitsAndDuplicateSets) {
 
     // The demo's old kit holds a copy of a kick and of a hi-hat.
     script().key(platform::ctrlKeyCode('F')).wait(50);
-    shot("duplicates", {"26 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
+    shot("duplicates", {"29 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
                         "DRUMS\\OLDKIT", "BOOM.W01     copy", "HHCLOSE.W01  first", "TSS.W02      copy"});
     script().key(ESC).wait(50);
     check([] { EXPECT_FALSE(support::screenContains("sets,")); });

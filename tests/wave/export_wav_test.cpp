@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include "audio_fixtures.h"
+#include "support/setup_bytes.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_session.h"
 #include "wave/tx16w.h"
@@ -14,6 +15,12 @@ namespace {
 using namespace transfertest;
 using audiotest::smplLoops;
 using audiotest::soxSamples;
+
+// A setup's table, built from its layout: its header is a wave's.
+std::string setupTable() {
+    const std::vector<uint8_t> bytes = setupbytes::s01(1, {{0, "STRINGS"}});
+    return std::string(bytes.begin(), bytes.end());
+}
 
 std::string waveBytes(uint8_t code, bool looped, uint32_t attack, std::size_t count, int seed) {
     Tx16wWave wave;
@@ -127,7 +134,7 @@ TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
     makeGroup("PADS", {{"STRINGS.W01", waveBytes(1, true, 100, 400, 1)},
                        {"HIT.W02", waveBytes(1, false, 0, 300, 2)},
                        {"CHOIR.W03", waveBytes(1, false, 0, 500, 3)},
-                       {"SETUP.S01", "setup"}});
+                       {"SETUP.S01", setupTable()}});
     logLibrary();
 
     // The current file alone, no question.
@@ -136,9 +143,10 @@ TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
 
-    // A file that is no wave, asked for by itself, says so.
+    // A setup's file begins as a wave does but is none: asked for by
+    // itself, it says so and writes nothing.
     select("PADS", "SETUP.S01");
-    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("UNKNOWN FILE TYPE").key(RAW_ENTER); }));
+    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("A SETUP'S FILE, NOT A WAVE").key(RAW_ENTER); }));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
 
