@@ -35,7 +35,7 @@ enum Status {
 
 void usage(std::FILE* out) {
     std::fputs(
-        "Usage: pkzip ARCHIVE OPTION [FILE]\n"
+        "Usage: pkzip ARCHIVE OPTION [FILE [NEW]]\n"
         "ARCHIVE is a DOS path; \".ZIP\" is added when it has no extension.\n"
         "  -vcb        list the archive with its comments\n"
         "  -z          set the first line of the archive comment to the first line of\n"
