@@ -58,6 +58,7 @@ TEST_F(Archiver, EveryCallOnAFolderItMayNotWriteGivesItsStatusAndWhy) {
         {false, {"C:\\LIB\\RO\\KICKS", "-c", "KICK.W01"}, 18, kicks + denied},
         {false, {"C:\\LIB\\RO\\KICKS", "-a", "A:HAT.W03"}, 18, kicks + libzip},
         {false, {"C:\\LIB\\RO\\KICKS", "-d", "KICK.W01"}, 18, kicks + libzip},
+        {false, {"C:\\LIB\\RO\\KICKS", "-n", "KICK.W01", "BOOM.W01"}, 18, kicks + libzip},
         {false, {"C:\\LIB\\RO\\ONE", "-d", "KICK.W01"}, 18, "pkzip: C:\\LIB\\RO\\ONE.ZIP: cannot write the archive (" + denied},
         {false, {"C:\\LIB\\RO\\NEW", "-z"}, 18, "pkzip: C:\\LIB\\RO\\NEW.ZIP: cannot write the archive (" + denied},
         {false, {"C:\\LIB\\RO\\NEW", "-a", "A:HAT.W03"}, 18, "pkzip: C:\\LIB\\RO\\NEW.ZIP: cannot write the archive (" + libzip},
@@ -176,6 +177,7 @@ TEST_F(Archiver, TwoRunsChangingOneArchiveBothGetTheirChangeOrOneIsToldItIsInUse
         {false, {"C:\\LIB\\KICKS", "-c", "KICK1.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
         {false, {"C:\\LIB\\KICKS", "-a", "A:HAT.W03"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
         {false, {"C:\\LIB\\KICKS", "-d", "KICK1.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
+        {false, {"C:\\LIB\\KICKS", "-n", "KICK1.W01", "BOOM.W01"}, 20, "pkzip: C:\\LIB\\KICKS.ZIP: " + inUse},
         // One not there yet: its folder is what is held.
         {false, {"C:\\LIB\\NEW", "-a", "A:HAT.W03"}, 20, "pkzip: C:\\LIB\\NEW.ZIP: " + inUse},
         {false, {"C:\\LIB\\KICKS", "-vcb"}, 0, ""},
