@@ -1,9 +1,12 @@
-// The name rules: 8.3 names, DOS wildcards and generated aliases.
+// The name rules: 8.3 names, DOS wildcards and generated aliases; the
+// code page the names are in.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -75,6 +78,29 @@ TEST(DosNames, AliasNumbersGrowIntoTheBase) {
     EXPECT_EQ(aliases[9], "SAMPL~10.WAV");
     EXPECT_EQ(aliases[11], "SAMPL~12.WAV");
     for (const std::string& alias : aliases) EXPECT_TRUE(dos::isShortName(alias.c_str())) << alias;
+}
+
+// Every character of code page 437 from the blank up (the table's upper
+// half above all) is a letter of its own in Unicode, and comes back as the
+// byte it was; text goes to UTF-8 and back byte for byte, all 256 bytes.
+TEST(CodePage437, EveryByteIsADistinctLetterAndBack) {
+    std::set<char32_t> letters;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        if (byte == 0x7F) continue;  // DEL: a control, kept as it is
+        const char32_t letter = platform::unicodeOf437(uint8_t(byte));
+        EXPECT_TRUE(letters.insert(letter).second) << std::hex << byte << " shares its letter";
+        EXPECT_EQ(platform::codePage437(letter), byte) << std::hex << byte;
+        if (byte >= 0x80) {
+            EXPECT_GE(letter, char32_t(0xA0)) << std::hex << byte << " is no letter of the upper half";
+        }
+    }
+    std::string all;
+    for (int byte = 1; byte <= 0xFF; ++byte) all += char(byte);
+    const std::string utf8 = platform::utf8From437(all);
+    std::string back;
+    ASSERT_TRUE(platform::codePage437From(utf8, back));
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(platform::utf8From437("CAF\x90"), "CAF\xC3\x89");  // É, as DOS wrote it
 }
 
 }  // namespace
