@@ -1,9 +1,11 @@
 // Drives that are floppy disk images: the DOS services and the archivers run
 // as children on real image files, checked with mkfs.fat, fsck.fat -n and
 // mtools. Names with blanks and long-name entries are patched in by hand.
+// At the end, a floppy image mounted as a FAT file system, a folder drive.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -772,6 +774,116 @@ TEST_F(DosImage, DiskSetsGoInIndexOrder) {
     const Bytes standard = readBytes(mkfs("STANDARD.IMG", 720)), ours = readBytes(zero);
     for (std::size_t field : {11u, 13u, 14u, 16u, 17u, 19u, 21u, 22u, 24u, 26u})
         EXPECT_EQ(ours[field], standard[field]) << "boot sector byte " << field;
+}
+
+// A floppy as a user mounts it: a FAT file system (the kernel's vfat where
+// it may be mounted, else the image through fusefat, a mount in user space)
+// as a folder drive, with its capacity. Skipped, with the reason, where no
+// FAT file system can be mounted.
+class FatMount : public DosImage {
+protected:
+    void SetUp() override {
+        DosImage::SetUp();
+        image = base / "floppy.img";
+        floppy = base / "floppy";
+        fs::create_directories(floppy);
+        ASSERT_TRUE(support::run("mkfs.fat -C -n FLOPPY " + quoted(image.string()) + " 1440 >/dev/null"));
+        std::string out, why;
+        if (::geteuid() == 0 &&
+            support::run("mount -t vfat -o loop " + quoted(image.string()) + " " + quoted(floppy.string()), &out)) {
+            unmount = "umount " + quoted(floppy.string());
+        } else {
+            why = "vfat: " + (::geteuid() == 0 ? out : std::string("mounting needs root")) + "; ";
+            out.clear();
+            if (::access("/dev/fuse", R_OK | W_OK) != 0)
+                why += "fusefat: no /dev/fuse";
+            else if (!support::run("command -v fusefat >/dev/null"))
+                why += "fusefat: not installed (Debian's package fusefat)";
+            else if (support::run("fusefat -o rw+ " + quoted(image.string()) + " " + quoted(floppy.string()), &out))
+                unmount = "fusermount -u " + quoted(floppy.string());
+            else
+                why += "fusefat: " + out;
+        }
+        if (unmount.empty()) GTEST_SKIP() << "no FAT file system can be mounted here (" << why << ")";
+        map("A=" + floppy.string() + ":1440K");
+    }
+    void TearDown() override {
+        if (!unmount.empty()) {
+            EXPECT_EQ(::chdir("/"), 0);
+            EXPECT_TRUE(unmounted());
+        }
+        DosImage::TearDown();
+    }
+    bool unmounted() {
+        if (unmount.empty()) return true;
+        const bool done = support::run(unmount);
+        if (done) unmount.clear();
+        return done;
+    }
+
+    fs::path image, floppy;
+    std::string unmount;
+};
+
+// pkunzip killed at random moments of an extraction onto the mounted
+// floppy leaves the file there whole or not at all, the file it replaces
+// whole until then; the next run clears what a killed one left, and
+// fsck.fat finds the file system clean.
+TEST_F(FatMount, AKilledExtractionLeavesTheFileWholeOrNotAtAll) {
+    const Bytes fresh = randomBytes(400000, 1), old = randomBytes(100000, 2);
+    makeZip("W.ZIP", {{"BIG.W01", fresh}});
+    // pkunzip, the child's child, comes back to us when its parent is
+    // killed, so that we can wait for it to be gone too.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::mt19937 generator(3);
+    int whole = 0, none = 0;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        // Every other round replaces a file of that name already there.
+        fs::remove(floppy / "BIG.W01");
+        const bool replacing = round % 2 == 1;
+        if (replacing) writeBytes(floppy / "BIG.W01", old);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            _exit(pkunzip('A', "C:\\W.ZIP", "BIG.W01"));
+        }
+        ::setpgid(child, child);
+        std::this_thread::sleep_for(std::chrono::microseconds(generator() % 60000));
+        ::kill(-child, SIGKILL);
+        while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+        }
+        if (fs::exists(floppy / "BIG.W01")) {
+            const Bytes now = readBytes(floppy / "BIG.W01");
+            if (now == fresh) {
+                ++whole;
+            } else {
+                EXPECT_TRUE(replacing && now == old) << "a part-written BIG.W01 of " << now.size() << " bytes";
+            }
+        } else {
+            EXPECT_FALSE(replacing) << "the file it was to replace is gone";
+            ++none;
+        }
+    }
+    std::printf("[ killed  ] %d runs had put the new file in place, %d none (the rest left the old one)\n", whole,
+                none);
+    // The next run takes the file out whole and clears what the killed
+    // ones left (fusefat lists the label among the files).
+    EXPECT_EQ(pkunzip('A', "C:\\W.ZIP", "BIG.W01"), 0);
+    EXPECT_EQ(readBytes(floppy / "BIG.W01"), fresh);
+    for (const auto& e : fs::directory_iterator(floppy))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path().filename() << " left by a killed run";
+    // The export's own rename on this file system: never over a file.
+    writeBytes(floppy / "OTHER.W01", old);
+    EXPECT_FALSE(dos::renameFile("A:\\BIG.W01", "A:\\OTHER.W01"));
+    EXPECT_TRUE(dos::renameFile("A:\\BIG.W01", "A:\\BIG.W02"));
+    EXPECT_EQ(readBytes(floppy / "OTHER.W01"), old);
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_TRUE(unmounted());
+    EXPECT_TRUE(fsckClean(image));
+    Bytes back;
+    ASSERT_TRUE(mcopyOut(image, "BIG.W02", back));
+    EXPECT_EQ(back, fresh);
 }
 
 }  // namespace
