@@ -294,8 +294,4 @@ void reportStartProblems(uint8_t configuration, bool libraryEntered) {
     if (text[0]) titledMessageBox("VOKA", text, ICON_EXCLAMATION, MB_OK);
 }
 
-void notAvailableCommand(Window*, uint16_t) {
-    titledMessageBox("VOKA", "This function not yet available", ICON_NONE, MB_OK);
-}
-
 void exitCommand(Window*, uint16_t) { exitRequested = 1; }

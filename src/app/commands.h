@@ -15,8 +15,6 @@ void tagAllCommand(Window* window, uint16_t code);
 void editCommentCommand(Window* window, uint16_t code);
 void logLibraryCommand(Window* window, uint16_t code);
 void dosShellCommand(Window* window, uint16_t code);
-// "Print Library", "Move Group/File", "Move Tagged Groups/Files".
-void notAvailableCommand(Window* window, uint16_t code);
 void exitCommand(Window* window, uint16_t code);
 
 // At start, after the first catalogue run: one message for whatever keeps
