@@ -23,7 +23,8 @@ double runAll(int count, const char* program, bool listing) {
         int out = dos::openHandle("C:\\STDOUT.FIL", dos::OPEN_READWRITE | dos::OPEN_CREATE);
         int saved = dos::duplicateHandle(dos::HANDLE_STDOUT);
         dos::forceDuplicate(out, dos::HANDLE_STDOUT);
-        std::string name = "G" + std::to_string(i);
+        std::string name = "G";
+        name += std::to_string(i);
         const char* args[] = {name.c_str(), "-vcb", nullptr};
         int status = dos::runProgram(program, listing ? args : nullptr);
         dos::forceDuplicate(saved, dos::HANDLE_STDOUT);
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
     std::string data(20000, 0);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 5);
     for (int g = 0; g < archives; ++g) {
-        zip_t* archive = zip_open((base / ("G" + std::to_string(g) + ".ZIP")).c_str(), ZIP_CREATE, nullptr);
+        std::string name = "G";
+        name += std::to_string(g);
+        name += ".ZIP";
+        zip_t* archive = zip_open((base / name).c_str(), ZIP_CREATE, nullptr);
         zip_set_archive_comment(archive, "A group of kicks", 16);
         for (int f = 0; f < files; ++f) {
             char name[32];

@@ -43,7 +43,7 @@ bool shell(const std::string& command) { return std::system(command.c_str()) == 
 
 // The wave names of a group: S01.W01 ... S14.W14, or S01.W01 ... S14.W01.
 std::string waveName(int i, bool renumbered) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "S%02d.W%02d", i + 1, renumbered ? 1 : i + 1);
     return name;
 }

@@ -1,5 +1,6 @@
 #include "library/archiver_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +48,12 @@ long runCount = 0;
 // write its output: one message, not one per group of a catalogue run.
 bool toldUnwritable = false;
 
-void setMessage(const char* text) { std::snprintf(message, sizeof message, "%s", text); }
+// A longer text is cut to what the message holds.
+void setMessage(const char* text) {
+    const std::size_t length = std::min(std::strlen(text), sizeof message - 1);
+    std::memcpy(message, text, length);
+    message[length] = '\0';
+}
 
 // Makes handle the standard handle target for the run, opening file in the
 // start directory. The kept duplicate goes to saved; false (nothing changed)

@@ -312,7 +312,11 @@ std::string encodeDrives() {
         text += char('A' + i);
         text += '=';
         text += isImageDrive(i) ? imagePath(i) : drive(i).root;
-        if (drive(i).capacity) text += ":" + std::to_string(drive(i).capacity / 1024) + "K";
+        if (drive(i).capacity) {
+            text += ':';
+            text += std::to_string(drive(i).capacity / 1024);
+            text += 'K';
+        }
     }
     return text;
 }

@@ -66,7 +66,7 @@ std::string aliasStem(const std::string& name, std::string& extension) {
     extension.clear();
     for (char c : ext)
         if (nameChar(c) && extension.size() < 3) extension += upper(c);
-    if (stem.empty()) stem = "_";
+    if (stem.empty()) stem.push_back('_');
     return stem;
 }
 
@@ -134,7 +134,8 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names, bool 
         std::string stem = aliasStem(names[index], extension);
         unsigned& next = nextNumber[stem + "." + extension];
         for (unsigned number = std::max(next, 1u);; ++number) {
-            std::string tail = "~" + std::to_string(number);
+            std::string tail(1, '~');
+            tail += std::to_string(number);
             std::string alias = stem.substr(0, std::min<std::size_t>(stem.size(), 8 - tail.size())) + tail;
             if (!extension.empty()) alias += "." + extension;
             if (taken.insert(alias).second) {

@@ -95,7 +95,11 @@ TEST_F(MoveTool, AFileGoesWithItsCommentAndLeavesItsGroup) {
 // along whole, not as far as the list shows it.
 TEST_F(MoveTool, ACommentLongerThanTheListShowsGoesWhole) {
     std::string comment = "Long:";
-    while (comment.size() < 300) comment += " " + std::to_string(comment.size());
+    while (comment.size() < 300) {
+        const std::string number = std::to_string(comment.size());
+        comment += ' ';
+        comment += number;
+    }
     shell("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); i=zipfile.ZipInfo('LONG.W01'); "
           "i.comment=sys.argv[2].encode(); z.writestr(i,'x'*1500); z.close()\" '" + path("LIB/LONGS.ZIP") + "' '" +
           comment + "'");

@@ -435,7 +435,7 @@ protected:
             std::vector<std::pair<std::string, int>> files;
             std::vector<std::string> comments;
             for (int f = 0; f <= g % 7; ++f) {
-                files.push_back({"S" + std::to_string(g) + "_" + std::to_string(f) + ".W0" + std::to_string(1 + f % 9),
+                files.push_back({std::string("S") + std::to_string(g) + "_" + std::to_string(f) + ".W0" + std::to_string(1 + f % 9),
                                  700 * (f + 1) + 37 * g});
                 comments.push_back(f % 2 ? "" : "File " + std::to_string(f) + " of " + std::to_string(g));
             }

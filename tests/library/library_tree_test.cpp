@@ -358,11 +358,18 @@ TEST_F(LibraryTreeTest, EveryGroupIsVisitedOnItsLine) {
 
 TEST_F(LibraryTreeTest, TablesHoldMoreThan254Lines) {
     for (int i = 0; i < 400; ++i) {
-        lib->appendNode(nullptr, new DirectoryNode(("D" + std::to_string(i)).c_str(), nullptr));
+        std::string name = "D";
+        name += std::to_string(i);
+        lib->appendNode(nullptr, new DirectoryNode(name.c_str(), nullptr));
     }
     GroupNode* group = new GroupNode("BIG", nullptr, 100);
     lib->appendNode(nullptr, group);
-    for (int i = 0; i < 300; ++i) addFile(group, ("F" + std::to_string(i) + ".W01").c_str(), 1);
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "F";
+        name += std::to_string(i);
+        name += ".W01";
+        addFile(group, name.c_str(), 1);
+    }
     lib->buildDirectoryList();
     ASSERT_EQ(lib->directoryLineCount, 402);
     EXPECT_EQ(directoryLine(401), " D399");

@@ -135,7 +135,8 @@ protected:
         std::string list;
         for (const auto& [entry, data] : entries) {
             writeBytes(folder / entry, data);
-            list += " " + quoted(entry);
+            list += ' ';
+            list += quoted(entry);
         }
         fs::path zip = c / name;
         EXPECT_TRUE(support::run("cd " + quoted(folder.string()) + " && zip -q -X " + quoted(zip.string()) + list));
@@ -369,7 +370,7 @@ TEST_F(DosImage, FullDiskIsFullAndUnchanged) {
         fat12::Image disk;
         ASSERT_EQ(disk.load(readBytes(entries)), fat12::Problem::None);
         for (int i = 0; i < 110; ++i) {
-            const std::string name = "F" + std::to_string(i) + ".TXT";
+            const std::string name = std::string("F") + std::to_string(i) + ".TXT";
             ASSERT_EQ(disk.writeFile(0, name.c_str(), nullptr, 0, 0, 0x21), fat12::Result::Ok);
         }
         writeBytes(entries, disk.bytes());

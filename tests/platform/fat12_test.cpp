@@ -485,7 +485,7 @@ TEST_F(Fat12, FullDiskChangesNothing) {
             ASSERT_EQ(image.writeFile(0, "FILLER", filler.data(), filler.size(), 0, 0x21), Result::Ok);
         }
         for (int i = 0; i < c.files; ++i)
-            ASSERT_EQ(image.writeFile(0, ("N" + std::to_string(i)).c_str(), nullptr, 0, 0, 0x21), Result::Ok);
+            ASSERT_EQ(image.writeFile(0, (std::string("N") + std::to_string(i)).c_str(), nullptr, 0, 0, 0x21), Result::Ok);
         if (c.files == 111) {
             EXPECT_EQ(image.makeDirectory(0, "DIR", 0, 0x21), Result::DiskFull);
             EXPECT_EQ(image.rename(0, "N0", 0, "N0.TXT"), Result::Ok);  // a rename needs no slot

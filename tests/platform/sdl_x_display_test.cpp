@@ -60,7 +60,7 @@ public:
         char number[16] = {};
         if (poll(&p, 1, 10000) == 1) {
             const ssize_t n = read(fds[0], number, sizeof number - 1);
-            if (n > 0) display_ = ":" + std::string(number, std::size_t(n - (number[n - 1] == '\n' ? 1 : 0)));
+            if (n > 0) display_.assign(1, ':').append(number, std::size_t(n - (number[n - 1] == '\n' ? 1 : 0)));
         }
         close(fds[0]);
     }

@@ -2,6 +2,7 @@
 // Builds TX16W files in memory and loads them the way the preview does: the
 // first 16 bytes, the magic check, the next 16, then loadWave.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -18,7 +19,7 @@ struct WaveHeader {
 };
 
 inline std::vector<uint8_t> waveFile(const WaveHeader& h, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes(32, 0);
+    std::vector<uint8_t> bytes(32 + data.size(), 0);
     const char magic[] = "LM8953";
     for (int i = 0; i < 6; ++i) bytes[i] = uint8_t(magic[i]);
     bytes[22] = h.format;
@@ -29,7 +30,7 @@ inline std::vector<uint8_t> waveFile(const WaveHeader& h, const std::vector<uint
     bytes[27] = uint8_t(h.loopLength);
     bytes[28] = uint8_t(h.loopLength >> 8);
     bytes[29] = h.loopHigh;
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), bytes.begin() + 32);
     return bytes;
 }
 

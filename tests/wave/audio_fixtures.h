@@ -35,7 +35,12 @@ inline void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) 
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+inline std::string quoted(const fs::path& path) {
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
+}
 
 // SoX's decoding of a file as signed 16-bit samples (mono).
 inline bool soxSamples(const fs::path& file, std::vector<int16_t>& samples) {

@@ -49,7 +49,7 @@ TEST_F(Convert, AudioFilesAreKnownByTheirContentsAndOthersAreNot) {
     for (const char* format : formats) {
         SCOPED_TRACE(format);
         const fs::path path = dir / "SAMPLE.W01";
-        ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 -t " + std::string(format) + " " + quoted(path) +
+        ASSERT_TRUE(run(std::string("sox -n -r 44100 -c 2 -b 16 -t ") + format + " " + quoted(path) +
                         " synth 0.2 sine 440 vol 0.5"));
         Tx16wWave wave;
         uint32_t length = 0;

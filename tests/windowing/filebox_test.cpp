@@ -69,7 +69,12 @@ TEST_F(FileListTest, SecondCallReplacesTheFirstList) {
 }
 
 TEST_F(FileListTest, StopsAt255Names) {
-    for (int i = 0; i < 300; ++i) touch("F" + std::to_string(i) + ".W01");
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "F";
+        name += std::to_string(i);
+        name += ".W01";
+        touch(name);
+    }
     listFiles("A:*.*", table, &count);
     EXPECT_EQ(count, 255);
     std::set<std::string> names;
