@@ -2,6 +2,7 @@
 // 8.3 names into the directory it runs in, never more than an entry
 // declares, and says why it will not extract the rest.
 #include "archiver_support.h"
+#include "support/reachable_program.h"
 
 #include <map>
 #include <set>
@@ -163,7 +164,10 @@ TEST_F(Archiver, AnExtractedFileGetsTheUsualModeOrSaysWhyItCannotBeMade) {
         }
     }
 
-    // Permissions hold for the child even when the tests run as root.
+    // Permissions hold for the child even when the tests run as root; nobody
+    // may not reach a build tree under a folder only root enters.
+    support::ReachableProgram pkunzip(PKUNZIP_PATH);
+    if (pkunzip.path().empty()) GTEST_SKIP() << pkunzip.reason();
     fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(a, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
@@ -171,7 +175,7 @@ TEST_F(Archiver, AnExtractedFileGetsTheUsualModeOrSaysWhyItCannotBeMade) {
     fs::permissions(scratch, fs::perms::all);
     Limits nobody;
     nobody.unprivileged = true;
-    Result result = Child(PKUNZIP_PATH, {"C:\\LIB\\KICKS", "-e", "KICK.W01"}, a, drives, "", scratch, nobody).wait();
+    Result result = Child(pkunzip.path(), {"C:\\LIB\\KICKS", "-e", "KICK.W01"}, a, drives, "", scratch, nobody).wait();
     fs::permissions(a, fs::perms::owner_all);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "pkunzip: KICK.W01: cannot create (Permission denied)\n");

@@ -19,6 +19,7 @@
 #include "screen/video.h"
 #include "support/child_process.h"
 #include "support/pixels.h"
+#include "support/reachable_program.h"
 #include "support/screen_reader.h"
 #include "support/session.h"
 
@@ -444,6 +445,59 @@ TEST(Session, ArtifactsGoToTheConfiguredFolder) {
     }
     unsetenv("TOVANEL_TEST_ARTIFACTS");
     std::filesystem::remove_all(dir);
+}
+
+// The status of the program at path run as nobody (root gives itself up in
+// the child first); -1 when we are not root and cannot tell.
+int statusAsNobody(const std::string& path) {
+    if (::geteuid() != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ReachableProgram, AProgramInAFolderOnlyItsOwnerEntersIsCopiedWhereAllReachIt) {
+    char pattern[] = "/tmp/reachable_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);  // 0700, as mktemp -d makes it
+    const std::filesystem::path closed = pattern;
+    const std::filesystem::path program = closed / "bin" / "true";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file("/bin/true", program);
+    EXPECT_FALSE(reachableByAll(program));
+    if (::geteuid() == 0) {
+        EXPECT_EQ(statusAsNobody(program), 127);
+    }
+    std::string copy;
+    {
+        ReachableProgram reachable(program);
+        ASSERT_FALSE(reachable.path().empty()) << reachable.reason();
+        copy = reachable.path();
+        EXPECT_TRUE(reachable.copied());
+        EXPECT_NE(copy, program.string());
+        EXPECT_EQ(std::filesystem::path(copy).filename(), "true");
+        EXPECT_TRUE(reachableByAll(copy));
+        if (::geteuid() == 0) {
+            EXPECT_EQ(statusAsNobody(copy), 0);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(copy).parent_path()));
+
+    // Open to all on the whole way: the program itself.
+    std::filesystem::permissions(closed, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(program.parent_path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    if (reachableByAll("/tmp")) {
+        ReachableProgram reachable(program);
+        EXPECT_EQ(reachable.path(), program.string());
+        EXPECT_FALSE(reachable.copied());
+    }
+    std::filesystem::remove_all(closed);
 }
 
 }  // namespace
