@@ -4,13 +4,14 @@
 // small allocations of a message box still can. The archiver it starts gets
 // a fresh address space under the same limit, so it is not short of room.
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "preview/preview.h"
 #include "preview/wave.h"
@@ -51,12 +52,10 @@ TEST_F(PreviewSession, NoMemoryForTheSamplesIsReportedAndNothingIsLeft) {
         // of it in this process but for what a message box needs.
         constexpr unsigned long long room = 256ull << 20;
         constexpr unsigned long long headroom = 200 * 1024;
-        // Free room the heap already holds would serve the buffer without
-        // asking for more.
-        if (mallinfo2().fordblks >= 260000) {
-            std::printf("heap has room\n");
-            return;
-        }
+        // No more of these fit under the limit (see below).
+        constexpr std::size_t bufferAtLeast = 250000;
+        std::vector<void*> taken;
+        taken.reserve(room / bufferAtLeast + 1);
         unsigned long long inUse = addressSpaceInUse();
         struct rlimit space = {inUse + room, inUse + room};
         if (inUse == 0 || setrlimit(RLIMIT_AS, &space) != 0 ||
@@ -65,6 +64,12 @@ TEST_F(PreviewSession, NoMemoryForTheSamplesIsReportedAndNothingIsLeft) {
             std::printf("no limit\n");
             return;
         }
+        // Room the heap already holds (the C library's heap keeps what was
+        // freed before) would serve the buffer without asking for more: every
+        // piece of it that could is taken here, until nothing of the size is
+        // left. A sanitizer's heap has none; it maps each such block afresh.
+        for (void* block; taken.size() < taken.capacity() && (block = std::malloc(bufferAtLeast));)
+            taken.push_back(block);
         previewCommand(main, 0);
         std::printf("script done:%d left:%zu drives:%zu current:%d arrow:%d buffer:%d\n",
                     script().scriptDone() ? 1 : 0, scratchLeftovers().size(), otherDrives().size(),
