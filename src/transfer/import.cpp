@@ -408,8 +408,13 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
     }
     std::vector<std::string> names;
     for (LibraryNode* file = group->child; file; file = file->next) names.emplace_back(file->name);
+    // The wave is named after the file's own name: on a folder drive a
+    // long one ("Warm Pad 44k.wav") is listed under its DOS alias.
+    std::string hostPath;
+    const bool onHost = !dos::onImage(source) && dos::resolve(source, hostPath);
+    const std::string ownName = onHost ? hostPath.substr(hostPath.find_last_of('/') + 1) : std::string(name);
     char waveName[WAVE_NAME_SIZE];
-    if (!waveNameFor(name, names, waveName)) {
+    if (!waveNameFor(ownName.c_str(), names, waveName)) {
         showFileMessage(name, "NO FREE WAVE NUMBER IN THE GROUP");
         return true;
     }

@@ -33,6 +33,20 @@ std::string waveBaseName(const char* name) {
     return base.empty() ? "WAVE" : base;
 }
 
+std::string samplerBaseName(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    const char* end = dot ? dot : name + std::strlen(name);
+    std::string base;
+    for (const char* c = name; c < end && base.size() < 8; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u >= 0x80 || !(std::isalnum(u) || u == ' ')) continue;
+        if (u == ' ' && base.empty()) continue;
+        base.push_back(char(std::toupper(u)));
+    }
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    return base.empty() ? "WAVE" : base;
+}
+
 bool waveNameFor(const char* audioName, const std::vector<std::string>& groupNames, char* out) {
     bool used[WAVE_NUMBER_COUNT + 1] = {};
     for (const std::string& name : groupNames) {
@@ -41,7 +55,7 @@ bool waveNameFor(const char* audioName, const std::vector<std::string>& groupNam
     }
     for (int number = 1; number <= WAVE_NUMBER_COUNT; ++number) {
         if (used[number]) continue;
-        std::snprintf(out, WAVE_NAME_SIZE, "%s.W%02d", waveBaseName(audioName).c_str(), number);
+        std::snprintf(out, WAVE_NAME_SIZE, "%s.W%02d", samplerBaseName(audioName).c_str(), number);
         return true;
     }
     return false;

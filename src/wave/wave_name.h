@@ -13,10 +13,18 @@ inline constexpr int WAVE_NUMBER_COUNT = 64;
 // "WAVE" when nothing is left.
 std::string waveBaseName(const char* name);
 
-// The wave name for an audio file joining a group: its base name, the
-// extension W and the lowest number from 01 to 64 that no file of the group
-// uses (whatever its base name, as the sampler's slots are numbered). false
-// when all 64 are taken.
+// The base name the sampler would give a wave made from a file: the first
+// eight letters, digits or blanks of the name before its extension (its last
+// '.'), upper case, every other character left out, no blank at either end
+// (the directory entry's padding would swallow it); "WAVE" when nothing is
+// left. "Warm Pad 44k.wav" gives "WARM PAD", "choir.flac" "CHOIR".
+std::string samplerBaseName(const char* name);
+
+// The wave name for an audio file joining a group: the sampler's base name
+// for the file's own name (not a DOS alias of it), the extension W and the
+// lowest number from 01 to 64 that no file of the group uses (whatever its
+// base name, as the sampler's slots are numbered). false when all 64 are
+// taken.
 bool waveNameFor(const char* audioName, const std::vector<std::string>& groupNames, char* out);
 
 // "NAME.WAV" for a wave file's name (out holds WAVE_NAME_SIZE bytes).

@@ -389,7 +389,7 @@ TEST(WavWriter, AWaveThatPlaysOnceHasNoLoop) {
     EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 50000);
 }
 
-TEST(WaveNameFor, TakesTheLowestNumberNoWaveOfTheGroupUsesInEitherCase) {
+TEST(WaveNameFor, IsTheSamplersNameForTheFileWithTheLowestNumberNoWaveOfTheGroupUses) {
     const struct {
         const char* audio;
         std::vector<std::string> group;
@@ -398,9 +398,21 @@ TEST(WaveNameFor, TakesTheLowestNumberNoWaveOfTheGroupUsesInEitherCase) {
         {"loop.wav", {}, "LOOP.W01"},
         // A wave named in lower case (made elsewhere) holds its number.
         {"LOOP.WAV", {"kick.w01", "Snare.W02"}, "LOOP.W03"},
-        // Names that are no sampler slot hold none.
-        {"PAD.AIF", {"A.W00", "B.W65", "C.W1", "D.WAV", "E.W01.BAK"}, "PAD.W01"},
-        {"my pad!.wav", {"X.W01"}, "MY_PAD!.W02"},
+        // Names that are no sampler slot hold none: one digit and a letter
+        // after the W is no number either.
+        {"PAD.AIF", {"A.W00", "B.W65", "C.W1", "D.WAV", "E.W01.BAK", "F.W0A", "G.WA1"}, "PAD.W01"},
+        // Named as the sampler names a wave: the first eight letters, digits
+        // or blanks, upper case, the rest left out; never a DOS alias's tilde.
+        {"my pad!.wav", {"X.W01"}, "MY PAD.W02"},
+        {"Warm Pad 44k.wav", {}, "WARM PAD.W01"},
+        {"choir.flac", {}, "CHOIR.W01"},
+        {"WARMPA~1.WAV", {}, "WARMPA1.W01"},
+        {"  x y  .wav", {}, "X Y.W01"},
+        {"Pad      x.wav", {}, "PAD.W01"},
+        {"my.pad.wav", {}, "MYPAD.W01"},
+        {"\xC3\xA9t\xC3\xA9 1.aiff", {}, "T 1.W01"},
+        {"Strings", {}, "STRINGS.W01"},
+        {"--.wav", {}, "WAVE.W01"},
         {"", {}, "WAVE.W01"},
     };
     for (const auto& c : cases) {

@@ -185,6 +185,51 @@ TEST_F(ImportAudio, CancelInTheDialogImportsNothingAndWavesAloneAskNothing) {
     EXPECT_EQ(archive(), (Names{"NOTES.TXT", "OLD.W01"}));
 }
 
+// Named as the sampler names a wave, from the file's own name (the floppy
+// lists long names under DOS aliases such as WARMPA~1.WAV): in the archive
+// and, exported, on a disk image, as unzip and mtools read them.
+TEST_F(ImportAudio, AWaveTakesTheSamplersNameForTheFileNeverItsAlias) {
+    if (!audiotest::haveSox()) GTEST_SKIP() << "sox is needed";
+    onFloppy(floppy(), "Warm Pad 44k.wav", wavBytes(44100, 1, sine(4410, 440, 44100, 0.5)));
+    ASSERT_TRUE(run("sox -n -r 48000 -c 1 -b 16 -t flac '" + (floppy() / "choir.flac").string() +
+                    "' synth 0.1 sine 220 vol 0.5"));
+    onFloppy(floppy(), "my pad!.wav", wavBytes(33333, 1, sine(3000, 440, 33333, 0.5)));
+    ASSERT_TRUE(importAll([&] { script().key(RAW_ENTER); }));
+    EXPECT_TRUE(script().scriptDone());
+    // Imported in the floppy's order: CHOIR~1.FLA, MYPAD~1.WAV, WARMPA~1.WAV.
+    const Names expected = {"CHOIR.W02", "MY PAD.W03", "OLD.W01", "WARM PAD.W04"};
+    EXPECT_EQ(archive(), expected);
+    std::string listing;
+    ASSERT_TRUE(run("unzip -l '" + (lib() / "DRUMS.ZIP").string() + "'", &listing));
+    EXPECT_NE(listing.find("  WARM PAD.W04\n"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find('~'), std::string::npos) << listing;
+    Names catalogue = catalogueFiles(library.groupAt(lineOf("DRUMS")));
+    std::sort(catalogue.begin(), catalogue.end());
+    EXPECT_EQ(catalogue, expected);
+
+    // The whole group onto a blank 720K image as drive B:.
+    const fs::path image = root_ / "DSKA0000.IMG";
+    ASSERT_TRUE(run("mkfs.fat -C -n TX16W '" + image.string() + "' 720 >/dev/null"));
+    const std::string drives = "A=" + floppy().string() + ":720K;B=" + image.string();
+    setenv(dos::ENV_DRIVES, drives.c_str(), 1);
+    dos::init();
+    driveChoice = 2;
+    select("DRUMS");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER).type("n");  // B:, and replace nothing
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0310); }));
+    EXPECT_TRUE(script().scriptDone());
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    // mdir shows an entry's name and extension padded to 8 and 3 columns
+    // (its bare form would cut the name at the blank).
+    std::string onDisk;
+    ASSERT_TRUE(run("mdir -i '" + image.string() + "' ::", &onDisk));
+    for (const char* entry : {"OLD      W01 ", "CHOIR    W02 ", "MY PAD   W03 ", "WARM PAD W04 "})
+        EXPECT_NE(onDisk.find(std::string("\n") + entry), std::string::npos) << entry << "\n" << onDisk;
+    EXPECT_EQ(onDisk.find('~'), std::string::npos) << onDisk;
+    EXPECT_TRUE(run("fsck.fat -n '" + image.string() + "' >/dev/null"));
+}
+
 // The way the README tells it: a WAV with a loop on the floppy, imported,
 // previewed, its loop heard in the pitch window at its own pitch, exported
 // back as WAV with the same loop.
