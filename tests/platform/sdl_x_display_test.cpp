@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -32,11 +34,18 @@ namespace {
 constexpr int kDisplayWidth = 1600;
 constexpr int kDisplayHeight = 1000;
 
-// An Xvfb on a free display number, which it tells through a pipe once it
-// takes connections.
+// An Xvfb on a free display number. Once it takes connections it tells the
+// number through a pipe: the digits, then the line end in a write of its own,
+// and it ends itself when that second write fails. So the pipe is read up to
+// the line end (or the server's end) and closed only then; closed after the
+// digits alone, the server would be gone and its number free for the next
+// server started on the machine, which the test would then talk to.
 class Xvfb {
 public:
     Xvfb() {
+        char logName[] = "/tmp/sdl_x_display_xvfb_XXXXXX";
+        const int log = mkstemp(logName);
+        if (log >= 0) log_ = logName;
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -44,54 +53,73 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = std::to_string(kDisplayWidth) + "x" + std::to_string(kDisplayHeight) + "x24";
-            // Its start-up chatter stays off the test's output.
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDERR_FILENO);
+            // Its chatter goes to a file of its own, shown when it fails.
+            if (log >= 0) dup2(log, STDERR_FILENO);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
+        if (log >= 0) close(log);
         close(fds[1]);
         if (pid_ < 0) {
             close(fds[0]);
             return;
         }
-        pollfd p{fds[0], POLLIN, 0};
-        char number[16] = {};
-        if (poll(&p, 1, 10000) == 1) {
-            const ssize_t n = read(fds[0], number, sizeof number - 1);
-            if (n > 0) display_.assign(1, ':').append(number, std::size_t(n - (number[n - 1] == '\n' ? 1 : 0)));
+        std::string line;
+        for (char c; line.find('\n') == std::string::npos;) {
+            // The time limit only keeps a server that hangs from hanging the
+            // test; the wait is for the line.
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 60000) != 1 || read(fds[0], &c, 1) != 1) break;
+            line += c;
         }
         close(fds[0]);
+        if (line.size() > 1 && line.back() == '\n') {
+            display_.assign(1, ':').append(line, 0, line.size() - 1);
+            return;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            missing_ = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+        }
     }
     ~Xvfb() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        if (!log_.empty()) unlink(log_.c_str());
     }
     const std::string& display() const { return display_; }
+    // Xvfb could not be started: it is not installed.
+    bool missing() const { return missing_; }
+    // What the server wrote on its standard error.
+    std::string said() const {
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
 private:
     pid_t pid_ = -1;
     std::string display_;
+    std::string log_;
+    bool missing_ = false;
 };
 
 class SdlHostOnX : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (xvfb_.display().empty()) GTEST_SKIP() << "no Xvfb to run an X server";
+        if (xvfb_.missing()) GTEST_SKIP() << "no Xvfb to run an X server";
+        ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb told no display:\n" << xvfb_.said();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (driver) savedDriver_ = driver;
         setenv("DISPLAY", xvfb_.display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // A busy machine may keep the new server from answering at once.
-        for (int tries = 0; !display_ && tries < 100; ++tries) {
-            display_ = XOpenDisplay(xvfb_.display().c_str());
-            if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_NE(display_, nullptr);
+        // The server takes connections from the moment it told its number.
+        display_ = XOpenDisplay(xvfb_.display().c_str());
+        ASSERT_NE(display_, nullptr) << "Xvfb on " << xvfb_.display() << " said:\n" << xvfb_.said();
     }
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
@@ -124,9 +152,10 @@ protected:
         XDestroyImage(image);
         return pixel;
     }
-    // Polls the host until the window sits at the rectangle (a second at most).
+    // Polls the host until the window sits at the rectangle (ten seconds at
+    // most: a bound for a server that never moves it, not a wait for time).
     static bool settlesAt(SdlHost& host, Display* display, SDL_Rect want) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             host.keyAvailable();
             const SDL_Rect r = placed(host, display);
             if (r.x == want.x && r.y == want.y && r.w == want.w && r.h == want.h) return true;
@@ -169,8 +198,16 @@ TEST_F(SdlHostOnX, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) 
     pressF11();
     EXPECT_TRUE(settlesAt(host, display_, SDL_Rect{0, 0, kDisplayWidth, kDisplayHeight}));
     EXPECT_TRUE(host.fullScreen());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    host.keyAvailable();  // the picture for the new size
+    // The picture for the new size: once the host has taken the window's
+    // change of size from its events, its surface has that size.
+    bool resized = false;
+    for (int i = 0; i < 2000 && !resized; ++i) {
+        host.keyAvailable();
+        const SDL_Surface* surface = SDL_GetWindowSurface(host.window());
+        resized = surface && surface->w == kDisplayWidth && surface->h == kDisplayHeight;
+        if (!resized) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(resized);
     host.present();
     XSync(display_, False);
     // 2x, centred: (160, 20) to (1439, 979), black round it.
