@@ -210,6 +210,8 @@ void findCommand(Window* window, uint16_t) {
     if (chooseHit(lastFindText, hits, chosen)) showInMainWindow(*window, chosen.line, chosen.fileLine);
 }
 
+void forgetLastFind() { lastFindText[0] = 0; }
+
 void findNextCommand(Window* window, uint16_t code) {
     if (!window) return;
     // Nothing looked for yet: Find Next is a Find.

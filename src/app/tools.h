@@ -15,6 +15,9 @@ class DuplicateFinder;
 
 void findCommand(Window* window, uint16_t code);          // "Find"
 void findNextCommand(Window* window, uint16_t code);      // "Find Next"
+// Forgets the text of the last Find, as a program just started has none
+// (for a process that runs the program more than once: the tests).
+void forgetLastFind();
 void findDuplicatesCommand(Window* window, uint16_t code);  // "Find Duplicates"
 void printLibraryCommand(Window* window, uint16_t code);  // "Print Library"
 void moveCommand(Window* window, uint16_t code);          // "Move Group/File"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/tools.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "platform/dos.h"
@@ -74,6 +75,8 @@ protected:
     }
     void TearDown() override {
         releaseMenus();
+        // The next test's program starts with no Find behind it.
+        forgetLastFind();
         library.reset();
         library.buildDirectoryList();
         library.path[0] = '\0';
