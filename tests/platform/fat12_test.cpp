@@ -215,7 +215,7 @@ TEST_F(Fat12, TakesEverySectorSizeTheBootSectorStates) {
         ASSERT_TRUE(mcopyOut(image.bytes(), "SUB/IN.W03", data));
         EXPECT_EQ(data, old);
         std::string free = std::to_string(image.freeBytes());  // as mdir groups the digits
-        for (std::size_t at = free.size(); at > 3; at -= 3) free.insert(at - 3, " ");
+        for (std::size_t at = free.size(); at > 3; at -= 3) free.insert(at - 3, 1, ' ');
         EXPECT_NE(mdir(image.bytes()).find(free + " bytes free"), std::string::npos) << free;
         // A new disk for a set made from it reads the same way.
         fat12::Image blank;
@@ -371,7 +371,7 @@ TEST_F(Fat12, WritesWhatTheToolsRead) {
         EXPECT_NE(listing.find("2024-05-17  13:45"), std::string::npos) << listing;
         EXPECT_EQ(listing.find("GONE"), std::string::npos) << listing;
         std::string free = std::to_string(image.freeBytes());  // as mdir groups the digits
-        for (std::size_t at = free.size(); at > 3; at -= 3) free.insert(at - 3, " ");
+        for (std::size_t at = free.size(); at > 3; at -= 3) free.insert(at - 3, 1, ' ');
         EXPECT_NE(listing.find(free + " bytes free"), std::string::npos) << free << "\n" << listing;
         EXPECT_NE(mdir(written, "-/").find("INNER"), std::string::npos);
         // Reading it back ourselves finds it the same.

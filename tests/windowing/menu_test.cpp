@@ -147,7 +147,9 @@ TEST_F(MenuBar, APullDownThatWouldPassTheRightEdgeMovesLeftUntilItFits) {
         for (int x = 0; x < 640; ++x) {
             const bool inBox = x >= pd.x && x < 640 && y >= pd.y && y < pd.y + pd.height;
             const bool onTitle = y >= 12 && y < 24 && x >= 8 * 62 && x < 8 * 70;
-            if (!inBox && !onTitle) ASSERT_EQ(open[y * 640 + x], before[y * 640 + x]) << x << "," << y;
+            if (!inBox && !onTitle) {
+                ASSERT_EQ(open[y * 640 + x], before[y * 640 + x]) << x << "," << y;
+            }
         }
     EXPECT_EQ(frame(), before);
     // The title is hit where it stands, not where the box begins; an item
