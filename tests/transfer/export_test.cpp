@@ -21,7 +21,7 @@ TEST(WaveNames, RecognisedAndRenumbered) {
         {"KICK.W01", true, 3, "KICK.W03"},   {"KICK.W01", true, 10, "KICK.W10"},   {"SNARE.W64", true, 0, "SNARE.W00"},
         {"A.W99", true, 12, "A.W12"},        {"kick.w01", true, 5, "kick.w05"},
         {"KICK.WAV", false, 5, "KICK.WAV"},  {"README.DOC", false, 1, "README.DOC"},
-        {"NODOT", false, 1, "NODOT"},        {"KICK.W1", false, 2, "KICK.W1"},
+        {"NODOT", false, 1, "NODOT"},        {"KICK.W1", false, 2, "KICK.W1"},    {"KICK.W0A", false, 3, "KICK.W0A"},
         {"X.Y.W01", false, 4, "X.Y.W01"},
     };
     for (const auto& c : cases) {

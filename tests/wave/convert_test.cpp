@@ -400,7 +400,10 @@ TEST(WaveNameFor, IsTheSamplersNameForTheFileWithTheLowestNumberNoWaveOfTheGroup
         {"LOOP.WAV", {"kick.w01", "Snare.W02"}, "LOOP.W03"},
         // Names that are no sampler slot hold none: one digit and a letter
         // after the W is no number either.
-        {"PAD.AIF", {"A.W00", "B.W65", "C.W1", "D.WAV", "E.W01.BAK", "F.W0A", "G.WA1"}, "PAD.W01"},
+        {"PAD.AIF", {"A.W00", "B.W65", "C.W1", "D.WAV", "E.W01.BAK", "F.W1A", "G.WA1"}, "PAD.W01"},
+        {"PAD.AIF", {"W.W01", "W.W02", "W.W03", "W.W04", "W.W05", "W.W06", "W.W07", "W.W08", "W.W09", "W.W10",
+                     "W.W11", "W.W12", "W.W13", "W.W14", "W.W15", "W.W16", "X.W0A"},
+         "PAD.W17"},
         // Named as the sampler names a wave: the first eight letters, digits
         // or blanks, upper case, the rest left out; never a DOS alias's tilde.
         {"my pad!.wav", {"X.W01"}, "MY PAD.W02"},

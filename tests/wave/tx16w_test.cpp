@@ -152,6 +152,42 @@ TEST(Tx16wHeader, WriterReaderAndLoaderAgree) {
     }
 }
 
+TEST(Tx16wHeader, ARateCodeTheSamplerHasNotIsReadFromTheMarkersOfBytes26And29) {
+    // Bit 0 of bytes 26 and 29 is bit 16 of a length: set or not, the other
+    // bits mark the rate. A code of 1, 2 or 3 holds whatever they mark.
+    const struct {
+        uint8_t code, byte26, byte29;
+        uint16_t rate, marked;
+        uint8_t decodedCode;
+    } cases[] = {
+        {0, 0x06, 0x52, 33333, 33333, WAVE_RATE_33K}, {0, 0x10, 0x00, 50000, 50000, WAVE_RATE_50K},
+        {0, 0xF6, 0x52, 16666, 16666, WAVE_RATE_16K}, {4, 0x11, 0x01, 50000, 50000, WAVE_RATE_50K},
+        {0xFF, 0xF7, 0x53, 16666, 16666, WAVE_RATE_16K}, {7, 0x07, 0x53, 33333, 33333, WAVE_RATE_33K},
+        // Markers of no rate, or of two: the common one.
+        {0, 0x42, 0x42, 33333, 0, WAVE_RATE_33K}, {4, 0x10, 0x52, 33333, 0, WAVE_RATE_33K},
+        {1, 0x10, 0x00, 33333, 50000, WAVE_RATE_33K}, {2, 0xF6, 0x52, 50000, 16666, WAVE_RATE_50K},
+        {3, 0x06, 0x52, 16666, 33333, WAVE_RATE_16K},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << int(c.code) << ", markers " << std::hex << int(c.byte26)
+                                        << " " << int(c.byte29));
+        std::vector<uint8_t> file;
+        ASSERT_EQ(encodeTx16w(makeWave(1, true, 0x10005, 0x10005 + 0x10007), file), WAVE_ENCODED);
+        uint8_t* header = file.data() + WAVE_MAGIC_SIZE;
+        header[WAVE_RATE_CODE] = c.code;
+        header[WAVE_ATTACK_HIGH] = c.byte26;
+        header[WAVE_LOOP_HIGH] = c.byte29;
+        EXPECT_EQ(waveRate(header), c.rate);
+        EXPECT_EQ(waveMarkedRate(header), c.marked);
+        Tx16wWave back;
+        ASSERT_TRUE(decodeTx16w(file.data(), file.size(), back));
+        EXPECT_EQ(back.rateCode, c.decodedCode);
+        // The lengths keep their bit 16 whatever the rate.
+        EXPECT_EQ(back.attackLength, 0x5u | uint32_t(c.byte26 & 1) << 16);
+        EXPECT_EQ(back.samples.size(), back.attackLength + (0x7u | uint32_t(c.byte29 & 1) << 16));
+    }
+}
+
 TEST(Tx16wHeader, AFileCutShortReadsAsSilenceAfterItsEnd) {
     std::vector<uint8_t> file;
     ASSERT_EQ(encodeTx16w(makeWave(1, true, 100, 400), file), WAVE_ENCODED);
