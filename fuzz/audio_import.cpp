@@ -5,7 +5,8 @@
 // 262,016 samples, a loop of at least 64 samples within the 17-bit
 // lengths, every sample 12 bits), of the length the conversion gives, and
 // it writes and reads back as the same wave; converting again gives the
-// same samples; a file too long says a length that is too long.
+// same samples; a file too long says a length that is too long; what the
+// report says of a file cut short or a loop end moved holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,10 +19,10 @@
 namespace {
 
 ConvertResult convert(const uint8_t* data, std::size_t size, const ConvertOptions& options, Tx16wWave& wave,
-                      uint32_t& length) {
+                      uint32_t& length, ConvertReport* report = nullptr) {
     std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     REQUIRE(file);
-    ConvertResult result = convertAudio(file, options, wave, length);
+    ConvertResult result = convertAudio(file, options, wave, length, report);
     std::fclose(file);
     return result;
 }
@@ -35,9 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     options.dither = (data[0] & 4) != 0;
     Tx16wWave wave;
     uint32_t length = 0;
-    const ConvertResult result = convert(data + 1, size - 1, options, wave, length);
+    ConvertReport report;
+    const ConvertResult result = convert(data + 1, size - 1, options, wave, length, &report);
     if (result == CONVERT_TOO_LONG) REQUIRE(length > WAVE_MAX_SAMPLES);
     if (result != CONVERT_DONE) return 0;
+    // A file cut short is said to be, with what it holds of what it claims.
+    REQUIRE(report.framesTaken >= 1 && report.framesTaken <= report.framesClaimed);
+    REQUIRE(report.cutShort == (report.framesTaken < report.framesClaimed));
+    REQUIRE(!report.loopEndMoved || (wave.looped && report.loopEndGiven > report.framesTaken));
 
     REQUIRE(wave.rateCode == options.rateCode);
     REQUIRE(wave.samples.size() == length && length >= 1 && length <= WAVE_MAX_SAMPLES);

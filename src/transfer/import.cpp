@@ -252,9 +252,33 @@ void showConvertFailure(const char* name, ConvertResult result, uint32_t length)
                       static_cast<unsigned long>(WAVE_MAX_LENGTH));
         break;
     case CONVERT_EMPTY: std::snprintf(text, sizeof text, "NO SAMPLES IN THE FILE"); break;
+    case CONVERT_LOOP_NO_MARKERS:
+        std::snprintf(text, sizeof text, "ITS LOOP RUNS BETWEEN MARKERS\nTHE FILE DOES NOT HAVE");
+        break;
+    case CONVERT_LOOP_REVERSED: std::snprintf(text, sizeof text, "ITS LOOP ENDS BEFORE IT STARTS"); break;
+    case CONVERT_LOOP_OUTSIDE: std::snprintf(text, sizeof text, "ITS LOOP STARTS PAST THE END\nOF THE FILE"); break;
     default: std::snprintf(text, sizeof text, "CANNOT BE DECODED"); break;
     }
     showFileMessage(name, text);
+}
+
+// What a conversion changed of a file that went in, said with the wave's
+// name: the part of a file cut short that was there, a loop end moved.
+void showConvertReport(const char* name, const ConvertReport& report, const char* waveName) {
+    if (!report.cutShort && !report.loopEndMoved) return;
+    std::string text = name;
+    char line[64];
+    if (report.cutShort) {
+        std::snprintf(line, sizeof line, "\nONLY %llu OF THE %llu\nFRAMES IT CLAIMS ARE THERE,",
+                      static_cast<unsigned long long>(report.framesTaken),
+                      static_cast<unsigned long long>(report.framesClaimed));
+        text += line;
+    }
+    if (report.loopEndMoved) text += "\nLOOP END PAST THE END: MOVED TO IT,";
+    std::snprintf(line, sizeof line, "\nIMPORTED AS %s", waveName);
+    text += line;
+    const int lines = 2 + (report.cutShort ? 2 : 0) + (report.loopEndMoved ? 1 : 0);
+    messageBox(40, uint8_t(3 + lines), 0, text.c_str(), MB_OK);
 }
 
 // The line under the progress window's first: what is happening to the file.
@@ -422,6 +446,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
     int16_t status = 0;
     ConvertResult result;
     uint32_t length = 0;
+    ConvertReport report;
     int16_t sizeK = 1;
     {
         Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
@@ -433,7 +458,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         Tx16wWave wave;
         std::vector<uint8_t> bytes;
         std::FILE* file = dos::openFile(source, "rb");
-        result = file ? convertAudio(file, options, wave, length) : CONVERT_UNDECODABLE;
+        result = file ? convertAudio(file, options, wave, length, &report) : CONVERT_UNDECODABLE;
         if (file) std::fclose(file);
         if (result == CONVERT_DONE) {
             switch (encodeTx16w(wave, bytes)) {
@@ -467,7 +492,9 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         showTransferFailed(status);
         return false;
     }
-    return recordImport(lib, group, waveName, sizeK);
+    const bool recorded = recordImport(lib, group, waveName, sizeK);
+    showConvertReport(name, report, waveName);
+    return recorded;
 }
 
 void importCommand(Window* window, uint16_t code) {

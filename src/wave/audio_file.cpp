@@ -78,6 +78,102 @@ SF_VIRTUAL_IO MEMORY_IO = {memoryLength, memorySeek, memoryRead, memoryWrite, me
 
 constexpr sf_count_t READ_CHUNK = 16384;
 
+// What a WAV or AIFF header says that libsndfile does not pass on: how many
+// frames the file claims to hold (libsndfile gives the frames it finds), and
+// whether an AIFF's sustain loop names markers that are there (libsndfile
+// puts a loop between missing ones at 0).
+struct HeaderFacts {
+    bool framesKnown = false;
+    uint64_t frames = 0;
+    bool markersMissing = false;
+};
+
+bool readAt(std::FILE* file, long at, uint8_t* out, std::size_t size) {
+    return std::fseek(file, at, SEEK_SET) == 0 && std::fread(out, 1, size, file) == size;
+}
+
+uint32_t le32(const uint8_t* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24; }
+uint16_t le16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
+uint32_t be32(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]); }
+uint16_t be16(const uint8_t* b) { return uint16_t(b[0] << 8 | b[1]); }
+
+// The chunks of a RIFF WAVE (little-endian sizes) or FORM AIFF file (big-
+// endian), each padded to an even length, walked up to the sample data; a
+// chunk that runs past the file ends the walk.
+HeaderFacts headerFacts(std::FILE* file) {
+    HeaderFacts facts;
+    uint8_t head[12];
+    if (!readAt(file, 0, head, sizeof head)) return facts;
+    const bool wav = (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0) &&
+                     std::memcmp(head + 8, "WAVE", 4) == 0;
+    const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
+                      (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
+    if (!wav && !aiff) return facts;
+    const bool big = aiff || head[3] == 'X';
+    auto u32 = [big](const uint8_t* b) { return big ? be32(b) : le32(b); };
+    auto u16 = [big](const uint8_t* b) { return big ? be16(b) : le16(b); };
+
+    uint16_t blockAlign = 0;
+    bool pcm = false;
+    bool sustainLoop = false;
+    uint16_t loopMarkers[2] = {};
+    std::vector<uint16_t> markers;
+    long at = 12;
+    for (int chunks = 0; chunks < 4096; ++chunks) {
+        uint8_t chunk[8];
+        if (!readAt(file, at, chunk, sizeof chunk)) break;
+        const uint32_t size = u32(chunk + 4);
+        const long data = at + 8;
+        if (wav && std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+            uint8_t fmt[26] = {};
+            if (!readAt(file, data, fmt, std::min<std::size_t>(size, sizeof fmt))) break;
+            // Frames from the data's size only where each takes a block:
+            // PCM and float, plain or in the extensible form.
+            uint16_t format = u16(fmt);
+            if (format == 0xFFFE && size >= 26) format = u16(fmt + 24);
+            pcm = format == 1 || format == 3;
+            blockAlign = u16(fmt + 12);
+        } else if (wav && std::memcmp(chunk, "data", 4) == 0) {
+            // 0 and 0xFFFFFFFF stand for a length not known when the file
+            // was begun (a recording streamed to disk).
+            if (pcm && blockAlign > 0 && size != 0 && size != 0xFFFFFFFF) {
+                facts.framesKnown = true;
+                facts.frames = size / blockAlign;
+            }
+            break;
+        } else if (aiff && std::memcmp(chunk, "COMM", 4) == 0 && size >= 18) {
+            uint8_t comm[6];
+            if (!readAt(file, data, comm, sizeof comm)) break;
+            facts.framesKnown = true;
+            facts.frames = u32(comm + 2);
+        } else if (aiff && std::memcmp(chunk, "MARK", 4) == 0 && size >= 2 && size <= (1u << 20)) {
+            std::vector<uint8_t> mark(size);
+            if (!readAt(file, data, mark.data(), mark.size())) break;
+            const unsigned count = u16(mark.data());
+            std::size_t i = 2;
+            // Each: an id, a position, a name counted by its first byte and
+            // padded to an even length.
+            for (unsigned m = 0; m < count && i + 7 <= mark.size(); ++m) {
+                markers.push_back(u16(mark.data() + i));
+                const std::size_t name = 1 + mark[i + 6];
+                i += 6 + name + (name & 1);
+            }
+        } else if (aiff && std::memcmp(chunk, "INST", 4) == 0 && size >= 20) {
+            uint8_t inst[14];
+            if (!readAt(file, data, inst, sizeof inst)) break;
+            sustainLoop = u16(inst + 8) != 0;
+            loopMarkers[0] = u16(inst + 10);
+            loopMarkers[1] = u16(inst + 12);
+        }
+        at = data + long(size) + long(size & 1);
+        if (at < data) break;
+    }
+    if (sustainLoop)
+        for (uint16_t id : loopMarkers)
+            if (std::find(markers.begin(), markers.end(), id) == markers.end()) facts.markersMissing = true;
+    return facts;
+}
+
 }  // namespace
 
 AudioFile::~AudioFile() { close(); }
@@ -90,6 +186,8 @@ void AudioFile::close() {
 AudioOpenResult AudioFile::open(std::FILE* file) {
     close();
     looped_ = false;
+    loopMarkersMissing_ = false;
+    loopStart_ = loopEnd_ = 0;
     if (!file) return AUDIO_UNDECODABLE;
     std::rewind(file);
     SF_INFO info{};
@@ -114,10 +212,17 @@ AudioOpenResult AudioFile::open(std::FILE* file) {
         instrument.loop_count > 0 && instrument.loops[0].mode != SF_LOOP_NONE) {
         // libsndfile gives the end one past the last sample of the loop (the
         // sampler chunk's end is inclusive).
-        loopEnd_ = std::min<uint64_t>(instrument.loops[0].end, frames_);
-        loopStart_ = std::min<uint64_t>(instrument.loops[0].start, loopEnd_);
+        loopStart_ = instrument.loops[0].start;
+        loopEnd_ = instrument.loops[0].end;
         looped_ = true;
     }
+    // The header read afresh behind libsndfile's back, and the file put back
+    // where libsndfile left it.
+    const long at = std::ftell(file);
+    const HeaderFacts facts = headerFacts(file);
+    if (at >= 0) std::fseek(file, at, SEEK_SET);
+    declaredFrames_ = facts.framesKnown ? std::max(facts.frames, frames_) : frames_;
+    loopMarkersMissing_ = looped_ && facts.markersMissing;
     return AUDIO_OPENED;
 }
 
@@ -136,11 +241,10 @@ bool AudioFile::readMono(uint64_t count, std::vector<float>& mono) {
         mixToMono(chunk.data(), std::size_t(got), channels_, mono.data() + done);
         done += uint64_t(got);
     }
-    if (done < count || sf_error(sndfile) != SF_ERR_NO_ERROR) {
-        mono.clear();
-        return false;
-    }
-    return true;
+    // What the file does not hold after all (its data cut short, or broken
+    // off where it cannot be decoded) is not there.
+    mono.resize(done);
+    return done > 0 || count == 0;
 }
 
 void mixToMono(const float* interleaved, std::size_t frames, int channels, float* mono) {

@@ -29,16 +29,25 @@ public:
 
     double rate() const { return rate_; }
     int channels() const { return channels_; }
+    // The frames the file holds.
     uint64_t frames() const { return frames_; }
+    // The frames its header claims (a WAV's data chunk, an AIFF's COMM
+    // chunk): more than it holds when the file is cut short or the header
+    // overstates them; frames() where the header does not say.
+    uint64_t declaredFrames() const { return declaredFrames_; }
     // The first loop of the instrument data (a WAV's sampler chunk, an AIFF's
-    // instrument chunk), end exclusive and within the file's frames.
+    // instrument chunk), end exclusive, as the file gives it: it may end
+    // past the file's frames, or before its own start.
     bool looped() const { return looped_; }
     uint64_t loopStart() const { return loopStart_; }
     uint64_t loopEnd() const { return loopEnd_; }
+    // An AIFF loop between markers the file does not have: no place for it.
+    bool loopMarkersMissing() const { return loopMarkersMissing_; }
 
     // Reads up to count frames from the start, channels mixed to mono by
     // their average (so nothing clips), as floats with full scale at 1.
-    // false on a read error or when fewer frames came than the file holds.
+    // Where the file's data ends early (cut short, or broken off) mono holds
+    // the frames that came. false when not one frame could be read.
     bool readMono(uint64_t count, std::vector<float>& mono);
 
 private:
@@ -49,9 +58,11 @@ private:
     double rate_ = 0;
     int channels_ = 0;
     uint64_t frames_ = 0;
+    uint64_t declaredFrames_ = 0;
     bool looped_ = false;
     uint64_t loopStart_ = 0;
     uint64_t loopEnd_ = 0;
+    bool loopMarkersMissing_ = false;
 };
 
 // Mixes interleaved frames to mono by averaging their channels.

@@ -79,9 +79,56 @@ void reduceTo12Bits(const std::vector<float>& in, bool dither, uint32_t seed,
     }
 }
 
+namespace {
+
+// The wave a file of frames makes: its length at the chosen rate, its
+// attack, its loop; or why there is none.
+struct Plan {
+    ConvertResult result = CONVERT_DONE;
+    bool looped = false;
+    bool loopEndMoved = false;
+    uint64_t needed = 0;  // frames of the file that the wave takes
+    uint64_t outLength = 0;
+    uint64_t attack = 0;
+};
+
+Plan planWave(const AudioFile& audio, uint64_t frames, double inRate, double outRate) {
+    Plan plan;
+    if (frames == 0) {
+        plan.result = CONVERT_EMPTY;
+        return plan;
+    }
+    plan.looped = audio.looped();
+    plan.needed = frames;
+    if (plan.looped) {
+        if (audio.loopMarkersMissing()) plan.result = CONVERT_LOOP_NO_MARKERS;
+        else if (audio.loopEnd() < audio.loopStart()) plan.result = CONVERT_LOOP_REVERSED;
+        else if (audio.loopStart() >= frames) plan.result = CONVERT_LOOP_OUTSIDE;
+        if (plan.result != CONVERT_DONE) return plan;
+        // Everything after the loop is never played: it is left out. An end
+        // past the file's is its end, which the sampler's loop runs to anyway.
+        plan.loopEndMoved = audio.loopEnd() > frames;
+        plan.needed = std::min(audio.loopEnd(), frames);
+        plan.attack = movePosition(audio.loopStart(), inRate, outRate);
+    }
+    plan.outLength = movePosition(plan.needed, inRate, outRate);
+    // A few samples at a far higher rate may come to none at the sampler's.
+    if (plan.outLength == 0) plan.result = CONVERT_EMPTY;
+    else if (plan.outLength > WAVE_MAX_SAMPLES) plan.result = CONVERT_TOO_LONG;
+    else if (plan.looped) {
+        const uint64_t loop = plan.outLength - std::min(plan.attack, plan.outLength);
+        if (loop < WAVE_MIN_LOOP) plan.result = CONVERT_LOOP_TOO_SHORT;
+        else if (plan.attack > WAVE_MAX_LENGTH || loop > WAVE_MAX_LENGTH) plan.result = CONVERT_LOOP_TOO_FAR;
+    }
+    return plan;
+}
+
+}  // namespace
+
 ConvertResult convertAudio(std::FILE* file, const ConvertOptions& options, Tx16wWave& wave,
-                           uint32_t& length) {
+                           uint32_t& length, ConvertReport* report) {
     length = 0;
+    if (report) *report = ConvertReport{};
     // A wave already: libsndfile knows the magic but not the format.
     uint8_t magic[7] = {};
     if (file && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(magic, 1, sizeof magic, file) == sizeof magic &&
@@ -93,39 +140,43 @@ ConvertResult convertAudio(std::FILE* file, const ConvertOptions& options, Tx16w
     case AUDIO_NOT_AUDIO: return CONVERT_NOT_AUDIO;
     default: return CONVERT_UNDECODABLE;
     }
-    if (audio.frames() == 0) return CONVERT_EMPTY;
 
     const uint8_t code = waveRateExact(options.rateCode) > 0 ? options.rateCode : WAVE_RATE_33K;
     const double inRate = audio.rate();
     const double outRate = waveRateExact(code);
 
-    // Everything after the loop is never played: it is left out.
-    const uint64_t needed = audio.looped() ? audio.loopEnd() : audio.frames();
-    const uint64_t outLength = movePosition(needed, inRate, outRate);
-    const uint64_t attack = audio.looped() ? movePosition(audio.loopStart(), inRate, outRate) : 0;
-    length = uint32_t(std::min<uint64_t>(outLength, UINT32_MAX));
-    // A few samples at a far higher rate may come to none at the sampler's.
-    if (outLength == 0) return CONVERT_EMPTY;
-    if (outLength > WAVE_MAX_SAMPLES) return CONVERT_TOO_LONG;
-    if (audio.looped()) {
-        const uint64_t loop = outLength - std::min(attack, outLength);
-        if (loop < WAVE_MIN_LOOP) return CONVERT_LOOP_TOO_SHORT;
-        if (attack > WAVE_MAX_LENGTH || loop > WAVE_MAX_LENGTH) return CONVERT_LOOP_TOO_FAR;
-    }
+    uint64_t frames = audio.frames();
+    Plan plan = planWave(audio, frames, inRate, outRate);
+    length = uint32_t(std::min<uint64_t>(plan.outLength, UINT32_MAX));
+    if (plan.result != CONVERT_DONE) return plan.result;
 
-    const uint64_t readCount = sameRate(inRate, outRate)
-                                   ? needed
-                                   : std::min(audio.frames(), needed + RESAMPLE_MARGIN);
+    const uint64_t readCount = sameRate(inRate, outRate) ? plan.needed
+                                                         : std::min(frames, plan.needed + RESAMPLE_MARGIN);
     std::vector<float> mono;
     if (!audio.readMono(readCount, mono)) return CONVERT_UNDECODABLE;
+    // Data that breaks off before its end: the wave is made of what came.
+    if (mono.size() < readCount) {
+        frames = mono.size();
+        plan = planWave(audio, frames, inRate, outRate);
+        length = uint32_t(std::min<uint64_t>(plan.outLength, UINT32_MAX));
+        if (plan.result != CONVERT_DONE) return plan.result;
+    }
     std::vector<float> resampled;
     if (!resample(mono, inRate, outRate, resampled)) return CONVERT_UNDECODABLE;
     mono = {};
-    resampled.resize(std::size_t(outLength), 0.0f);
+    resampled.resize(std::size_t(plan.outLength), 0.0f);
 
     wave.rateCode = code;
-    wave.looped = audio.looped();
-    wave.attackLength = uint32_t(attack);
+    wave.looped = plan.looped;
+    wave.attackLength = uint32_t(plan.attack);
     reduceTo12Bits(resampled, options.dither, DITHER_SEED, wave.samples);
+    if (report) {
+        const uint64_t claimed = std::max(audio.declaredFrames(), audio.frames());
+        report->cutShort = frames < claimed;
+        report->framesTaken = frames;
+        report->framesClaimed = claimed;
+        report->loopEndMoved = plan.loopEndMoved;
+        report->loopEndGiven = audio.loopEnd();
+    }
     return CONVERT_DONE;
 }

@@ -23,13 +23,29 @@ enum ConvertResult : uint8_t {
     CONVERT_TOO_LONG,        // more than WAVE_MAX_SAMPLES at the chosen rate
     CONVERT_LOOP_TOO_SHORT,  // a loop of fewer than WAVE_MIN_LOOP samples at that rate
     CONVERT_LOOP_TOO_FAR,    // a loop start or length beyond a 17-bit length
+    CONVERT_LOOP_NO_MARKERS, // an AIFF loop between markers the file does not have
+    CONVERT_LOOP_REVERSED,   // a loop that ends before it starts
+    CONVERT_LOOP_OUTSIDE,    // a loop that starts past the file's last frame
+};
+
+// What a conversion that came about changed of the file, for the user to
+// hear of: the frames taken when the file holds fewer than its header
+// claims (cut short, or its data broken off), and a loop end past the
+// file's end moved to the end.
+struct ConvertReport {
+    bool cutShort = false;
+    uint64_t framesTaken = 0;
+    uint64_t framesClaimed = 0;
+    bool loopEndMoved = false;
+    uint64_t loopEndGiven = 0;  // in the file's frames, one past the loop
 };
 
 // Converts the audio file open as file (rewound first; it stays open).
 // length receives the wave's length in samples at the chosen rate as far as
-// it is known (for CONVERT_TOO_LONG, the length that is too long).
+// it is known (for CONVERT_TOO_LONG, the length that is too long); report,
+// when given, what was changed of a file converted.
 ConvertResult convertAudio(std::FILE* file, const ConvertOptions& options, Tx16wWave& wave,
-                           uint32_t& length);
+                           uint32_t& length, ConvertReport* report = nullptr);
 
 // The parts, each a step of the conversion.
 

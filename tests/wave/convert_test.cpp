@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -282,6 +283,92 @@ TEST_F(Convert, TheFirstLoopOfTheSamplerChunkBecomesTheWavesLoop) {
     std::vector<uint8_t> file;
     ASSERT_EQ(encodeTx16w(once, file), WAVE_ENCODED);
     EXPECT_EQ(file[22], WAVE_FORMAT_ONCE);
+}
+
+// Where a chunk of a WAV or AIFF file begins (its tag), 0 when none.
+std::size_t chunkAt(const std::vector<uint8_t>& file, const char* tag) {
+    for (std::size_t i = 12; i + 8 <= file.size(); ++i)
+        if (std::memcmp(file.data() + i, tag, 4) == 0) return i;
+    return 0;
+}
+
+TEST_F(Convert, ALoopOrALengthThatIsNotWhatItSaysIsToldAsItIs) {
+    const std::vector<int16_t> samples = sine(20000, 441, 33333, 0.5);
+    const std::vector<uint8_t> wav = wavBytes(33333, 1, samples);
+    std::vector<uint8_t> noMarkers = aiffBytes(samples, 5000, 15000);
+    // The sustain loop names markers 7 and 8; the file has 1 and 2.
+    const std::size_t inst = chunkAt(noMarkers, "INST");
+    ASSERT_NE(inst, 0u);
+    noMarkers[inst + 8 + 11] = 7;
+    noMarkers[inst + 8 + 13] = 8;
+    std::vector<uint8_t> cut = wav;
+    cut.resize(44 + 2 * 9000);
+    std::vector<uint8_t> overstated = wav;  // a data chunk of 2^31 - 8 frames
+    const std::size_t data = chunkAt(overstated, "data");
+    for (int i = 0; i < 4; ++i) overstated[data + 4 + std::size_t(i)] = i == 0 ? 0xF0 : 0xFF;
+    std::vector<uint8_t> aiffOverstated = aiffBytes(samples, 5000, 15000);  // COMM: 2^31 frames
+    const std::size_t comm = chunkAt(aiffOverstated, "COMM");
+    const uint8_t frames31[4] = {0x80, 0, 0, 0};
+    std::memcpy(aiffOverstated.data() + comm + 10, frames31, 4);
+    std::vector<uint8_t> aiffCut = aiffBytes(samples, 5000, 15000);
+    aiffCut.resize(aiffCut.size() - 2 * 6000);
+    std::vector<uint8_t> loopedCut = wavBytes(33333, 1, samples, {{1000, 14999}});
+    loopedCut.resize(loopedCut.size() - 2 * 10000);
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        ConvertResult result;
+        uint32_t count, attack;
+        bool cutShort;
+        uint64_t taken, claimed;
+        bool loopEndMoved;
+    } cases[] = {
+        {"a whole WAV", wav, CONVERT_DONE, 20000, 0, false, 20000, 20000, false},
+        // The AIFF files are at 44.1 kHz: 15000 frames are 11338 samples.
+        {"a whole AIFF with its loop", aiffBytes(samples, 5000, 15000), CONVERT_DONE, 11338, 3779, false, 20000,
+         20000, false},
+        {"an AIFF loop between markers it does not have", noMarkers, CONVERT_LOOP_NO_MARKERS, 0, 0, false, 0, 0,
+         false},
+        {"an AIFF end marker before its start", aiffBytes(samples, 15000, 5000), CONVERT_LOOP_REVERSED, 0, 0, false,
+         0, 0, false},
+        {"a sampler chunk loop from 15000 to 5000", wavBytes(33333, 1, samples, {{15000, 5000}}),
+         CONVERT_LOOP_REVERSED, 0, 0, false, 0, 0, false},
+        {"a loop starting past the end", wavBytes(33333, 1, samples, {{25000, 26000}}), CONVERT_LOOP_OUTSIDE, 0, 0,
+         false, 0, 0, false},
+        {"a loop ending past the end: it runs to the end", wavBytes(33333, 1, samples, {{1000, 30000}}),
+         CONVERT_DONE, 20000, 1000, false, 20000, 20000, true},
+        {"a WAV cut short", cut, CONVERT_DONE, 9000, 0, true, 9000, 20000, false},
+        {"a WAV whose data chunk claims 2^31 frames", overstated, CONVERT_DONE, 20000, 0, true, 20000, 2147483640,
+         false},
+        {"an AIFF whose COMM chunk claims 2^31 frames", aiffOverstated, CONVERT_DONE, 11338, 3779, true, 20000,
+         2147483648u, false},
+        {"an AIFF cut short inside its loop", aiffCut, CONVERT_DONE, 10582, 3779, true, 14000, 20000, true},
+        {"a looped WAV cut short in its loop", loopedCut, CONVERT_DONE, 10000, 1000, true, 10000, 20000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "in.bin";
+        writeBytes(path, c.file);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        Tx16wWave wave;
+        uint32_t length = 0;
+        ConvertReport report;
+        EXPECT_EQ(convertAudio(file, exact(), wave, length, &report), c.result);
+        std::fclose(file);
+        if (c.result != CONVERT_DONE) continue;
+        EXPECT_EQ(wave.samples.size(), c.count);
+        EXPECT_EQ(wave.attackLength, c.attack);
+        EXPECT_EQ(report.cutShort, c.cutShort);
+        EXPECT_EQ(report.framesTaken, c.taken);
+        EXPECT_EQ(report.framesClaimed, c.claimed);
+        EXPECT_EQ(report.loopEndMoved, c.loopEndMoved);
+        // What there is of a WAV at the sampler's rate goes in as it is.
+        if (c.file[0] != 'R') continue;
+        for (std::size_t i = 0; i < wave.samples.size(); i += 997)
+            ASSERT_NEAR(wave.samples[i], samples[i] / 16.0, 1.0) << "sample " << i;
+    }
 }
 
 TEST_F(Convert, LimitsAtTheChosenRate) {

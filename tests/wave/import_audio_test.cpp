@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "audio_fixtures.h"
 #include "preview/pitch_player.h"
@@ -183,6 +184,48 @@ TEST_F(ImportAudio, CancelInTheDialogImportsNothingAndWavesAloneAskNothing) {
     ASSERT_TRUE(importAll([] {}));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(archive(), (Names{"NOTES.TXT", "OLD.W01"}));
+}
+
+// A file that is not what it says: refused with the true reason, or
+// imported from what there is of it and said so, the import going on.
+TEST_F(ImportAudio, AFileCutShortOrWithALoopThatIsNotWhatItSaysIsToldAsItIs) {
+    const std::vector<int16_t> samples = sine(20000, 441, 33333, 0.5);
+    std::vector<uint8_t> cut = wavBytes(33333, 1, samples);
+    cut.resize(44 + 2 * 9000);
+    onFloppy(floppy(), "CUT.WAV", cut);
+    onFloppy(floppy(), "LATE.WAV", wavBytes(33333, 1, samples, {{1000, 30000}}));
+    std::vector<uint8_t> markers = audiotest::aiffBytes(samples, 5000, 15000);
+    for (std::size_t i = 12; i + 8 <= markers.size(); ++i)
+        if (std::memcmp(markers.data() + i, "INST", 4) == 0) {
+            markers[i + 8 + 11] = 7;  // the sustain loop from marker 7 to 8: no such markers
+            markers[i + 8 + 13] = 8;
+        }
+    onFloppy(floppy(), "MARKERS.AIF", markers);
+    onFloppy(floppy(), "REVERSE.WAV", wavBytes(33333, 1, samples, {{15000, 5000}}));
+    const std::vector<std::vector<std::string>> said = {
+        {"CUT.WAV", "ONLY 9000 OF THE 20000", "FRAMES IT CLAIMS ARE THERE,", "IMPORTED AS CUT.W02"},
+        {"LATE.WAV", "LOOP END PAST THE END: MOVED TO IT,", "IMPORTED AS LATE.W03"},
+        {"MARKERS.AIF", "ITS LOOP RUNS BETWEEN MARKERS", "THE FILE DOES NOT HAVE"},
+        {"REVERSE.WAV", "ITS LOOP ENDS BEFORE IT STARTS"},
+    };
+    ASSERT_TRUE(importAll([&] {
+        script().key(RAW_ENTER);  // 33 kHz
+        for (const auto& lines : said)
+            script().call([lines] {
+                for (const std::string& line : lines) EXPECT_TRUE(support::screenShows(line)) << line;
+            }).key(RAW_ENTER);
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archive(), (Names{"CUT.W02", "LATE.W03", "OLD.W01"}));
+    Tx16wWave wave;
+    std::vector<uint8_t> bytes = fromArchive("CUT.W02");
+    ASSERT_TRUE(decodeTx16w(bytes.data(), bytes.size(), wave));
+    EXPECT_EQ(wave.samples.size(), 9000u);
+    bytes = fromArchive("LATE.W03");
+    ASSERT_TRUE(decodeTx16w(bytes.data(), bytes.size(), wave));
+    EXPECT_TRUE(wave.looped);
+    EXPECT_EQ(wave.attackLength, 1000u);
+    EXPECT_EQ(wave.samples.size(), 20000u);
 }
 
 // Named as the sampler names a wave, from the file's own name (the floppy
