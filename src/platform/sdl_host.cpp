@@ -152,16 +152,14 @@ int xError(Display* display, XErrorEvent* error) {
 }
 #endif
 
-void keepXErrorsOfGoneWindowsHarmless(SDL_Window* window) {
+// In before SDL's video starts, each time: SDL puts a handler of its own in
+// front of the one it finds then, passing on to it, and puts the one it found
+// back as it closes its connections, the wake-up's answer still to be read
+// on one of them. The one before is kept unless it is this one.
+void keepXErrorsOfGoneWindowsHarmless() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    if (!onX(window, info)) return;
-    // Put in again for every window: something may have set a handler of
-    // its own since; the one before is kept unless it is this one.
     const XErrorHandler before = XSetErrorHandler(xError);
     if (before != xError) previousXErrorHandler = before;
-#else
-    (void)window;
 #endif
 }
 
@@ -273,6 +271,7 @@ bool SdlHost::open(const char* title) {
     for (int attempt = 0; attempt < 2 && !window_; ++attempt) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, attempt == 0 ? "0" : "1");
         if (!videoInit_) {
+            keepXErrorsOfGoneWindowsHarmless();
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
             videoInit_ = true;
         }
@@ -302,7 +301,6 @@ bool SdlHost::open(const char* title) {
         }
     }
     if (!window_) return false;
-    keepXErrorsOfGoneWindowsHarmless(window_);
     // The host drains the queue itself; the end-of-poll marker would only
     // show up there as an unknown event.
     SDL_EventState(SDL_POLLSENTINEL, SDL_DISABLE);

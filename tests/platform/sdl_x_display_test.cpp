@@ -260,5 +260,38 @@ TEST_F(SdlHostOnX, ARequestToAWindowThatIsGoneDoesNotEndTheProgram) {
     XSetErrorHandler(before);
 }
 
+// The same request answered only as SDL closes its connections, the program
+// ending (SDL sends a waiting thread's wake-up on a connection of its own,
+// read only when it closes it): SDL puts back the error handler it found
+// when it started, and that one must let the answer pass too. Here the
+// answer comes on a connection of the test's after the host has closed.
+TEST_F(SdlHostOnX, ARequestToAGoneWindowAnsweredAsTheHostClosesDoesNotEndTheProgram) {
+    const pid_t child = fork();
+    if (child == 0) {
+        {
+            SdlHost host;
+            if (!host.open()) _exit(3);
+            host.setGraphicsMode(true);
+            host.keyAvailable();
+        }
+        Display* late = XOpenDisplay(nullptr);
+        if (!late) _exit(4);
+        const Window gone = XCreateSimpleWindow(late, DefaultRootWindow(late), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(late, gone);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = gone;
+        event.xclient.format = 32;
+        XSendEvent(late, gone, False, NoEventMask, &event);
+        XSync(late, False);  // Xlib's own handler would end the child here, with status 1
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 }  // namespace platform
