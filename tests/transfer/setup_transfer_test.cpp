@@ -133,9 +133,11 @@ TEST_F(SetupExport, OtherWavesInTheSlotsMoveTheSetup) {
         EXPECT_TRUE(std::equal(group.begin(), group.begin() + long(at), table.begin()));
         const Bytes voices = bytesOf(disk.at("SET.V01")), groupVoices = kitVoices(version);
         ASSERT_EQ(voices.size(), groupVoices.size());
-        for (std::size_t i = 0; i < voices.size(); ++i)
-            if (voices[i] != groupVoices[i])
+        for (std::size_t i = 0; i < voices.size(); ++i) {
+            if (voices[i] != groupVoices[i]) {
                 EXPECT_EQ((i - setupbytes::V01_TIMBRES) % setupbytes::V01_TIMBRE, 0u) << i;
+            }
+        }
         // The timbre no voice plays that named C follows it as well.
         EXPECT_EQ(voices[setupbytes::V01_TIMBRES + setupbytes::V01_TIMBRE * (version == 2 ? 100 : 50)], 3);
         // Exported again onto its own disk, everything stays where it is.
@@ -364,7 +366,9 @@ TEST_F(SetupDiskSet, ARootWithoutEntriesForTheUnitIsAFullDisk) {
     // 112 root entries: the label and 106 files leave 5, the unit needs 6.
     std::string names;
     for (int i = 0; i < 106; ++i) {
-        const std::string name = "F" + std::to_string(i) + ".DAT";
+        std::string name = "F";
+        name += std::to_string(i);
+        name += ".DAT";
         writeText(root_ / "STAGE" / name, "");
         names += " '" + (root_ / "STAGE" / name).string() + "'";
     }
