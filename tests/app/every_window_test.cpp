@@ -239,7 +239,24 @@ private:
                           << " (picture " << shot << ".png)\n"
                           << support::screenDump();
         }
-        if (texts == SHORT) shortPicture_ = now;
+        if (texts == SHORT) {
+            // What the short texts leave is compared inside the frames of the
+            // windows opened since the mark (the whole screen when none was:
+            // a window that changes what it shows in place): a command that
+            // changed the library changes the main window's lists and totals
+            // between the runs, which is not the window's doing.
+            std::vector<Rect> opened;
+            for (const Window* w = Window::topmost(); w; w = w->below())
+                if (std::none_of(known_.begin(), known_.end(), [&](const KnownWindow& k) { return k.is(*w); }))
+                    opened.push_back(frameOf(*w));
+            for (const Rect& r : alsoDrawnIn) opened.push_back(r);
+            shortPicture_ = now;
+            if (!opened.empty())
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < 640; ++x)
+                        if (std::none_of(opened.begin(), opened.end(), [&](const Rect& r) { return r.contains(x, y); }))
+                            shortPicture_[std::size_t(y) * 640 + std::size_t(x)] = 0xFF;
+        }
         // To look at every window by eye: TOVANEL_WINDOW_PICTURES=1 keeps a
         // picture of each look in the artifacts folder.
         if (std::getenv("TOVANEL_WINDOW_PICTURES") && outside == 0)
@@ -827,6 +844,47 @@ void logWindow(Probe& probe) {
     });
 }
 
+// Import of a WAV from A: (I, T on it, Copy): the conversion dialog, then
+// the progress window while it becomes a wave. The library changes, so
+// nothing is said of the screen once the windows have gone.
+void convertAndImport(Probe& probe) {
+    sharedLibrary(probe);
+    shell("sox -n -r 44100 -c 1 -b 16 '" + probe.path("FLOPPY/WARM PAD WITH A LONG TAIL.WAV") +
+          "' synth 0.05 sine 440 2>&1");
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.script().type("i").wait(50).key(ENTER).wait(50).key(END).type("t").wait(20);
+            probe.script().key(platform::altKeyCode('O')).wait(50);
+            probe.look(texts);
+            probe.lookWhenShown(texts, "Converting");
+            probe.script().key(ENTER).wait(200);
+            probe.endLookWhenShown();
+            probe.script().key(0x0F00);
+        }
+    }, floppyDrive(probe));
+}
+
+// Export as WAV (W) of a file onto A:: its progress window.
+void exportWavProgress(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.script().call([&probe] { shell("rm -f '" + probe.path("FLOPPY") + "'/*.WAV"); });
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.lookWhenShown(texts, "Exporting");
+            probe.script().type("w").wait(50).key(ENTER).wait(200);
+            probe.endLookWhenShown();
+            probe.gone();
+            probe.script().key(0x0F00);
+        }
+    }, floppyDrive(probe));
+}
+
 const WindowCase WINDOWS[] = {
     {"MessageBox", messageBoxes},
     {"TitledMessageBox", titledMessageBoxes},
@@ -851,6 +909,8 @@ const WindowCase WINDOWS[] = {
     {"ChangeDisk", changeDisk},
     {"ExportProgress", exportProgress},
     {"LogLibrary", logWindow},
+    {"ConvertAndImport", convertAndImport},
+    {"ExportAsWav", exportWavProgress},
 };
 
 TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {
