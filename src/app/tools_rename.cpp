@@ -1,7 +1,8 @@
 // Rename: a file in its group's archive (the archiver renames the entry in
 // place, its data and comment untouched), a group's archive, a directory.
 // A wave keeps its number, and a setup of its group whose table names it
-// in its slot is changed to name it so again. The names typed follow the
+// in its slot is changed to name it so again; a setup's file takes the
+// setup's other files with it. The names typed follow the
 // rules of Add; a name that is taken is asked about for a file (it replaces
 // the other one) and refused for a group or a directory.
 
@@ -179,6 +180,54 @@ void renameInSetups(GroupNode* group, const char* archive, const std::string& ne
     transfer::updateArchiveSize(library, group);
 }
 
+// The other files of a setup (NAME.S01, NAME.V01, NAME.U01 go together: the
+// sampler loads them by the one name) that a renamed one of them takes
+// with it, when it stays a file of the setup's kind. Empty when a file of
+// a new name is taken (said, and nothing is renamed) or there are none.
+struct Partner {
+    FileNode* file;
+    std::string newName;
+};
+
+bool setupPartners(GroupNode* group, const FileNode* file, const char* newName, std::vector<Partner>& partners) {
+    const SetupKind kind = setupKind(file->name);
+    if (kind == SETUP_NONE || setupKind(newName) != kind) return true;
+    const std::string oldBase = setupBaseName(file->name), newBase = setupBaseName(newName);
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        const SetupKind other = setupKind(node->name);
+        if (node == file || other == SETUP_NONE || other == kind ||
+            !dos::sameName(setupBaseName(node->name).c_str(), oldBase.c_str()))
+            continue;
+        Partner partner{static_cast<FileNode*>(node), setupFileName(newBase, other)};
+        if (otherFileNamed(group, partner.file, partner.newName.c_str())) {
+            const std::string text = partner.newName + " exists: " + node->name +
+                                     " would no longer\ngo with its setup. Nothing is renamed.";
+            refused("Rename File", text.c_str());
+            return false;
+        }
+        partners.push_back(std::move(partner));
+    }
+    return true;
+}
+
+// Renames the setup's other files as the first one was; a line each for told.
+void renamePartners(GroupNode* group, const char* archive, std::vector<Partner>& partners,
+                    std::vector<std::string>& told) {
+    for (Partner& partner : partners) {
+        const char* arguments[] = {archive, "-n", partner.file->name, partner.newName.c_str(), nullptr};
+        const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+        if (status == 0) {
+            told.push_back(std::string(partner.file->name) + " is " + partner.newName + " now");
+            std::snprintf(partner.file->name, sizeof partner.file->name, "%s", partner.newName.c_str());
+        } else {
+            told.push_back(std::string(partner.file->name) + " kept its name, status " +
+                           std::to_string(unsigned(uint16_t(status))));
+        }
+    }
+    library.fileTextChanged();
+    transfer::updateArchiveSize(library, group);
+}
+
 void renameFile(Window& window, GroupNode* group, FileNode* file) {
     constexpr const char* title = "Rename File";
     // A wave keeps its number: only the part before it is edited.
@@ -200,6 +249,8 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     }
     if (dos::sameName(newName, file->name)) return;
     FileNode* other = otherFileNamed(group, file, newName);
+    std::vector<Partner> partners;
+    if (!setupPartners(group, file, newName, partners)) return;
     if (other && !transfer::askOverwrite(newName)) return;
 
     char archive[LIBRARY_PATH_SIZE] = "", source[dos::PATH_SIZE];
@@ -228,9 +279,10 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     std::snprintf(file->name, sizeof file->name, "%s", newName);
     library.fileTextChanged();
     transfer::updateArchiveSize(library, group);
-    if (!naming.empty()) {
+    if (!naming.empty() || !partners.empty()) {
         selectPointer(POINTER_BUSY);
-        renameInSetups(group, archive, newBase, scratch, naming, told);
+        if (!naming.empty()) renameInSetups(group, archive, newBase, scratch, naming, told);
+        if (!partners.empty()) renamePartners(group, archive, partners, told);
         selectPointer(POINTER_ARROW);
     }
     showTreeChange(window, group);

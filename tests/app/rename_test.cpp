@@ -227,6 +227,38 @@ TEST_F(RenameTool, ASetupNamingTheWaveIsChangedWithItAndTheUserTold) {
     EXPECT_EQ(run(), 0);
 }
 
+// The three files of a setup share one name, by which the sampler loads
+// them: renaming one renames the others; a name one of them cannot take
+// renames none.
+TEST_F(RenameTool, ASetupsFilesAreRenamedTogether) {
+    makeGroup("LIB/KIT.ZIP", "Kit",
+              {{"SET.S01", 1271, "Table"}, {"SET.U01", 300, "Performances"}, {"SET.V01", 400, "Voices"},
+               {"SOLO.V01", 400, "Other voices"}, {"SOLO.S01", 1271, "Other table"}});
+    configure("LIB");
+    selectFile("KIT", 1);
+    renameTo("solo.s01", "Rename File");
+    check([] { EXPECT_TRUE(screenShows("SOLO.V01 exists: SET.V01 would no longer")); });
+    script().key(ENTER).wait(50);
+    check([&] { EXPECT_EQ(names("LIB/KIT.ZIP"), "SET.S01\nSET.U01\nSET.V01\nSOLO.V01\nSOLO.S01\n"); });
+    renameTo("drums.s01", "Rename File");
+    check([] {
+        EXPECT_TRUE(screenShows("SET.S01 is DRUMS.S01 now."));
+        EXPECT_TRUE(screenShows("SET.U01 is DRUMS.U01 now"));
+        EXPECT_TRUE(screenShows("SET.V01 is DRUMS.V01 now"));
+    });
+    script().key(ENTER).wait(50);
+    check([&] {
+        EXPECT_EQ(names("LIB/KIT.ZIP"), "DRUMS.S01\nDRUMS.U01\nDRUMS.V01\nSOLO.V01\nSOLO.S01\n");
+        EXPECT_TRUE(archiveSound("LIB/KIT.ZIP"));
+        EXPECT_EQ(fileComment("LIB/KIT.ZIP", "DRUMS.V01"), "Voices");
+    });
+    // Another extension leaves the setup's other files alone.
+    script().key(DOWN);
+    renameTo("drums.txt", "Rename File");
+    check([&] { EXPECT_EQ(names("LIB/KIT.ZIP"), "DRUMS.S01\nDRUMS.TXT\nDRUMS.V01\nSOLO.V01\nSOLO.S01\n"); });
+    EXPECT_EQ(run(), 0);
+}
+
 TEST_F(RenameTool, RootAndEscapeChangeNothing) {
     selectLine("DRUMS");
     script().key(HOME).key(KEY_R).wait(50);  // Root: nothing opens
