@@ -27,8 +27,9 @@ std::string args(const std::vector<std::string>& list) {
 }
 
 TEST_F(Archiver, EveryCallOnAFolderItMayNotWriteGivesItsStatusAndWhy) {
-    const Unprivileged programs = unprivilegedPrograms();
-    if (!programs.skip.empty()) GTEST_SKIP() << programs.skip;
+    const support::ReachableProgram pkzipCopy(PKZIP_PATH), pkunzipCopy(PKUNZIP_PATH);
+    if (std::string skip = unprivilegedSkip(pkzipCopy); !skip.empty()) GTEST_SKIP() << skip;
+    if (pkunzipCopy.path().empty()) GTEST_SKIP() << pkunzipCopy.reason();
     const fs::path folder = c / "LIB" / "RO";
     fs::create_directories(folder);
     RawEntry kick = storedEntry("KICK.W01", "kick");
@@ -69,7 +70,7 @@ TEST_F(Archiver, EveryCallOnAFolderItMayNotWriteGivesItsStatusAndWhy) {
     for (const Call& test : cases) {
         const std::string call = (test.unzip ? "pkunzip" : "pkzip") + args(test.args);
         Result result =
-            Child(test.unzip ? programs.pkunzip : programs.pkzip, test.args, folder, drives, "New\n", scratch, nobody).wait();
+            Child(test.unzip ? pkunzipCopy.path() : pkzipCopy.path(), test.args, folder, drives, "New\n", scratch, nobody).wait();
         EXPECT_EQ(result.status, test.status) << call << ": " << result.err;
         EXPECT_EQ(result.err, test.err) << call;
         EXPECT_TRUE(contents() == before) << call << " changed the folder";

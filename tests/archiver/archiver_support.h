@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/reachable_program.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -331,30 +333,21 @@ protected:
         fs::remove_all(base);
     }
 
-    // Copies of the programs that a child run as an unprivileged user can
-    // start (the build may lie under a folder only root may enter), with the
-    // folders of the tree open to it; or why no such child can be had.
-    struct Unprivileged {
-        std::string pkzip, pkunzip, skip;
-    };
-    Unprivileged unprivilegedPrograms() {
+    // Opens the folders of the tree to a child run as an unprivileged user
+    // and tries program (one it can reach) as one: why no such child can be
+    // had here, or "".
+    std::string unprivilegedSkip(const support::ReachableProgram& program) {
+        if (program.path().empty()) return program.reason();
         const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec;
         for (const fs::path& folder : {base, c, c / "LIB", a}) fs::permissions(folder, open);
-        fs::create_directories(base / "bin");
-        Unprivileged programs{(base / "bin" / "pkzip").string(), (base / "bin" / "pkunzip").string(), ""};
-        fs::copy_file(PKZIP_PATH, programs.pkzip, fs::copy_options::overwrite_existing);
-        fs::copy_file(PKUNZIP_PATH, programs.pkunzip, fs::copy_options::overwrite_existing);
-        for (const fs::path& path : {base / "bin", fs::path(programs.pkzip), fs::path(programs.pkunzip)})
-            fs::permissions(path, open);
         Limits nobody;
         nobody.unprivileged = true;
-        Result probe = Child(programs.pkzip, {"--help"}, base, drives, "", scratch, nobody).wait();
-        if (probe.status == 125) programs.skip = "no unprivileged user can be had here (setuid to 65534 fails)";
-        else if (probe.status != 0)
-            programs.skip = "the programs cannot be run as an unprivileged user here (status " +
-                            std::to_string(probe.status) + ")";
-        return programs;
+        Result probe = Child(program.path(), {"--help"}, base, drives, "", scratch, nobody).wait();
+        if (probe.status == 125) return "no unprivileged user can be had here (setuid to 65534 fails)";
+        if (probe.status != 0)
+            return "the programs cannot be run as an unprivileged user here (status " + std::to_string(probe.status) + ")";
+        return "";
     }
 
     Result pkzip(const std::vector<std::string>& args, const std::string& input = "", fs::path cwd = {}) {
