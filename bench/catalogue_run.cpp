@@ -10,11 +10,16 @@
 //       a catalogue of 32,000 lines in memory: what moving the selection to
 //       a group costs near the top and at line 32,000, and refreshing a
 //       group of 30,000 files against one of 10
+//   catalogue_run libraries [big-groups [small-groups]]   (32,000 of 2; 250 of 20)
+//       two libraries that share the listing cache, each start a process of
+//       its own: the small one from its cache alone, then after the big one
+//       and again, the big one back after it; time and peak memory
 //
 // Each figure is the best of three runs; the library is made in /tmp.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -62,13 +67,8 @@ void makeArchive(const std::string& path, int group, int files) {
 }
 
 // A library of groups with DOS names in ten directories (more for a large
-// library, at most 320 groups in each), as a library is laid out, under a
-// new folder that becomes the start directory (drive C:).
-std::string makeLibrary(int groups, int files) {
-    char pattern[] = "/tmp/tovanel-catalogue-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::exit(1);
-    const std::string root = pattern;
-    const std::string lib = root + "/LIB";
+// library, at most 320 groups in each), as a library is laid out.
+void fillLibrary(const std::string& lib, int groups, int files) {
     mkdir(lib.c_str(), 0755);
     const int directories = std::max(10, (groups + 319) / 320);
     for (int g = 0; g < groups; ++g) {
@@ -79,13 +79,27 @@ std::string makeLibrary(int groups, int files) {
         std::snprintf(name, sizeof name, "/G%05d.ZIP", g);
         makeArchive(dir + name, g, files);
     }
-    std::ofstream(root + "/voka.ini") << "LibraryPath=C:\\LIB\n";
-    // The listing cache of the runs, not the user's.
+}
+
+// A new folder that becomes the start directory (drive C:), with its own
+// listing cache, not the user's.
+std::string makeRoot() {
+    char pattern[] = "/tmp/tovanel-catalogue-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::exit(1);
+    const std::string root = pattern;
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     if (chdir(root.c_str()) != 0) std::exit(1);
     unsetenv(dos::ENV_DRIVES);
     unsetenv(dos::ENV_STATE);
     dos::init();
+    return root;
+}
+
+// The start directory with a library LIB in it.
+std::string makeLibrary(int groups, int files) {
+    const std::string root = makeRoot();
+    fillLibrary(root + "/LIB", groups, files);
+    std::ofstream(root + "/voka.ini") << "LibraryPath=C:\\LIB\n";
     return root;
 }
 
@@ -208,6 +222,93 @@ int startup(int groups, int files) {
     return listed == long(groups) * files ? 0 : 1;
 }
 
+// One start's catalogue run on a library (a DOS path of the start
+// directory), as the program makes it at its start: in a process of its
+// own, started afresh from this program. Its time from the run's start to
+// the catalogue, the process's peak memory, and the files it catalogued.
+struct Start {
+    double ms = 0;
+    long kib = 0;
+    long files = 0;
+};
+
+Start startOn(const char* self, const char* path) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(self, self, "start", path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char text[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof text - 1 && (n = read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += std::size_t(n);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    Start start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text, "%lf %ld", &start.ms, &start.files) != 2)
+        std::exit(1);
+    start.kib = usage.ru_maxrss;
+    return start;
+}
+
+// The child of startOn.
+int startChild(const char* path) {
+    recordStartDirectory();
+    platform::HeadlessHost host;
+    platform::setHost(&host);
+    enterGraphicsMode();
+    library.listingCache = true;
+    library.listingCacheSettle = 0;
+    const auto begin = Clock::now();
+    library.log(path);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    std::printf("%.3f %ld\n", ms, long(library.fileCount));
+    std::fflush(stdout);
+    platform::setHost(nullptr);
+    return 0;
+}
+
+// Two libraries, one large and one small, started in turn with one listing
+// cache between them, as a user who keeps both does; the small one's start
+// from its cache before the large one was ever started is the baseline.
+int libraries(int bigGroups, int bigFiles, int smallGroups, int smallFiles, const char* self) {
+    const std::string root = makeRoot();
+    fillLibrary(root + "/SMALL", smallGroups, smallFiles);
+    startOn(self, "C:\\SMALL");  // fills its cache
+    const Start alone = startOn(self, "C:\\SMALL");
+    fillLibrary(root + "/BIG", bigGroups, bigFiles);
+    const Start bigFirst = startOn(self, "C:\\BIG");
+    const Start bigCached = startOn(self, "C:\\BIG");
+    const Start smallAfter = startOn(self, "C:\\SMALL");
+    const Start smallAgain = startOn(self, "C:\\SMALL");
+    const Start bigBack = startOn(self, "C:\\BIG");
+    std::printf("Two libraries, one listing cache: %d groups of %d files and %d groups of %d files\n", bigGroups,
+                bigFiles, smallGroups, smallFiles);
+    auto line = [&](const char* what, const Start& start) {
+        std::printf("  %-46s %9.1f ms %7ld KiB  %.2fx the time, %.2fx the memory (%ld files)\n", what,
+                    start.ms, start.kib, start.ms / alone.ms, double(start.kib) / double(alone.kib), start.files);
+    };
+    line("small, from its cache (the baseline)", alone);
+    line("big, every archive listed", bigFirst);
+    line("big, from its cache", bigCached);
+    line("small, started after the big one", smallAfter);
+    line("small, started again", smallAgain);
+    line("big, started again after the small one", bigBack);
+    std::system(("rm -rf '" + root + "'").c_str());
+    const bool whole = alone.files == long(smallGroups) * smallFiles && smallAfter.files == alone.files &&
+                       smallAgain.files == alone.files && bigFirst.files == long(bigGroups) * bigFiles &&
+                       bigCached.files == bigFirst.files && bigBack.files == bigFirst.files;
+    return whole ? 0 : 1;
+}
+
 // Microseconds per call of fn, over count calls.
 double microseconds(int count, const std::function<void(int)>& fn) {
     const auto start = Clock::now();
@@ -278,6 +379,12 @@ int lists() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "lists") == 0) return lists();
+    if (argc > 2 && std::strcmp(argv[1], "start") == 0) return startChild(argv[2]);
+    if (argc > 1 && std::strcmp(argv[1], "libraries") == 0) {
+        const int big = argc > 2 ? std::atoi(argv[2]) : 32000;
+        const int small = argc > 3 ? std::atoi(argv[3]) : 250;
+        return libraries(big, 2, small, 20, "/proc/self/exe");
+    }
     if (argc > 1 && std::strcmp(argv[1], "startup") == 0) {
         const int groups = argc > 2 ? std::atoi(argv[2]) : 250;
         const int files = argc > 3 ? std::atoi(argv[3]) : 20;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "library/listing_cache.h"
 #include "platform/dos.h"
 
 class Window;
@@ -249,11 +250,15 @@ public:
     Window* logWindow = nullptr;
     int listingChildren = 0;
     // Whether a catalogue run takes the listing of an unchanged archive
-    // from the last run's, kept in the user's cache directory.
+    // from the last run's, kept in the user's cache directory (see
+    // library/listing_cache.h).
     bool listingCache = true;
     // How long (ms) an archive must have been unchanged for its listing to
     // be kept.
     unsigned listingCacheSettle = 2000;
+    // The bounds of the whole cache: bytes and libraries.
+    uint64_t listingCacheBytes = LISTING_CACHE_BYTES;
+    std::size_t listingCacheLibraries = LISTING_CACHE_LIBRARIES;
     // The group whose files the file lines show, or none.
     GroupNode* fileListGroup = nullptr;
     // The last build of the directory list left nodes out: the table was full.

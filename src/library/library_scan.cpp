@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <cstdint>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +19,12 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/archiver_runner.h"
 #include "library/library.h"
+#include "library/listing_cache.h"
 #include "platform/dos.h"
 
 namespace {
@@ -122,201 +121,6 @@ void firstErrorLine(const char* text, std::size_t length, char* out, std::size_t
 
 }  // namespace
 
-// Listings kept from the last run, in the user's cache directory, so that
-// an archive unchanged since (the same device and inode, size, modification
-// and change times to the nanosecond) is not listed again. The listing of an
-// archive that changed in any of these is never taken; a cache that cannot
-// be read whole, or was written for another pkzip, is not used at all.
-class ListingCache {
-public:
-    struct Key {
-        std::string path;  // host path of the archive, then its DOS name
-        uint64_t device = 0, inode = 0, size = 0;
-        int64_t modified = 0, changed = 0;
-        bool operator==(const Key& o) const {
-            return path == o.path && device == o.device && inode == o.inode && size == o.size &&
-                   modified == o.modified && changed == o.changed;
-        }
-    };
-
-    ListingCache() {
-        const char* xdg = std::getenv("XDG_CACHE_HOME");
-        const char* home = std::getenv("HOME");
-        if (xdg && xdg[0] == '/') folder_ = std::string(xdg) + "/tovanel";
-        else if (home && home[0] == '/') folder_ = std::string(home) + "/.cache/tovanel";
-        else return;
-        file_ = folder_ + "/listings";
-        const std::string program = dos::findProgram("PKZIP.EXE");
-        struct stat st {};
-        if (program.empty() || ::stat(program.c_str(), &st) != 0) {
-            folder_.clear();
-            return;
-        }
-        char header[64];
-        std::snprintf(header, sizeof header, " %llu %lld %lld\n", (unsigned long long)st.st_size,
-                      (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec);
-        header_ = "tovanel listings 1 " + program + header;
-        load();
-    }
-
-    bool usable() const { return !folder_.empty(); }
-
-    // The key of an archive as it is now; false when it has none (no host
-    // file, an image drive's).
-    static bool keyOf(const char* dosName, Key& key) {
-        char name[NODE_NAME_SIZE + 4];
-        std::snprintf(name, sizeof name, "%s.ZIP", dosName);
-        std::string host;
-        struct stat st {};
-        if (dos::onImage(name) || !dos::resolve(name, host) || ::stat(host.c_str(), &st) != 0 ||
-            !S_ISREG(st.st_mode))
-            return false;
-        key.path = host + '\0' + dosName;
-        key.device = uint64_t(st.st_dev);
-        key.inode = uint64_t(st.st_ino);
-        key.size = uint64_t(st.st_size);
-        key.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        key.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        return true;
-    }
-
-    // The listing kept for key, which is kept again for the next run.
-    const std::string* find(const Key& key) {
-        const auto found = index_.find(key.path);
-        if (found == index_.end() || !(old_[found->second].key == key)) return nullptr;
-        // Taken in the order of the file, each one, the file stays as it is.
-        if (found->second != nextOld_) reordered_ = true;
-        nextOld_ = found->second + 1;
-        Entry& entry = old_[found->second];
-        index_.erase(found);
-        try {
-            fresh_.push_back(std::move(entry));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        return &fresh_.back().text;
-    }
-
-    // Keeps a listing just made. Not for an archive changed less than
-    // settleMs ago: the file system's clock moves in steps, and a second
-    // change within the same step would leave the times as they were.
-    void keep(const Key& key, const char* text, std::size_t length, unsigned settleMs) {
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-        if (nowNs - key.changed < int64_t(settleMs) * 1000000 || nowNs - key.modified < int64_t(settleMs) * 1000000)
-            return;
-        try {
-            fresh_.push_back({key, std::string(text, length)});
-        } catch (const std::bad_alloc&) {
-            broken_ = true;
-        }
-        reordered_ = true;
-    }
-
-    // Writes what this run kept, whole or not at all.
-    void save() {
-        if (folder_.empty() || broken_) return;
-        // What the file holds already: it is not written again.
-        if (loaded_ && !reordered_ && fresh_.size() == old_.size()) return;
-        std::error_code error;
-        std::filesystem::create_directories(folder_, error);
-        std::string temporary = file_ + ".XXXXXX";
-        const int handle = ::mkstemp(temporary.data());
-        if (handle < 0) return;
-        std::FILE* out = ::fdopen(handle, "wb");
-        if (!out) {
-            ::close(handle);
-            ::unlink(temporary.c_str());
-            return;
-        }
-        bool ok = std::fputs(header_.c_str(), out) >= 0;
-        for (const Entry& e : fresh_) {
-            if (!ok) break;
-            ok = std::fprintf(out, "%zu %llu %llu %llu %lld %lld %zu\n", e.key.path.size(),
-                              (unsigned long long)e.key.device, (unsigned long long)e.key.inode,
-                              (unsigned long long)e.key.size, (long long)e.key.modified,
-                              (long long)e.key.changed, e.text.size()) > 0 &&
-                 std::fwrite(e.key.path.data(), 1, e.key.path.size(), out) == e.key.path.size() &&
-                 std::fwrite(e.text.data(), 1, e.text.size(), out) == e.text.size();
-        }
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok || ::rename(temporary.c_str(), file_.c_str()) != 0) ::unlink(temporary.c_str());
-    }
-
-private:
-    struct Entry {
-        Key key;
-        std::string text;
-    };
-
-    void load() {
-        std::FILE* in = std::fopen(file_.c_str(), "rb");
-        if (!in) return;
-        std::string all;
-        char block[65536];
-        std::size_t n;
-        try {
-            while ((n = std::fread(block, 1, sizeof block, in)) > 0) all.append(block, n);
-        } catch (const std::bad_alloc&) {
-            all.clear();
-        }
-        std::fclose(in);
-        if (all.compare(0, header_.size(), header_) != 0) return;
-        std::size_t at = header_.size();
-        std::vector<Entry> entries;
-        try {
-            while (at < all.size()) {
-                const std::size_t lineEnd = all.find('\n', at);
-                if (lineEnd == std::string::npos) return;
-                Entry e;
-                std::size_t pathLength = 0, textLength = 0;
-                unsigned long long device, inode, size;
-                long long modified, changed;
-                int used = 0;
-                if (std::sscanf(all.c_str() + at, "%zu %llu %llu %llu %lld %lld %zu%n", &pathLength, &device,
-                                &inode, &size, &modified, &changed, &textLength, &used) != 7 ||
-                    at + std::size_t(used) != lineEnd)
-                    return;
-                at = lineEnd + 1;
-                if (pathLength > all.size() - at || textLength > all.size() - at - pathLength) return;
-                e.key.path.assign(all, at, pathLength);
-                e.key.device = device;
-                e.key.inode = inode;
-                e.key.size = size;
-                e.key.modified = modified;
-                e.key.changed = changed;
-                e.text.assign(all, at + pathLength, textLength);
-                at += pathLength + textLength;
-                entries.push_back(std::move(e));
-            }
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        try {
-            std::unordered_map<std::string, std::size_t> index;
-            for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].key.path, i);
-            index_.swap(index);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        old_.swap(entries);
-        loaded_ = true;
-    }
-
-    std::string folder_;
-    std::string file_;
-    std::string header_;
-    std::vector<Entry> old_;
-    // Where each archive's entry is in old_, by its path and name.
-    std::unordered_map<std::string, std::size_t> index_;
-    std::vector<Entry> fresh_;
-    bool broken_ = false;
-    bool loaded_ = false;     // the file was read whole
-    bool reordered_ = false;  // fresh_ is not the file's entries in its order
-    std::size_t nextOld_ = 0;
-};
-
 // The listings of a catalogue run, several at once: one child for each core
 // (or as many as asked), each writing its listing and its errors to files of
 // its own in a scratch folder of the program's. The listings are read in the
@@ -384,8 +188,9 @@ public:
         ListingCache::Key key;
         const bool keyed = cache_ && cache_->usable() && ListingCache::keyOf(group->name, key);
         if (keyed) {
-            if (const std::string* text = cache_->find(key)) {
-                const Library::ListingResult result = library_.readListingText(text->data(), text->size(), group);
+            std::string_view text;
+            if (cache_->find(key, text)) {
+                const Library::ListingResult result = library_.readListingText(text.data(), text.size(), group);
                 if (result == Library::LISTING_BROKEN)
                     library_.markUnreadable(group, "the archiver's listing breaks off");
                 library_.showProgressIfDue();
@@ -617,7 +422,11 @@ int Library::listingChildCount() const {
 }
 
 bool Library::scanLibrary() {
-    ListingCache cache;
+    // The scan starts in the library's folder, whose cache it takes.
+    std::string folder;
+    if (listingCache && !dos::resolve(".", folder)) folder.clear();
+    dos::clearError();
+    ListingCache cache(folder, listingCacheBytes, listingCacheLibraries);
     ListingPool pool(*this, listingChildCount(), listingCache ? &cache : nullptr);
     // Without a scratch folder the listings go through the start directory,
     // one at a time.

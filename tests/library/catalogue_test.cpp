@@ -2,6 +2,7 @@
 // listing, the archiver runner, the status line and the configuration file.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "library/archiver_runner.h"
 #include "library/library.h"
+#include "library/listing_cache.h"
 #include "library/program_state.h"
 #include "platform/dos.h"
 #include "screen/video.h"
@@ -484,6 +488,10 @@ protected:
         run.status = statusText(window.column, window.row + 33, 78);
         return run;
     }
+    // A run on a library without damaged archives: no message at its end.
+    void logQuietly(const char* path) {
+        EXPECT_TRUE(runSession([&] { library.log(path); }));
+    }
     static void expectSame(const Run& a, const Run& b) {
         EXPECT_EQ(a.lines, b.lines);
         EXPECT_EQ(a.fileLines, b.fileLines);
@@ -525,7 +533,8 @@ TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgai
     library.listingCache = true;
     library.listingCacheSettle = 0;
     expectSame(catalogue(5), listed);
-    const std::string cacheFile = root_ + "/cache/tovanel/listings";
+    const std::string cacheFile = ListingCache::fileFor(lib());
+    ASSERT_EQ(cacheFile.rfind(root_ + "/cache/tovanel/listings-", 0), 0u) << cacheFile;
     std::string kept = shell("cat '" + cacheFile + "'");
     ASSERT_NE(kept.find("Group - 4"), std::string::npos);
     EXPECT_EQ(kept.find("BAD.ZIP"), std::string::npos);  // a failed listing is not kept
@@ -554,6 +563,174 @@ TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgai
     kept = shell("cat '" + cacheFile + "'");
     writeFile(cacheFile, kept.substr(0, kept.size() / 2));
     expectSame(catalogue(5), changed);
+}
+
+// The listing cache's files, by name (without reading them: a read counts
+// as a use).
+std::vector<std::string> cacheNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The listing cache's files, by name, with what each holds.
+std::map<std::string, std::string> cacheFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = shell("cat '" + entry.path().string() + "'");
+    return files;
+}
+
+TEST_F(ManyGroups, EachLibraryKeepsItsCacheWhateverWayItIsReachedAndOthersComeBetween) {
+    library.listingCache = true;
+    library.listingCacheSettle = 0;
+    shell("mkdir -p '" + root_ + "/OTHER'");
+    zipWithComments(root_ + "/OTHER/ONE.ZIP", {{"A.W01", 10}}, "The other library", {});
+    catalogue(5);
+    const std::string folder = root_ + "/cache/tovanel";
+    const std::string ours = ListingCache::fileFor(lib());
+    ASSERT_EQ(cacheFiles(folder).size(), 1u);
+    logQuietly("C:\\OTHER");
+    const auto both = cacheFiles(folder);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NE(both.at(ListingCache::fileFor(root_ + "/OTHER").substr(folder.size() + 1)).find("The other library"),
+              std::string::npos);
+
+    // LIB's listings are still there after the other library's run: a
+    // changed text in them is what LIB's next run shows.
+    std::string kept = shell("cat '" + ours + "'");
+    ASSERT_NE(kept.find("Group - 4"), std::string::npos);
+    for (std::size_t at = 0; (at = kept.find("Group - 4", at)) != std::string::npos;) kept[at + 6] = '#';
+    writeFile(ours, kept);
+    auto commentOf = [](const char* name) -> std::string {
+        for (int line = 1; line <= library.directoryLineCount; ++line)
+            if (GroupNode* group = library.groupAt(line); group && std::strcmp(group->name, name) == 0)
+                return group->comment.c_str();
+        return "<none>";
+    };
+    catalogue(5);
+    EXPECT_EQ(commentOf("G4"), "Group # 4");
+    // The same library through a link, in a folder and as a drive of its
+    // own: the same file, the same listings.
+    ASSERT_EQ(symlink(lib().c_str(), (root_ + "/LINK").c_str()), 0);
+    EXPECT_EQ(ListingCache::fileFor(root_ + "/LINK"), ours);
+    setenv(dos::ENV_DRIVES, ("D=" + root_ + "/LINK").c_str(), 1);
+    dos::init();
+    for (const char* path : {"C:\\LINK", "D:\\"}) {
+        SCOPED_TRACE(path);
+        script().key(0x1C0D);  // BAD.ZIP's message
+        ASSERT_TRUE(runSession([&] { library.log(path); }));
+        EXPECT_EQ(commentOf("G4"), "Group # 4");
+        EXPECT_EQ(cacheFiles(folder).size(), 2u);
+    }
+    unsetenv(dos::ENV_DRIVES);
+    dos::init();
+    // A file written for another pkzip is not used.
+    kept = shell("cat '" + ours + "'");
+    const std::size_t size = kept.find("/pkzip ") + 7;  // its size, then its times
+    ASSERT_LT(size, kept.find('\n'));
+    kept[size] = kept[size] == '9' ? '8' : '9';
+    writeFile(ours, kept);
+    catalogue(5);
+    EXPECT_EQ(commentOf("G4"), "Group - 4");
+}
+
+TEST_F(ManyGroups, TheCacheKeepsTheLibrariesUsedLatelyWithinItsBounds) {
+    library.listingCache = true;
+    library.listingCacheSettle = 0;
+    library.listingCacheLibraries = 3;
+    const std::string folder = root_ + "/cache/tovanel";
+    shell("mkdir -p '" + folder + "'");
+    writeFile(folder + "/listings", "the one file of the versions before");
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "L" + std::to_string(i);
+        shell("mkdir -p '" + root_ + "/" + name + "'");
+        zipWithComments(root_ + "/" + name + "/G.ZIP", {{"A.W01", 10}}, "Library " + name, {});
+        names.push_back(ListingCache::fileFor(root_ + "/" + name).substr(folder.size() + 1));
+    }
+    auto holds = [&](std::initializer_list<int> libraries) {
+        std::vector<std::string> want;
+        for (int i : libraries) want.push_back(names[std::size_t(i)]);
+        std::sort(want.begin(), want.end());
+        return cacheNames(folder) == want;
+    };
+    // Each written a second after the one before (the file system's clock
+    // would give runs this quick the same time, leaving the order to chance).
+    const time_t start = time(nullptr) - 100;
+    for (int i = 0; i < 5; ++i) {
+        logQuietly(("C:\\L" + std::to_string(i)).c_str());
+        const timespec times[2] = {{start + i, 0}, {start + i, 0}};
+        utimensat(AT_FDCWD, (folder + "/" + names[std::size_t(i)]).c_str(), times, 0);
+    }
+    // The last three written; the old file gone.
+    EXPECT_TRUE(holds({2, 3, 4}));
+    // L2 used again (from its cache), then L0 listed: L3 was used least lately.
+    logQuietly("C:\\L2");
+    logQuietly("C:\\L0");
+    EXPECT_TRUE(holds({0, 2, 4}));
+    // Bytes: room for two files of one group, not three.
+    const std::size_t one = std::filesystem::file_size(folder + "/" + names[0]);
+    library.listingCacheBytes = 2 * one + one / 2;
+    library.listingCacheLibraries = 16;
+    logQuietly("C:\\L1");
+    EXPECT_TRUE(holds({1, 0}));  // L0 the one used most lately
+    // A library whose listings alone are more than the cache may hold is
+    // listed each time, its file gone.
+    library.listingCacheBytes = one / 2;
+    logQuietly("C:\\L1");
+    EXPECT_TRUE(holds({0}));
+    library.listingCacheBytes = LISTING_CACHE_BYTES;
+    library.listingCacheLibraries = LISTING_CACHE_LIBRARIES;
+}
+
+TEST_F(ManyGroups, AFailedRunOrOneWithoutAScratchFolderLeavesTheCacheAsItWas) {
+    library.listingCache = true;
+    library.listingCacheSettle = 0;
+    catalogue(5);
+    const std::string file = ListingCache::fileFor(lib());
+    const std::string written = shell("stat -c %i:%s '" + file + "'") + shell("cat '" + file + "'");
+    ASSERT_NE(written.find("Group - 4"), std::string::npos);
+    // A group changed since, which a run that saves would drop or list anew.
+    shell("cd '" + lib("/D1/SUB") + "' && zip -q -d G4.ZIP 'S4_0.W01'");
+
+    // Out of memory in the middle of the run.
+    script().call([] { EXPECT_TRUE(support::screenContains("Log Failed (Out Of Memory?)")); }).key(0x1C0D);
+    nodeAllocationsUntilFailure = 20;
+    ASSERT_TRUE(runSession([&] { library.log("C:\\LIB"); }));
+    nodeAllocationsUntilFailure = -1;
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(shell("stat -c %i:%s '" + file + "'") + shell("cat '" + file + "'"), written);
+
+    // No scratch folder for the listings (none can be made in /proc): they
+    // go one at a time through the start directory, past the cache.
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    setenv("TMPDIR", "/proc", 1);
+    const Run listed = catalogue(5);
+    if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(listed.totals[0], files_ - 1);
+    EXPECT_EQ(shell("stat -c %i:%s '" + file + "'") + shell("cat '" + file + "'"), written);
+}
+
+TEST_F(ManyGroups, AnArchiveChangedLatelyIsNotKeptWhateverItsModificationTime) {
+    library.listingCache = true;
+    library.listingCacheSettle = 2000;
+    // Every archive's modification time years ago; setting it changed them
+    // now.
+    shell("find '" + lib() + "' -name '*.ZIP' -exec touch -m -d '2020-01-01 12:00' {} +");
+    const std::string file = ListingCache::fileFor(lib());
+    catalogue(5);
+    EXPECT_EQ(shell("cat '" + file + "' 2>/dev/null").find("Group - "), std::string::npos);
+    // Without the wait they are kept: it is the change that keeps them out.
+    library.listingCacheSettle = 0;
+    catalogue(5);
+    EXPECT_NE(shell("cat '" + file + "'").find("Group - 4"), std::string::npos);
 }
 
 TEST_F(ManyGroups, TheCounterIsShownWhileTheRunGoesOnAndAClosedWindowWaitsForItsEnd) {
