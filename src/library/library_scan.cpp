@@ -363,8 +363,10 @@ private:
         std::size_t length = 0;
         bool noMemory = false;
         if (job.launch && job.child < 0) {
+            // In the words of a start from the program itself (and of the
+            // runner's), though it failed on a thread of its own.
             char reason[128];
-            std::snprintf(reason, sizeof reason, "PKZIP.EXE cannot be started (%s)", std::strerror(job.startError));
+            std::snprintf(reason, sizeof reason, "PKZIP.EXE: %s", dos::errorReason(job.startError));
             library_.markUnreadable(job.group, reason);
         } else if (status != 0) {
             char reason[128] = "";

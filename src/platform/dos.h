@@ -66,6 +66,10 @@ bool init();
 // may fail for reasons of its own clears it first. "" when none is set.
 const char* lastError();
 void clearError();
+// The words lastError would give for a host error number (EACCES: "access
+// denied", or "read-only" when writing, ...), for a failure the DOS services
+// did not see themselves (a child that could not be started from a thread).
+const char* errorReason(int error, bool writing = false);
 
 // The entries of TOVANEL_DRIVES (or of the drive lines of voka.ini) that
 // init could not map, in the table's order, each as written (whole, however

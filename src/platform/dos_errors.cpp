@@ -47,26 +47,11 @@ std::string unmappedReason(int number) {
 }
 
 bool failHost(int number, int error, bool writing) {
-    switch (error) {
-    case ENOENT:
-        // A drive whose folder went away says so, not that one file is missing.
-        if (number >= 0 && number < DRIVE_COUNT && drive(number).exists && !isDirectory(drive(number).root))
-            return failDrive(number);
-        return fail("no such file or directory");
-    case ENOTDIR: return fail("not a directory");
-    case EISDIR: return fail("is a directory");
-    case EROFS: return fail("read-only");
-    case EACCES:
-    case EPERM: return fail(writing ? "read-only" : "access denied");
-    case ENOSPC:
-    case EDQUOT: return fail("disk full");
-    case EEXIST: return fail("already exists");
-    case ENOTEMPTY: return fail("directory not empty");
-    case ENAMETOOLONG: return fail("path too long");
-    case EMFILE:
-    case ENFILE: return fail("too many open files");
-    default: return fail(std::strerror(error));
-    }
+    // A drive whose folder went away says so, not that one file is missing.
+    if (error == ENOENT && number >= 0 && number < DRIVE_COUNT && drive(number).exists &&
+        !isDirectory(drive(number).root))
+        return failDrive(number);
+    return fail(errorReason(error, writing));
 }
 
 void clearTableErrors() {
@@ -89,6 +74,25 @@ void addTableError(const std::string& entry, const char* text, int number, const
 }  // namespace detail
 
 const char* lastError() { return detail::reason; }
+
+const char* errorReason(int error, bool writing) {
+    switch (error) {
+    case ENOENT: return "no such file or directory";
+    case ENOTDIR: return "not a directory";
+    case EISDIR: return "is a directory";
+    case EROFS: return "read-only";
+    case EACCES:
+    case EPERM: return writing ? "read-only" : "access denied";
+    case ENOSPC:
+    case EDQUOT: return "disk full";
+    case EEXIST: return "already exists";
+    case ENOTEMPTY: return "directory not empty";
+    case ENAMETOOLONG: return "path too long";
+    case EMFILE:
+    case ENFILE: return "too many open files";
+    default: return std::strerror(error);
+    }
+}
 
 void clearError() { detail::reason[0] = 0; }
 
