@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include "audio_fixtures.h"
+#include "wav_reading.h"
 #include "support/setup_bytes.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_session.h"
@@ -14,7 +15,9 @@ namespace {
 
 using namespace transfertest;
 using audiotest::smplLoops;
+using audiotest::readWav;
 using audiotest::soxSamples;
+using audiotest::WavSeen;
 
 // A setup's table, built from its layout: its header is a wave's.
 std::string setupTable() {
@@ -39,35 +42,6 @@ Tx16wWave waveOf(const std::string& bytes) {
     Tx16wWave wave;
     EXPECT_TRUE(decodeTx16w(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), wave));
     return wave;
-}
-
-struct WavSeen {
-    int rate = 0, channels = 0, format = 0;
-    bool hasLoop = false;
-    unsigned loopStart = 0, loopEnd = 0;
-    std::vector<short> samples;
-};
-
-WavSeen readWav(const fs::path& path) {
-    WavSeen seen;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << path;
-    if (!file) return seen;
-    seen.rate = info.samplerate;
-    seen.channels = info.channels;
-    seen.format = info.format;
-    SF_INSTRUMENT instrument{};
-    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
-        instrument.loop_count > 0) {
-        seen.hasLoop = true;
-        seen.loopStart = instrument.loops[0].start;
-        seen.loopEnd = instrument.loops[0].end;
-    }
-    seen.samples.resize(std::size_t(info.frames));
-    sf_readf_short(file, seen.samples.data(), info.frames);
-    sf_close(file);
-    return seen;
 }
 
 class ExportWav : public TransferSession {

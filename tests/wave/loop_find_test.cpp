@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "loop_waves.h"
@@ -61,8 +62,8 @@ TEST(FindLoop, TheSeamBeforeAndAfterForATableOfWaves) {
         {"chord C E G", looptest::tones(count, {{c4, 600}, {e4, 600}, {g4, 600}}), 0, 0.95, 1, -1},
         {"noise", looptest::noise(count), 0, -1, 0.3, -1},
     };
-    std::printf("%-24s %8s %8s | %7s %8s %8s %6s | %7s %8s\n", "wave", "jump", "score", "loop", "periods", "score",
-                "jump", "fade", "score");
+    std::printf("%-24s %8s %8s | %7s %8s %8s %6s | %7s %8s %6s\n", "wave", "jump", "score", "loop", "periods",
+                "score", "jump", "fade", "score", "jump");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const LoopPoints given{uint32_t(count * 0.4) + 7, count};
@@ -77,8 +78,8 @@ TEST(FindLoop, TheSeamBeforeAndAfterForATableOfWaves) {
             crossfadeLoop(c.samples, best.points, std::min(2000u, best.points.length() / 2), 0, &used);
         const SeamQuality after = measureSeam(faded.data(), count, best.points, found.window);
         const double periods = c.period > 0 ? best.points.length() / c.period : 0;
-        std::printf("%-24s %8d %8.4f | %7u %8.3f %8.5f %6d | %7u %8.5f\n", c.what, before.jump, before.score,
-                    best.points.length(), periods, best.score, best.jump, used, after.score);
+        std::printf("%-24s %8d %8.4f | %7u %8.3f %8.5f %6d | %7u %8.5f %6d\n", c.what, before.jump, before.score,
+                    best.points.length(), periods, best.score, best.jump, used, after.score, after.jump);
 
         EXPECT_GE(best.score, c.minScore);
         EXPECT_LE(best.score, c.maxScore);
@@ -158,6 +159,43 @@ TEST(FindLoop, TheRangeTheShortestLoopAndWhatCannotBeFound) {
     found = findLoops(shortest.data(), size(shortest), options);
     expectWellFormed(shortest, found, WAVE_MIN_LOOP);
     EXPECT_EQ(found.candidates.front().points.length() % 20, 0u);
+}
+
+// Short and odd waves with ranges anywhere, even past them: whatever is
+// found is well formed, and nothing reads outside the samples.
+TEST(FindLoop, AnyWaveAndRange) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t count = random() % 4 ? random() % 2000 : random() % 70;
+        std::vector<int16_t> samples = random() % 2 ? looptest::noise(count, int(random() % 2048), random())
+                                                    : looptest::tones(count, {{double(random() % 3000 + 20), 1500}});
+        LoopFindOptions options;
+        options.first = random() % (count + 100);
+        options.end = random() % 3 ? uint32_t(random() % (count + 100)) : 0;
+        options.minLoop = random() % 2 ? WAVE_MIN_LOOP : uint32_t(random() % 2000);
+        options.count = int(random() % 7);
+        const LoopFindResult found = findLoops(samples.data(), count, options);
+        if (found.status != LOOP_FOUND) {
+            EXPECT_TRUE(found.candidates.empty());
+            continue;
+        }
+        expectWellFormed(samples, found, std::max(options.minLoop, WAVE_MIN_LOOP));
+        EXPECT_LE(found.candidates.size(), std::size_t(std::max(options.count, 1)));
+        const LoopCandidate& best = found.candidates.front();
+        uint32_t used = 0;
+        const std::vector<int16_t> faded = crossfadeLoop(samples, best.points, random() % 5000, random(), &used);
+        EXPECT_LE(used, std::min(best.points.length(), best.points.start));
+        AutoLoopOptions automatic;
+        automatic.tailPercent = double(random() % 101);
+        automatic.crossfadePercent = double(random() % 101);
+        automatic.threshold = 0;
+        const AutoLoopResult made = autoLoop(samples, automatic);
+        if (made.status == AUTO_LOOPED) {
+            EXPECT_TRUE(loopPointsValid(made.found.points, count));
+            EXPECT_EQ(made.samples.size(), made.found.points.end);
+        }
+    }
 }
 
 TEST(FindLoop, TheLowestStrongFrequency) {

@@ -2,13 +2,13 @@
 // of the WAV file again: the points read by libsndfile and from the sampler
 // chunk's bytes, the samples and the length (the loop's end) by SoX.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "audio_fixtures.h"
 #include "loop_waves.h"
+#include "wav_reading.h"
 #include "wave/audio_file.h"
 #include "wave/convert.h"
 #include "wave/loop_find.h"
@@ -16,32 +16,6 @@
 namespace {
 
 using namespace audiotest;
-
-struct Seen {
-    bool looped = false;
-    uint32_t start = 0, end = 0;  // end past the last sample, as libsndfile gives it
-    std::vector<short> samples;
-    int rate = 0;
-};
-
-Seen throughLibsndfile(const fs::path& path) {
-    Seen seen;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr);
-    if (!file) return seen;
-    SF_INSTRUMENT instrument{};
-    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE && instrument.loop_count > 0) {
-        seen.looped = true;
-        seen.start = instrument.loops[0].start;
-        seen.end = instrument.loops[0].end;
-    }
-    seen.rate = info.samplerate;
-    seen.samples.resize(std::size_t(info.frames));
-    sf_readf_short(file, seen.samples.data(), info.frames);
-    sf_close(file);
-    return seen;
-}
 
 class LoopWav : public ScratchTest {};
 
@@ -75,10 +49,10 @@ TEST_F(LoopWav, FoundLoopsSurviveExportAsWavAndImportAgain) {
         writeBytes(path, bytes);
 
         // libsndfile: the loop from the start to the end, the samples.
-        const Seen seen = throughLibsndfile(path);
-        EXPECT_TRUE(seen.looped);
-        EXPECT_EQ(seen.start, loop.start);
-        EXPECT_EQ(seen.end, loop.end);
+        const WavSeen seen = readWav(path);
+        EXPECT_TRUE(seen.hasLoop);
+        EXPECT_EQ(seen.loopStart, loop.start);
+        EXPECT_EQ(seen.loopEnd, loop.end);
         ASSERT_EQ(seen.samples.size(), loop.end);
         for (uint32_t i = 0; i < loop.end; ++i) ASSERT_EQ(seen.samples[i], wave.samples[i] * 16) << i;
         // The chunk as an editor reads it: the last sample inclusive.
