@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 extern char** environ;
 

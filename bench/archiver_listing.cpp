@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace fs = std::filesystem;
 

@@ -20,8 +20,8 @@
 #include "library/duplicates.h"
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
-#include "platform/headless_host.h"
+#include "dos/dos.h"
+#include "host/headless_host.h"
 #include "screen/video.h"
 #include "wave/tx16w.h"
 

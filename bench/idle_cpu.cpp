@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl_host.h"
+#include "host/sdl_host.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "library/program_state.h"
-#include "platform/dos.h"
-#include "platform/fat12.h"
-#include "platform/headless_host.h"
+#include "dos/dos.h"
+#include "dos/fat12.h"
+#include "host/headless_host.h"
 #include "screen/video.h"
 #include "transfer/transfer.h"
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "preview/wave_view.h"
 #include "screen/video.h"
 #include "windowing/cwindow.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/sdl_host.h"
+#include "host/sdl_host.h"
 #include "toolkit_example.h"
 
 int main() {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

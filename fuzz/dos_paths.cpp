@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace fs = std::filesystem;
 

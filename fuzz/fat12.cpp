@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/fat12.h"
+#include "dos/fat12.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "archiver/zip_directory.h"
 #include "fuzz_check.h"
 #include "library/library.h"
-#include "platform/dos.h"
-#include "platform/host_files.h"
+#include "dos/dos.h"
+#include "host/host_files.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/program.h"
-#include "platform/dos.h"
-#include "platform/sdl_host.h"
+#include "dos/dos.h"
+#include "host/sdl_host.h"
 
 int main() {
     platform::SdlHost host;

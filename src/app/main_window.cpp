@@ -7,7 +7,7 @@
 #include "controls/ccfield.h"
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "preview/preview.h"
 #include "screen/input.h"
 #include "screen/text.h"

@@ -8,9 +8,9 @@
 #include <ctime>
 
 #include "archiver/writable_source.h"
-#include "platform/code_page.h"
-#include "platform/dos.h"
-#include "platform/host_files.h"
+#include "host/code_page.h"
+#include "dos/dos.h"
+#include "host/host_files.h"
 
 namespace archiver {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "archiver/libzip_loader.h"
 #include "archiver/zip_directory.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "archiver/libzip_loader.h"
 
-#include "platform/host_files.h"
+#include "host/host_files.h"
 
 namespace archiver::lz {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "archiver/archive.h"
-#include "platform/dos.h"
-#include "platform/host_files.h"
+#include "dos/dos.h"
+#include "host/host_files.h"
 
 namespace {
 

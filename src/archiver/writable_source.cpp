@@ -8,7 +8,7 @@
 
 #include "archiver/archive.h"
 #include "archiver/libzip_loader.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
 
 namespace archiver {
 namespace {

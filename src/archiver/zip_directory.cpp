@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/host_files.h"
+#include "host/host_files.h"
 
 namespace archiver {
 namespace {

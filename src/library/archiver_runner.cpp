@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "windowing/message_box.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "library/listing_cache.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 class Window;
 class ListingPool;

@@ -8,8 +8,8 @@
 
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "dos/dos.h"
+#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"

@@ -25,7 +25,7 @@
 #include "library/archiver_runner.h"
 #include "library/library.h"
 #include "library/listing_cache.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <new>
 
 #include "library/library.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 char startDirectory[PATH_TEXT_SIZE] = "";
 char libraryPath[PATH_TEXT_SIZE] = "";

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 // Every path the program keeps or builds has room for any path the DOS
 // services accept.

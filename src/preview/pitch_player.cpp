@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "preview/wave.h"
 
 uint16_t pitchTimerRate = 22050;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "library/library.h"
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "dos/dos.h"
+#include "host/host.h"
 #include "preview/preview_internal.h"
 #include "screen/input.h"
 #include "screen/text.h"

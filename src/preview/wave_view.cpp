@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"

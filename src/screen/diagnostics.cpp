@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/memory_info.h"
+#include "host/memory_info.h"
 #include "screen/video.h"
 
 MemoryFailureReport onMemoryFailure = reportMemoryFailure;

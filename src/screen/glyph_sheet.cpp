@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/png_writer.h"
+#include "host/host.h"
+#include "host/png_writer.h"
 #include "screen/text.h"
 #include "screen/video.h"
 

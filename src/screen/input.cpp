@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 const uint8_t PALETTE[16][3] = {
     {0, 0, 0},    {63, 63, 0},  {0, 0, 32},   {15, 15, 15}, {36, 42, 36}, {0, 0, 63},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

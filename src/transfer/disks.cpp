@@ -9,7 +9,7 @@
 #include "controls/ccfield.h"
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/input.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"

@@ -10,7 +10,7 @@
 #include "library/archiver_runner.h"
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/input.h"
 #include "setup/setup.h"
 #include "transfer/transfer.h"

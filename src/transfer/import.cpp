@@ -12,7 +12,7 @@
 #include "library/archiver_runner.h"
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/text.h"

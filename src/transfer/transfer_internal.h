@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/main_view.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
 
 class Window;
 class Library;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/diagnostics.h"
 
 void freeFileNames(char** table) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "support/child_process.h"
 #include "support/pixels.h"
 

@@ -45,7 +45,7 @@
 #include "app_fixture.h"
 #include "controls/ccfield.h"
 #include "library/library.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "preview/preview.h"
 #include "preview/setup_view.h"
 #include "preview/wave.h"

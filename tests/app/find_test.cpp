@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace apptest {
 namespace {

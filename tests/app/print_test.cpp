@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "platform/keymap.h"
+#include "host/keymap.h"
 
 namespace apptest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/pixels.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "support/screen_reader.h"
 #include "support/session.h"
 #include "toolkit_example.h"

@@ -18,7 +18,7 @@
 
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/video.h"
 #include "support/session.h"
 

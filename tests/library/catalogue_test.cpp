@@ -20,7 +20,7 @@
 #include "library/library.h"
 #include "library/listing_cache.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/video.h"
 #include "support/child_process.h"
 #include "support/session.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "preview/wave.h"
 #include "recording_host.h"
 #include "wave_file.h"

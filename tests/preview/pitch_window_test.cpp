@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sound_measure.h"
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "preview/pitch_player.h"
 #include "preview/preview.h"
 #include "preview/wave.h"

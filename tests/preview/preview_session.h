@@ -19,7 +19,7 @@
 
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "preview/pitch_player.h"
 #include "preview/preview.h"
 #include "preview/wave.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 class RecordingHost : public platform::Host {
 public:

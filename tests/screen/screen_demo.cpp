@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "platform/host.h"
-#include "platform/png_writer.h"
+#include "host/host.h"
+#include "host/png_writer.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"

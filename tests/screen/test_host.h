@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace screentest {
 

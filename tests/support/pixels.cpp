@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace support {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "screen/text.h"
 
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "platform/png_writer.h"
+#include "host/png_writer.h"
 #include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/video.h"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 
 namespace support {
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"

@@ -1,7 +1,7 @@
 // The drive dialog, the file dialog and importing from a floppy-like drive
 // into a group with the real pkzip.
 
-#include "platform/fat12.h"
+#include "dos/fat12.h"
 #include "transfer_session.h"
 #include "windowing/filebox.h"
 

@@ -21,7 +21,7 @@
 
 #include "library/library.h"
 #include "library/program_state.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/screen_reader.h"

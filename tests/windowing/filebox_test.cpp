@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "windowing/filebox.h"
 
 namespace {

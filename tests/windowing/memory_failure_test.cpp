@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/headless_host.h"
+#include "dos/dos.h"
+#include "host/headless_host.h"
 #include "screen/diagnostics.h"
 #include "support/child_process.h"
 #include "windowing/cdesktop.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/control.h"
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "windowing/cwindow.h"
