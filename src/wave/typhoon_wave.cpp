@@ -31,9 +31,14 @@ int16_t clamp16(int32_t value) { return int16_t(std::clamp(value, -32768, 32767)
 
 // One channel's stream from its first byte: libsndfile's samples, as many
 // as COMM has frames and the stream holds whole codes for. used receives
-// the stream's length in bits.
+// the stream's length in bits, when measured: for a channel that another
+// follows, or a stream that comes out short or stands in a chunk cut short.
+// The last stream of a whole chunk that gives all its frames is taken as
+// libsndfile gives it (measuring it would be a tenth of the reading): only
+// a file whose COMM claims more frames than its stream holds could then
+// have a few samples made of the zeros beyond.
 bool decodeDwvwChannel(const uint8_t* stream, std::size_t size, int bits, uint32_t frames, double rate,
-                       std::vector<int32_t>& native, uint64_t& used) {
+                       bool measure, std::vector<int32_t>& native, uint64_t& used) {
     native.clear();
     used = 0;
     SF_INFO info{};
@@ -46,19 +51,23 @@ bool decodeDwvwChannel(const uint8_t* stream, std::size_t size, int bits, uint32
     // A code takes at least a bit: never more samples than bits, whatever
     // COMM claims.
     const uint64_t most = std::min<uint64_t>(frames, uint64_t(size + DWVW_TAIL_ZEROS) * 8);
-    std::vector<int> block(READ_BLOCK);
-    while (native.size() < most) {
-        const sf_count_t want = sf_count_t(std::min<uint64_t>(READ_BLOCK, most - native.size()));
-        const sf_count_t got = sf_readf_int(sndfile, block.data(), want);
+    native.resize(std::size_t(most));
+    std::size_t done = 0;
+    while (done < most) {
+        const sf_count_t want = sf_count_t(std::min<uint64_t>(READ_BLOCK * 16, most - done));
+        const sf_count_t got = sf_readf_int(sndfile, native.data() + done, want);
         if (got <= 0) break;
-        // libsndfile gives them at the top of an int.
-        for (sf_count_t i = 0; i < got; ++i) native.push_back(block[std::size_t(i)] >> (32 - bits));
+        done += std::size_t(got);
         if (got < want) break;
     }
+    native.resize(done);
+    // libsndfile gives them at the top of an int.
+    for (int32_t& sample : native) sample >>= 32 - bits;
     sf_close(sndfile);
     // Samples made of the zeros beyond the stream, or codes cut short, are
     // not the file's.
-    native.resize(dwvwSamplesWithin(native.data(), native.size(), bits, uint64_t(size) * 8, used));
+    if (measure || native.size() < frames)
+        native.resize(dwvwSamplesWithin(native.data(), native.size(), bits, uint64_t(size) * 8, used));
     return true;
 }
 
@@ -69,13 +78,15 @@ TyphoonReadResult decodeDwvw(const AiffChunks& chunks, TyphoonWave& wave) {
     std::size_t at = 0;
     uint32_t frames = chunks.frames;
     bool whole = true;
-    for (auto& channel : channels) {
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        std::vector<int32_t>& channel = channels[c];
+        const bool measure = c + 1 < channels.size() || chunks.soundCut;
         // Where a stream is cut short, the next one's start is not known:
         // that channel, and so the wave, has no frames.
         uint64_t used = 0;
         if (whole && at < chunks.soundSize &&
-            !decodeDwvwChannel(chunks.sound + at, chunks.soundSize - at, bits, chunks.frames, chunks.rate, channel,
-                               used))
+            !decodeDwvwChannel(chunks.sound + at, chunks.soundSize - at, bits, chunks.frames, chunks.rate, measure,
+                               channel, used))
             return TYPHOON_UNDECODABLE;
         frames = std::min(frames, uint32_t(channel.size()));
         whole = channel.size() == chunks.frames;
@@ -211,19 +222,23 @@ TyphoonEncodeResult checkTyphoonWave(const TyphoonWave& wave, TyphoonFormat form
 }
 
 uint32_t typhoonWaveId(const TyphoonWave& wave) {
-    // FNV-1a over what makes the sound.
-    uint32_t hash = 2166136261u;
-    auto mix = [&](uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            hash ^= (value >> (8 * i)) & 0xFF;
-            hash *= 16777619u;
-        }
+    // Four samples to a word, each word mixed in by a multiply and a shift.
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    auto mix = [&](uint64_t word) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
     };
-    mix(uint32_t(std::lround(wave.rate)));
-    mix(wave.channels);
+    mix(uint64_t(std::lround(wave.rate)) << 16 | wave.channels);
     mix(wave.looped ? wave.loopStart : 0xFFFFFFFFu);
-    for (int16_t sample : wave.samples) mix(uint16_t(sample));
-    return hash ? hash : 1;
+    const std::size_t count = wave.samples.size();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        mix(uint64_t(uint16_t(wave.samples[i])) | uint64_t(uint16_t(wave.samples[i + 1])) << 16 |
+            uint64_t(uint16_t(wave.samples[i + 2])) << 32 | uint64_t(uint16_t(wave.samples[i + 3])) << 48);
+    for (; i < count; ++i) mix(uint16_t(wave.samples[i]));
+    mix(count);
+    const uint32_t id = uint32_t(hash ^ hash >> 32);
+    return id ? id : 1;
 }
 
 TyphoonEncodeResult encodeTyphoonWave(const TyphoonWave& wave, TyphoonFormat format, std::vector<uint8_t>& file) {
