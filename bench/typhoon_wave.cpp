@@ -69,19 +69,19 @@ void libsndfileDwvw16(benchmark::State& state) {
     state.counters["bytes"] = double(file.size());
 }
 
+// Convert to Typhoon: the stock wave as a .C01 file's bytes.
+bool convert(const Tx16wWave& stock, TyphoonWave& typhoon, std::vector<uint8_t>& file) {
+    typhoonFromTx16w(stock, typhoon);
+    return encodeTyphoonWave(typhoon, TYPHOON_COMPRESSED, file) == TYPHOON_ENCODED;
+}
+
 void typhoonConvertAndRead(benchmark::State& state) {
-    const Tx16wWave& stock = stockWave();
     std::vector<uint8_t> file;
     for (auto _ : state) {
-        TyphoonWave typhoon;
-        typhoonFromTx16w(stock, typhoon);
-        if (encodeTyphoonWave(typhoon, TYPHOON_COMPRESSED, file) != TYPHOON_ENCODED) {
-            state.SkipWithError("not encoded");
-            return;
-        }
-        TyphoonWave back;
-        if (readTyphoonWave(file.data(), file.size(), back) != TYPHOON_READ || back.samples != typhoon.samples) {
-            state.SkipWithError("not read back as written");
+        TyphoonWave typhoon, back;
+        if (!convert(stockWave(), typhoon, file) || readTyphoonWave(file.data(), file.size(), back) != TYPHOON_READ ||
+            back.samples != typhoon.samples) {
+            state.SkipWithError("not written and read back");
             return;
         }
         benchmark::DoNotOptimize(back.samples.data());
@@ -91,21 +91,18 @@ void typhoonConvertAndRead(benchmark::State& state) {
 
 // The two parts on their own, for the figures.
 void typhoonConvert(benchmark::State& state) {
-    const Tx16wWave& stock = stockWave();
     std::vector<uint8_t> file;
     for (auto _ : state) {
         TyphoonWave typhoon;
-        typhoonFromTx16w(stock, typhoon);
-        encodeTyphoonWave(typhoon, TYPHOON_COMPRESSED, file);
+        convert(stockWave(), typhoon, file);
         benchmark::DoNotOptimize(file.data());
     }
 }
 
 void typhoonRead(benchmark::State& state) {
     TyphoonWave typhoon;
-    typhoonFromTx16w(stockWave(), typhoon);
     std::vector<uint8_t> file;
-    encodeTyphoonWave(typhoon, TYPHOON_COMPRESSED, file);
+    convert(stockWave(), typhoon, file);
     for (auto _ : state) {
         TyphoonWave back;
         readTyphoonWave(file.data(), file.size(), back);
