@@ -1,6 +1,7 @@
 // Our DWVW encoder, judged by libsndfile's decoder: every difference from
-// -4095 to 4095 and every change of word width at 12 bits, the differences
-// that need the extra bit, and a long random walk at 16 bits.
+// -4095 to 4095 and every change of word width at 12 bits (the differences
+// that need the extra bit among them), alone and as the channels of mono
+// and stereo Typhoon files, and a long random walk at 16 bits.
 #include "wave/dwvw.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "audio_fixtures.h"
 #include "libsndfile_oracle.h"
+#include "wave/typhoon_wave.h"
 
 namespace {
 
@@ -47,25 +49,23 @@ protected:
     }
 };
 
-TEST_F(Dwvw, EveryDifferenceAt12Bits) {
-    // Each difference between a pair of samples that both lie in 12 bits
-    // (4095 = -2048 to 2047, -2048 and 2048 are the same difference once
-    // wrapped, and need the extra bit).
+// Each difference between a pair of samples that both lie in 12 bits
+// (4095 = -2048 to 2047; -2048 and 2048 are the same difference once
+// wrapped, and need the extra bit).
+std::vector<int32_t> everyDifference() {
     std::vector<int32_t> samples;
     for (int d = -4095; d <= 4095; ++d) {
         const int first = d >= 0 ? -2048 + (d * 7919) % (4096 - d) : 2047 - (-d * 7919) % (4096 + d);
         samples.push_back(first);
         samples.push_back(first + d);
-        ASSERT_GE(first + d, -2048);
-        ASSERT_LE(first + d, 2047);
     }
-    expectDecodes(samples, 12);
+    return samples;
 }
 
-TEST_F(Dwvw, EveryWidthChangeAt12Bits) {
-    // For every pair of widths, a difference of the one followed by a
-    // difference of the other, at each's smallest and largest magnitude,
-    // both signs; at the widest width the magnitudes with the extra bit too.
+// For every pair of widths, a difference of the one followed by a
+// difference of the other, at each's smallest and largest magnitude, both
+// signs; at the widest width the magnitudes with the extra bit too.
+std::vector<int32_t> everyWidthChange() {
     std::vector<int64_t> differences;
     auto magnitudes = [](int width) -> std::vector<int64_t> {
         if (width == 0) return {0};
@@ -82,7 +82,41 @@ TEST_F(Dwvw, EveryWidthChangeAt12Bits) {
                     differences.push_back(-sign * b);
                     sign = -sign;
                 }
-    expectDecodes(fromDifferences(differences, 12), 12);
+    return fromDifferences(differences, 12);
+}
+
+TEST_F(Dwvw, EveryDifferenceAt12Bits) {
+    const std::vector<int32_t> samples = everyDifference();
+    for (int32_t sample : samples) ASSERT_TRUE(sample >= -2048 && sample <= 2047);
+    expectDecodes(samples, 12);
+}
+
+TEST_F(Dwvw, EveryWidthChangeAt12Bits) { expectDecodes(everyWidthChange(), 12); }
+
+TEST_F(Dwvw, BothChannelCountsInATyphoonFile) {
+    // The two sequences as the channels of a stereo .C01, and each alone in
+    // a mono one, read by libsndfile one stream at a time.
+    const std::vector<int32_t> left = everyDifference();
+    std::vector<int32_t> right = everyWidthChange();
+    right.resize(left.size(), -2048);
+    std::vector<std::vector<int16_t>> waves(3);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        waves[0].push_back(int16_t(left[i] * 16));
+        waves[0].push_back(int16_t(right[i] * 16));
+        waves[1].push_back(int16_t(left[i] * 16));
+        waves[2].push_back(int16_t(right[i] * 16));
+    }
+    for (std::size_t w = 0; w < waves.size(); ++w) {
+        SCOPED_TRACE(w == 0 ? "stereo" : "mono");
+        TyphoonWave wave;
+        wave.channels = w == 0 ? 2 : 1;
+        wave.samples = waves[w];
+        std::vector<uint8_t> file;
+        ASSERT_EQ(encodeTyphoonWave(wave, TYPHOON_COMPRESSED, file), TYPHOON_ENCODED);
+        const oracle::Reading reading = oracle::read(dir, file);
+        EXPECT_EQ(reading.info.channels, wave.channels);
+        EXPECT_TRUE(reading.samples == wave.samples);
+    }
 }
 
 TEST_F(Dwvw, StreamsOfOneSampleAndOfSilence) {

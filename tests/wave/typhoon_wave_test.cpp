@@ -17,6 +17,7 @@
 #include "audio_fixtures.h"
 #include "library/duplicates.h"
 #include "libsndfile_oracle.h"
+#include "wav_reading.h"
 #include "wave/audio_file.h"
 #include "wave/tx16w.h"
 
@@ -284,23 +285,16 @@ TEST_F(Typhoon, StockToTyphoonToWavKeepsEverySampleAndTheLoop) {
             // ...and what libsndfile reads from it.
             const fs::path path = dir / "round.wav";
             writeBytes(path, wav);
-            SF_INFO info{};
-            SNDFILE* sndfile = sf_open(path.c_str(), SFM_READ, &info);
-            ASSERT_NE(sndfile, nullptr);
+            const WavSeen seen = readWav(path);
             uint8_t header[WAVE_HEADER_SIZE] = {};
             header[WAVE_RATE_CODE] = stock.rateCode;
-            EXPECT_EQ(info.samplerate, waveRate(header));
-            std::vector<short> pcm(std::size_t(info.frames));
-            ASSERT_EQ(sf_readf_short(sndfile, pcm.data(), info.frames), sf_count_t(stock.samples.size()));
-            SF_INSTRUMENT instrument{};
-            const bool hasLoop = sf_command(sndfile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
-                                 instrument.loop_count > 0;
-            sf_close(sndfile);
-            for (std::size_t i = 0; i < pcm.size(); ++i) ASSERT_EQ(pcm[i], stock.samples[i] * 16) << i;
-            EXPECT_EQ(hasLoop, stock.looped);
-            if (hasLoop) {
-                EXPECT_EQ(instrument.loops[0].start, stock.attackLength);
-                EXPECT_EQ(instrument.loops[0].end, stock.samples.size());
+            EXPECT_EQ(seen.rate, waveRate(header));
+            ASSERT_EQ(seen.samples.size(), stock.samples.size());
+            for (std::size_t i = 0; i < seen.samples.size(); ++i) ASSERT_EQ(seen.samples[i], stock.samples[i] * 16) << i;
+            EXPECT_EQ(seen.hasLoop, stock.looped);
+            if (seen.hasLoop) {
+                EXPECT_EQ(seen.loopStart, stock.attackLength);
+                EXPECT_EQ(seen.loopEnd, stock.samples.size());
             }
         }
     }
