@@ -99,8 +99,9 @@ TEST_F(Typhoon, LibsndfileReadsEveryWaveWeWriteWithItsSamplesLoopAndRootKey) {
                     EXPECT_NE(text.find("Sample Size : 12"), std::string::npos) << text;
                     EXPECT_NE(text.find("Frames      : 5003"), std::string::npos) << text;
                     EXPECT_NE(text.find("Channels    : " + std::to_string(channels)), std::string::npos) << text;
-                    if (format == TYPHOON_COMPRESSED)
+                    if (format == TYPHOON_COMPRESSED) {
                         EXPECT_NE(text.find("Encoding    : DWVW"), std::string::npos) << text;
+                    }
                 }
 
                 // And we read it back as it was.
@@ -140,7 +141,7 @@ TEST(TyphoonFile, ChunksAsTheTyphoonWritesThem) {
                 ASSERT_EQ(chunk.size, sizeof appl - 1);
                 EXPECT_EQ(std::memcmp(data, appl, chunk.size), 0);
             }
-            if (chunk.id == "FVER") EXPECT_EQ(oracle::be32(data), 0xA2805140u);
+            if (chunk.id == "FVER") { EXPECT_EQ(oracle::be32(data), 0xA2805140u); }
             if (chunk.id == "INST") {
                 EXPECT_EQ(data[0], 48);  // root key
                 const uint8_t sustain[] = {0, 1, 0, 1, 0, 2};  // forward, markers 1 and 2
@@ -151,7 +152,7 @@ TEST(TyphoonFile, ChunksAsTheTyphoonWritesThem) {
                 ASSERT_EQ(chunk.size, sizeof mark);
                 EXPECT_EQ(std::memcmp(data, mark, sizeof mark), 0);
             }
-            if (chunk.id == "SSND") EXPECT_EQ(oracle::be32(data) | oracle::be32(data + 4), 0u);
+            if (chunk.id == "SSND") { EXPECT_EQ(oracle::be32(data) | oracle::be32(data + 4), 0u); }
         }
         EXPECT_EQ(order, format == TYPHOON_COMPRESSED ? "APPL FVER COMM INST MARK SSND " : "APPL COMM INST MARK SSND ");
     }
@@ -454,8 +455,8 @@ TEST_F(Typhoon, FilesCutShortKeepWhatTheyHoldAndDamagedOnesAreSaid) {
             ASSERT_LE(count, wave.samples.size());
             EXPECT_TRUE(std::equal(read.samples.begin(), read.samples.end(), wave.samples.begin()));
             EXPECT_EQ(read.cutShort, count < wave.samples.size());
-            if (cut == file.size()) EXPECT_EQ(count, wave.samples.size());
-            if (read.looped) EXPECT_LE(read.loopEnd, read.frames());
+            if (cut == file.size()) { EXPECT_EQ(count, wave.samples.size()); }
+            if (read.looped) { EXPECT_LE(read.loopEnd, read.frames()); }
         }
     }
 
