@@ -225,6 +225,18 @@ TEST_F(SdlHostOnX, FullScreenWithoutAWindowManagerCoversTheDisplayAndComesBack) 
     EXPECT_FALSE(host.fullScreen());
 }
 
+// A request to a window that was there and is gone, as SDL may still
+// address one; its answer, an error, comes when the connection is read.
+void sendToAGoneWindow(Display* display) {
+    const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gone;
+    event.xclient.format = 32;
+    XSendEvent(display, gone, False, NoEventMask, &event);
+}
+
 int otherErrors = 0;
 int countError(Display*, XErrorEvent*) {
     ++otherErrors;
@@ -242,14 +254,7 @@ TEST_F(SdlHostOnX, ARequestToAWindowThatIsGoneDoesNotEndTheProgram) {
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(host.window(), &info));
         Display* sdl = info.info.x11.display;
-        // A window that was there and is gone, as SDL may still address one.
-        const Window gone = XCreateSimpleWindow(sdl, DefaultRootWindow(sdl), 0, 0, 1, 1, 0, 0, 0);
-        XDestroyWindow(sdl, gone);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = gone;
-        event.xclient.format = 32;
-        XSendEvent(sdl, gone, False, NoEventMask, &event);
+        sendToAGoneWindow(sdl);
         XSync(sdl, False);  // Xlib's own handler would end the test here
         EXPECT_EQ(otherErrors, 0);
         XGetAtomName(sdl, Atom(0x7FFFFFF));  // no such atom: not ours to hide
@@ -276,13 +281,7 @@ TEST_F(SdlHostOnX, ARequestToAGoneWindowAnsweredAsTheHostClosesDoesNotEndTheProg
         }
         Display* late = XOpenDisplay(nullptr);
         if (!late) _exit(4);
-        const Window gone = XCreateSimpleWindow(late, DefaultRootWindow(late), 0, 0, 1, 1, 0, 0, 0);
-        XDestroyWindow(late, gone);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = gone;
-        event.xclient.format = 32;
-        XSendEvent(late, gone, False, NoEventMask, &event);
+        sendToAGoneWindow(late);
         XSync(late, False);  // Xlib's own handler would end the child here, with status 1
         _exit(0);
     }
