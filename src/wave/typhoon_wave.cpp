@@ -49,16 +49,16 @@ bool decodeDwvwChannel(const uint8_t* stream, std::size_t size, int bits, uint32
     SNDFILE* sndfile = openSndfileReading(memory, stream, size, info, DWVW_TAIL_ZEROS);
     if (!sndfile) return false;
     // A code takes at least a bit: never more samples than bits, whatever
-    // COMM claims.
+    // COMM claims; and room made as they come, not for what it claims.
     const uint64_t most = std::min<uint64_t>(frames, uint64_t(size + DWVW_TAIL_ZEROS) * 8);
-    native.resize(std::size_t(most));
     std::size_t done = 0;
     while (done < most) {
-        const sf_count_t want = sf_count_t(std::min<uint64_t>(READ_BLOCK * 16, most - done));
-        const sf_count_t got = sf_readf_int(sndfile, native.data() + done, want);
+        const std::size_t want = std::size_t(std::min<uint64_t>(READ_BLOCK * 16, most - done));
+        native.resize(done + want);
+        const sf_count_t got = sf_readf_int(sndfile, native.data() + done, sf_count_t(want));
         if (got <= 0) break;
         done += std::size_t(got);
-        if (got < want) break;
+        if (std::size_t(got) < want) break;
     }
     native.resize(done);
     // libsndfile gives them at the top of an int.
