@@ -27,18 +27,29 @@ namespace {
 namespace fs = std::filesystem;
 
 // The folder on PATH that holds the stand-in pkzip, one for the whole
-// process: the program is looked for once and then known by its path.
-const fs::path& standInFolder() {
-    static const fs::path folder = [] {
+// process (the program is looked for once and then known by its path):
+// made before the first test and removed after the last.
+class StandInFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
         char pattern[] = "/tmp/tovanel-pkzip-stand-in-XXXXXX";
-        fs::path made = ::mkdtemp(pattern) ? fs::path(pattern) : fs::path();
+        if (!::mkdtemp(pattern)) return;
+        folder() = pattern;
         const char* path = std::getenv("PATH");
-        setenv("PATH", (made.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-        std::atexit([] { fs::remove_all(standInFolder()); });
-        return made;
-    }();
-    return folder;
-}
+        setenv("PATH", (folder().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!folder().empty()) fs::remove_all(folder(), ignored);
+    }
+    static fs::path& folder() {
+        static fs::path path;
+        return path;
+    }
+};
+::testing::Environment* const standIn = ::testing::AddGlobalTestEnvironment(new StandInFolder);
+
+const fs::path& standInFolder() { return StandInFolder::folder(); }
 
 void writeStandIn(const std::string& text, fs::perms permissions) {
     const fs::path pkzip = standInFolder() / "pkzip";
