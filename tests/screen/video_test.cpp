@@ -173,8 +173,8 @@ TEST_F(VideoTest, RowEncoding) {
     };
     std::vector<uint8_t> alternating(80);
     for (int i = 0; i < 80; ++i) alternating[i] = i % 2 ? 0x55 : 0xAA;
-    std::vector<uint8_t> alternatingCode{0xB0};
-    alternatingCode.insert(alternatingCode.end(), alternating.begin(), alternating.end());
+    std::vector<uint8_t> alternatingCode(1 + alternating.size(), 0xB0);
+    std::copy(alternating.begin(), alternating.end(), alternatingCode.begin() + 1);
     std::vector<uint8_t> long200(200, 7);
     const Case cases[] = {
         {"80 equal bytes", std::vector<uint8_t>(80, 0x3C), {0x50, 0x3C}},

@@ -72,7 +72,9 @@ inline void put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-inline void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+inline void putTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
+}
 
 // A 16-bit PCM WAV file with channels interleaved in samples, and a sampler
 // chunk with the given loops.
