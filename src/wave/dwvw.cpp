@@ -9,7 +9,8 @@
 // and -6 gives 6), and so does the sample (2047 + 1 gives -2048); the extra
 // bit comes after the sign, only at width bits - 1 and only after lower
 // bits that are all ones, whichever the sign. At 12 bits a difference is
-// thus one of -2048..2047, and -2048 is 2047 with the extra bit set.
+// thus one of -2048..2047, and -2048 is written as -2047 with the extra bit
+// set.
 
 namespace {
 
