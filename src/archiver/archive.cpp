@@ -344,6 +344,30 @@ std::string emptyEndRecord(uint64_t offset, const std::string& comment) {
            le(comment.size(), 2) + comment;
 }
 
+// Whether the archive the pieces make (over source) holds the bytes given
+// at offset.
+bool piecesHold(const std::vector<Piece>& pieces, const platform::ReadFile& source, uint64_t offset,
+                const std::string& bytes) {
+    std::string found;
+    uint64_t start = 0;
+    for (const Piece& piece : pieces) {
+        const uint64_t length = piece.length ? piece.length : piece.bytes.size();
+        while (found.size() < bytes.size() && offset + found.size() < start + length &&
+               offset + found.size() >= start) {
+            const uint64_t at = offset + found.size() - start;
+            char c = 0;
+            if (piece.length == 0) {
+                c = piece.bytes[std::size_t(at)];
+            } else if (source.readAt(&c, 1, piece.from + at) != 1) {
+                return false;
+            }
+            found += c;
+        }
+        start += length;
+    }
+    return found == bytes;
+}
+
 // Writes the pieces as the archive at hostPath, in place of the one there
 // (read through source, whose permissions it keeps); one of its own gets
 // the usual permissions.
@@ -442,6 +466,11 @@ int writeFileComment(const std::string& hostPath, const platform::ReadFile& file
         patch(directory.endOffset + kEndCentralSize, le(size, 4));
     }
     pieces.push_back(copied(at, directory.fileSize));
+    // A reader takes the ZIP64 end record where the locator says when one
+    // stands there, and only then looks for one moved by data in front.
+    if (directory.zip64 && directory.end64Stated != directory.end64Offset &&
+        piecesHold(pieces, file, directory.end64Stated + comment.size() - entry.commentLength, "PK\6\6"))
+        return ERROR_AMBIGUOUS_LAYOUT;
     return writeArchive(hostPath, &file, pieces);
 }
 

@@ -106,6 +106,10 @@ bool readCommentLine(std::string& line);
 int writeArchiveComment(const std::string& hostPath, const platform::ReadFile* file, const Directory* directory,
                         const std::string& comment);
 // The comment of directory.entries[index], as it is to be stored.
+// ERROR_AMBIGUOUS_LAYOUT, nothing written, where data in front of the
+// archive holds what would read as its ZIP64 end record once the comment
+// has moved the real one.
+inline constexpr int ERROR_AMBIGUOUS_LAYOUT = -2;
 int writeFileComment(const std::string& hostPath, const platform::ReadFile& file, const Directory& directory,
                      std::size_t index, const std::string& comment);
 // An archive without entries: the bytes before its first entry, an end

@@ -115,6 +115,11 @@ int commitByHand(int error, const std::string& name) {
         fail(kProgram, name + ": error in the archive (it changed while it was read)");
         return kBadArchive;
     }
+    if (error == archiver::ERROR_AMBIGUOUS_LAYOUT) {
+        fail(kProgram, name + ": error in the archive (the data in front of it holds a second ZIP64 end record,"
+                              " which the change would make readers take: nothing changed)");
+        return kBadArchive;
+    }
     return writeFailure(0, error, name);
 }
 

@@ -149,6 +149,35 @@ TEST_F(Archiver, DataInFrontOfAnArchiveIsKeptThroughEveryChange) {
     }
 }
 
+// A comment that moves the ZIP64 end record is refused, the archive left
+// byte for byte, when the data in front holds "PK\6\6" where the locator
+// would then point: readers take a record there before they look for the
+// moved one, and would read the archive as damaged.
+TEST_F(Archiver, ACommentIsRefusedWhereTheDataInFrontWouldHoldTheMovedEndRecord) {
+    const fs::path archive = c / "LIB" / "KICKS.ZIP";
+    RawLayout zip64;
+    zip64.zip64End = true;
+    const std::string alone = rawArchive({storedEntry("KICK.W01", "kick")}, "Kicks", zip64);
+    const std::size_t stated = alone.find("PK\6\6");
+    ASSERT_NE(stated, std::string::npos);
+    RawLayout layout = zip64;
+    layout.prefix = "MZ" + randomBytes(stated + 100, 33);
+    layout.prefix.replace(stated + std::string("Round").size(), 4, "PK\6\6");
+    writeBytes(archive, rawArchive({storedEntry("KICK.W01", "kick")}, "Kicks", layout));
+    const std::string before = readAll(archive);
+    Result result = pkzip({"C:\\LIB\\KICKS", "-c", "KICK.W01"}, "Round\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("holds a second ZIP64 end record"), std::string::npos) << result.err;
+    EXPECT_EQ(readAll(archive), before);
+    // Where nothing stands there, the same change is made.
+    layout.prefix.replace(stated + std::string("Round").size(), 4, "MZMZ");
+    writeBytes(archive, rawArchive({storedEntry("KICK.W01", "kick")}, "Kicks", layout));
+    result = pkzip({"C:\\LIB\\KICKS", "-c", "KICK.W01"}, "Round\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scan(pkzip({"C:\\LIB\\KICKS", "-vcb"}).out).files, (std::vector<Listed::File>{{4, "KICK.W01", "Round"}}));
+    EXPECT_NE(output("unzip -tq '" + archive.string() + "' 2>&1").find("No errors detected"), std::string::npos);
+}
+
 // The name shown is the name taken: a NUL reads as a blank, as libzip
 // reads it, in the listing and in every call that names the file.
 TEST_F(Archiver, ANameHoldingANulIsListedAsItIsTaken) {
