@@ -14,7 +14,6 @@
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
-#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
@@ -49,8 +48,7 @@ bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char
     dialog.addButton(2, 7, 6, "  &Ok  ");
     dialog.addButton(3, 29, 6, "&Cancel");
     for (;;) {
-        if (dialog.waitEvent() != EV_CONTROL) continue;
-        platform::host().delayMs(10);
+        dialog.waitControl();
         if (dialog.source != 1) break;
     }
     return dialog.source == 2;

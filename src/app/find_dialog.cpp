@@ -15,7 +15,6 @@
 #include "library/program_state.h"
 #include "library/search.h"
 #include "dos/dos.h"
-#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "windowing/cwindow.h"
@@ -39,8 +38,6 @@ constexpr uint8_t BUTTON_SELECT = 2;
 constexpr uint8_t BUTTON_CLOSE = 3;
 const char HITS_LABEL[] = "Group                      File         Comment";
 
-void pauseAfterControl() { platform::host().delayMs(10); }
-
 // The text dialog; true when confirmed with a text to look for.
 bool askFindText(char* text) {
     text[0] = 0;
@@ -50,8 +47,7 @@ bool askFindText(char* text) {
     dialog.addButton(BUTTON_OK, 7, 4, "  &Ok  ");
     dialog.addButton(BUTTON_CANCEL, 25, 4, "&Cancel");
     for (;;) {
-        if (dialog.waitEvent() != EV_CONTROL) continue;
-        pauseAfterControl();
+        dialog.waitControl();
         if (dialog.source == BUTTON_OK) return text[0] != 0;
         if (dialog.source == BUTTON_CANCEL || dialog.source == 0) return false;
     }
@@ -109,8 +105,7 @@ bool chooseHit(const char* text, const std::vector<SearchHit>& hits, SearchHit& 
     window.addButton(BUTTON_SELECT, 22, 23, " &Select ");
     window.addButton(BUTTON_CLOSE, 44, 23, "&Cancel");
     for (;;) {
-        if (window.waitEvent() != EV_CONTROL) continue;
-        pauseAfterControl();
+        window.waitControl();
         const bool doubleClick = window.source == LIST_HITS && (window.mouseButtons & MOUSE_DOUBLE);
         if (window.source == BUTTON_SELECT || doubleClick) break;
         if (window.source == BUTTON_CLOSE || window.source == 0) return false;

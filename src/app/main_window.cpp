@@ -94,7 +94,7 @@ int tovanelMain() {
             if (event == EV_CONTROL) {
                 // The pointer stays visible through the wait: nothing is
                 // drawn here that would need it hidden.
-                platform::host().delayMs(10);
+                pauseAfterControl();
                 // Only presses on the lists are shortcuts: a double click on
                 // the close picture is not a request to preview.
                 const bool onList = window.source == DIRECTORY_LIST || window.source == FILE_LIST;

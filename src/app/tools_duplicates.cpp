@@ -15,7 +15,6 @@
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
-#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
@@ -213,8 +212,6 @@ long tagCopies(const std::vector<std::vector<DuplicateMember>>& sets) {
     return tagged;
 }
 
-void pauseAfterControl() { platform::host().delayMs(10); }
-
 // The list of sets. Go To shows the current member in the main window, Tag
 // Copies tags the copies; either closes the list.
 void showSets(Window& main, const std::vector<std::vector<DuplicateMember>>& sets, long waves) {
@@ -251,8 +248,7 @@ void showSets(Window& main, const std::vector<std::vector<DuplicateMember>>& set
         window.addButton(BUTTON_TAG, 30, 23, "&Tag Copies");
         window.addButton(BUTTON_CLOSE, 52, 23, "&Close");
         for (;;) {
-            if (window.waitEvent() != EV_CONTROL) continue;
-            pauseAfterControl();
+            window.waitControl();
             const bool doubleClick = window.source == LIST_SETS && (window.mouseButtons & MOUSE_DOUBLE);
             if (window.source == BUTTON_GO || doubleClick) chosen = BUTTON_GO;
             if (window.source == BUTTON_TAG) chosen = BUTTON_TAG;

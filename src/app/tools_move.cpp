@@ -20,7 +20,6 @@
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
-#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "transfer/transfer_internal.h"
@@ -32,8 +31,6 @@ namespace {
 constexpr uint8_t LIST_TREE = 1;
 constexpr uint8_t BUTTON_OK = 2;
 constexpr uint8_t BUTTON_CANCEL = 3;
-
-void pauseAfterControl() { platform::host().delayMs(10); }
 
 uint32_t crcTable(uint32_t index) {
     uint32_t c = index;
@@ -58,8 +55,7 @@ int16_t chooseDestination(const char* title, const char* prompt, bool wantGroup,
     dialog.addButton(BUTTON_OK, 4, 31, "  &Ok  ");
     dialog.addButton(BUTTON_CANCEL, 18, 31, "&Cancel");
     for (;;) {
-        if (dialog.waitEvent() != EV_CONTROL) continue;
-        pauseAfterControl();
+        dialog.waitControl();
         const bool doubleClick = dialog.source == LIST_TREE && (dialog.mouseButtons & MOUSE_DOUBLE);
         if (dialog.source == BUTTON_CANCEL || dialog.source == 0) return 0;
         if (dialog.source != BUTTON_OK && !doubleClick) continue;
@@ -287,12 +283,12 @@ void showTreeChange(Window& window, const LibraryNode* select) {
     if (line) directorySelection = line;
     if (directorySelection > library.directoryLineCount)
         directorySelection = library.directoryLineCount > 0 ? library.directoryLineCount : int16_t(1);
-    transfer::redrawList(window, DIRECTORY_LIST);
+    redrawList(window, DIRECTORY_LIST);
     refreshFileList(window, directorySelection);
     shownSelection = directorySelection;
     if (fileSelection > library.fileLineCount)
         fileSelection = library.fileLineCount > 0 ? library.fileLineCount : int16_t(1);
-    transfer::redrawList(window, FILE_LIST);
+    redrawList(window, FILE_LIST);
     library.drawTotals(window);
 }
 

@@ -67,8 +67,7 @@ bool askNewName(const RenameRequest& request, char* name, uint16_t room) {
     dialog.addButton(BUTTON_OK, 6, 6, "  &Ok  ");
     dialog.addButton(BUTTON_CANCEL, 24, 6, "&Cancel");
     for (;;) {
-        if (dialog.waitEvent() != EV_CONTROL) continue;
-        transfer::pauseAfterControl();
+        dialog.waitControl();
         if (dialog.source == BUTTON_OK) return true;
         if (dialog.source == BUTTON_CANCEL || dialog.source == 0) return false;
     }

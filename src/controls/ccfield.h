@@ -26,6 +26,10 @@ public:
     uint8_t handleWheel(int16_t notches) override;
 
     void refresh(bool redrawRows);
+    // The rows drawn afresh after the number of items changed: the scroll
+    // range follows it, the scroll position stays where the user had it
+    // (within the new range).
+    void followCount();
     // Scrolls, when the current item is out of view, so that it is the
     // first row shown (as far as the strings allow) and repaints.
     void scrollToCurrent();

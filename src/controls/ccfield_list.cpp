@@ -95,6 +95,16 @@ void ListField::refresh(bool redrawRows) {
     showPointer();
 }
 
+void ListField::followCount() {
+    hidePointer();
+    range = *count > rows ? int16_t(*count - rows + 1) : int16_t(0);
+    if (range == 0) top = 0;
+    else if (top > range - 1) top = int16_t(range - 1);
+    if (scrollBar) scrollBar->draw();
+    refresh(true);
+    showPointer();
+}
+
 void ListField::scrollToCurrent() {
     const int cur = *current;
     if (cur < 1 || (top < cur && cur <= top + rows)) return;

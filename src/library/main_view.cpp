@@ -30,6 +30,10 @@ void refreshList(Window& window, uint8_t slot, bool redrawRows) {
     if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->refresh(redrawRows);
 }
 
+void redrawList(Window& window, uint8_t slot) {
+    if (auto* list = static_cast<ListField*>(window.controlAt(slot))) list->followCount();
+}
+
 namespace {
 
 // The names from the root down to directory, each after a '\\'; false when

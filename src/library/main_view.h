@@ -23,6 +23,9 @@ void refreshFileList(Window& window, int16_t line);
 // Repaints one of the main window's lists: all rows, or only the current
 // item's highlight.
 void refreshList(Window& window, uint8_t slot, bool redrawRows);
+// Draws one of the main window's lists afresh after its number of lines
+// changed: its scroll range follows, its scroll position stays.
+void redrawList(Window& window, uint8_t slot);
 
 // What the main window's two lists point at, by name, so that a catalogue
 // run that rebuilds and re-sorts the tree can show the same group (or

@@ -264,8 +264,7 @@ void previewWindow(const FileNode* file, std::FILE* wave) {
     }
 
     for (;;) {
-        if (window.waitEvent() != EV_CONTROL) continue;
-        platform::host().delayMs(10);
+        window.waitControl();
         if (window.source == CONTROL_PLAY) {
             pitchWindow();
         } else if (window.source == CONTROL_VIEW) {

@@ -8,7 +8,6 @@
 
 #include "library/library.h"
 #include "dos/dos.h"
-#include "host/host.h"
 #include "preview/preview_internal.h"
 #include "screen/input.h"
 #include "screen/text.h"
@@ -222,8 +221,7 @@ void setupViewWindow(const SetupViewTexts& texts) {
                         items[2].data(), &counts[2], &current[2]);
     window.addButton(CONTROL_OK, OK_COLUMN, OK_ROW, "  &OK  ");
     for (;;) {
-        if (window.waitEvent() != EV_CONTROL) continue;
-        platform::host().delayMs(10);
+        window.waitControl();
         if (window.source == CONTROL_OK || window.source == 0) break;
     }
 }

@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "host/host.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
@@ -306,9 +305,5 @@ void waveViewWindow(std::FILE* file) {
                   WF_FRAMED | WF_MODAL, 60);
     drawWaveView(window, wave, figures);
     window.addButton(CONTROL_OK, OK_COLUMN, OK_ROW, "  &OK  ");
-    for (;;) {
-        if (window.waitEvent() != EV_CONTROL) continue;
-        platform::host().delayMs(10);
-        break;
-    }
+    window.waitControl();
 }

@@ -101,8 +101,7 @@ bool chooseDisk(char drive) {
         window.addButton(2, 8, 12, "  &Ok  ");
         window.addButton(3, 26, 12, "&Cancel");
         for (bool done = false; !done;) {
-            if (window.waitEvent() != EV_CONTROL) continue;
-            pauseAfterControl();
+            window.waitControl();
             if (window.source == 1) {
                 if (window.mouseButtons & MOUSE_DOUBLE) done = chosen = true;
                 continue;

@@ -65,8 +65,7 @@ char chooseDrive(const char* title) {
         window.addButton(2, 4, 4, "  &Ok  ");
         window.addButton(3, 20, 4, "&Cancel");
         for (;;) {
-            if (window.waitEvent() != EV_CONTROL) continue;
-            pauseAfterControl();
+            window.waitControl();
             if (window.source == 1) continue;
             if (window.source != 2) selection = 0;
             break;
@@ -409,8 +408,7 @@ bool askConversion(ConvertOptions& options) {
                                                        o.variable, o.value, o.role, o.style),
                               0);
         for (;;) {
-            if (window.waitEvent() != EV_CONTROL) continue;
-            pauseAfterControl();
+            window.waitControl();
             if (window.source >= SLOT_33K) continue;
             confirmed = window.source == SLOT_OK;
             break;

@@ -95,8 +95,7 @@ bool askName(const char* title, char* name) {
     window.addButton(2, 1, 5, "  &Ok  ");
     window.addButton(3, 11, 5, "&Cancel");
     for (;;) {
-        if (window.waitEvent() != EV_CONTROL) continue;
-        pauseAfterControl();
+        window.waitControl();
         if (window.source == 2) return true;
         if (window.source == 3 || window.source == 0) return false;
     }

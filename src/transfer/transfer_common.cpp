@@ -20,21 +20,6 @@
 
 namespace transfer {
 
-void pauseAfterControl() { platform::host().delayMs(10); }
-
-void redrawList(Window& window, uint8_t slot) {
-    auto* list = static_cast<ListField*>(window.controlAt(slot));
-    if (!list) return;
-    // The scroll position stays where the user had it, within the new range.
-    hidePointer();
-    list->range = *list->count > list->rows ? int16_t(*list->count - list->rows + 1) : int16_t(0);
-    if (list->range == 0) list->top = 0;
-    else if (list->top > list->range - 1) list->top = int16_t(list->range - 1);
-    if (list->scrollBar) list->scrollBar->draw();
-    list->refresh(true);
-    showPointer();
-}
-
 void drawProgress(Window& window, const char* verb, const char* name) {
     hidePointer();
     fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 8), 12, 11);

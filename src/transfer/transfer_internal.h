@@ -15,10 +15,6 @@ class GroupNode;
 
 namespace transfer {
 
-// A dialog loop's pause after each control event.
-void pauseAfterControl();
-// The list drawn afresh: its scroll range follows a new number of lines.
-void redrawList(Window& window, uint8_t slot);
 // The line of a transfer's progress window: verb ("Importing", "Exporting")
 // at client cell (1, 1) and the file's name at (11, 1), over a cleared row
 // so that a shorter name can follow a longer one.

@@ -7,6 +7,7 @@
 #include "controls/buttons.h"
 #include "controls/ccfield.h"
 #include "controls/text_panel.h"
+#include "host/host.h"
 #include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/text.h"
@@ -412,3 +413,11 @@ uint8_t Window::waitEvent() {
     } while (event == EV_IDLE);
     return event;
 }
+
+uint8_t Window::waitControl() {
+    while (waitEvent() != EV_CONTROL) {}
+    pauseAfterControl();
+    return source;
+}
+
+void pauseAfterControl() { platform::host().delayMs(10); }

@@ -27,6 +27,10 @@ extern const std::array<uint8_t, 2 + 12 * 12> CLOSE_PICTURE;
 // Shared by all windows: when the focused control is next given a blink.
 extern uint32_t nextBlinkTime;
 
+// The pause a dialog loop makes after each control event, before it acts
+// on it: 10 ms through the host.
+void pauseAfterControl();
+
 struct WindowSlot {
     Control* control;
     uint8_t keep;
@@ -68,6 +72,10 @@ public:
     // may do the same.
     void allowIdle();
     uint8_t waitEvent();
+    // A dialog's wait: the next event that comes from a control (the
+    // others pass), then pauseAfterControl; the control's slot (source,
+    // 0 for the close box).
+    uint8_t waitControl();
     Control* controlAt(uint8_t index) const;
     // The window created last of those that exist, and the one it lies
     // over: windows stack in the order they were made.
