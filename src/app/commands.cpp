@@ -11,13 +11,13 @@
 #include "app/program.h"
 #include "controls/ccfield.h"
 #include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
-#include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -55,43 +55,6 @@ bool askComment(const char* kindText, uint8_t kindColumn, const char* name, char
 }
 
 }  // namespace
-
-bool writeCommentInput(const char* comment) {
-    std::FILE* input = dos::openFile(startDirectoryFile("stdin.fil"), "w");
-    if (!input) return false;
-    const bool written = std::fputs(comment, input) >= 0 && std::fputc('\n', input) != EOF;
-    const bool closed = std::fclose(input) == 0;
-    return written && closed;
-}
-
-bool readWholeComment(const char* archive, const char* file, std::string& line, char* failure,
-                      std::size_t size) {
-    const char* groupArguments[] = {archive, "-zv", nullptr};
-    const char* fileArguments[] = {archive, "-cv", file, nullptr};
-    const int16_t status = runArchiver(false, "PKZIP.EXE", file ? fileArguments : groupArguments);
-    if (status != 0) {
-        std::snprintf(failure, size, "status %u%s%s", unsigned(uint16_t(status)), *archiverMessage() ? ": " : "",
-                      archiverMessage());
-        return false;
-    }
-    std::FILE* output = dos::openFile(startDirectoryFile("stdout.fil"), "rb");
-    if (!output) {
-        std::snprintf(failure, size, "%s cannot be read", startDirectoryFile("stdout.fil"));
-        return false;
-    }
-    line.clear();
-    bool ended = false;
-    for (int c; (c = std::fgetc(output)) != EOF;) {
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        line += char(c);
-    }
-    std::fclose(output);
-    if (!ended) std::snprintf(failure, size, "the archiver's answer breaks off");
-    return ended;
-}
 
 void tagCommand(Window* window, uint16_t code) {
     const bool tag = tagFlagFor(code);
@@ -156,14 +119,14 @@ void editCommentCommand(Window* window, uint16_t) {
     // The whole comment is edited: nothing the user did not change is cut.
     // One that reaches the end of the listing's line may go on past it, and
     // is asked for whole; it may then grow as far as the archive allows.
-    char archive[dos::PATH_SIZE] = "";
-    const bool archived = library.archivePath(archive, group);
+    const GroupArchive archive(library, group);
+    const bool archived = archive.located();
     std::string whole = target->c_str();
     if (whole.size() >= room) {
         char failure[160] = "";
         if (!archived)
             std::snprintf(failure, sizeof failure, "path too long");
-        else if (readWholeComment(archive, file ? file->name : nullptr, whole, failure, sizeof failure) &&
+        else if (archive.readWholeComment(file ? file->name : nullptr, whole, failure, sizeof failure) &&
                  whole.find('\0') != std::string::npos)
             std::snprintf(failure, sizeof failure, "it holds a NUL character, which cannot be edited");
         if (failure[0]) {
@@ -186,32 +149,28 @@ void editCommentCommand(Window* window, uint16_t) {
 
     selectPointer(POINTER_BUSY);
     char failure[160] = "";
+    const int16_t status = archived ? archive.setComment(file ? file->name : nullptr, comment) : int16_t(-1);
     if (!archived) {
         std::snprintf(failure, sizeof failure, "path too long");
-    } else if (!writeCommentInput(comment)) {
+    } else if (status == ARCHIVE_NO_INPUT) {
         // The archiver must not read a stale or cut comment.
         std::snprintf(failure, sizeof failure, "%s cannot be written", startDirectoryFile("stdin.fil"));
+    } else if (status != 0) {
+        std::snprintf(failure, sizeof failure, "status %u%s%s", unsigned(uint16_t(status)),
+                      *archiverMessage() ? ": " : "", archiverMessage());
     } else {
-        const char* groupArguments[] = {archive, "-z", nullptr};
-        const char* fileArguments[] = {archive, "-c", file ? file->name : nullptr, nullptr};
-        const int16_t status = runArchiver(true, "PKZIP.EXE", file ? fileArguments : groupArguments);
-        if (status != 0) {
-            std::snprintf(failure, sizeof failure, "status %u%s%s", unsigned(uint16_t(status)),
-                          *archiverMessage() ? ": " : "", archiverMessage());
-        } else {
-            // The archive changed size (or came into being, for a group
-            // that had none): the totals count it as it now is.
-            transfer::updateArchiveSize(library, group);
-            if (file) library.fileTextChanged();
-            // Held as the listing gives it, as the next catalogue run has
-            // it: the lists, the preview and the search see the same text
-            // before and after that run.
-            const std::size_t listed = file ? FileNode::commentRoom() : group->commentRoom();
-            const std::size_t length = std::strlen(comment);
-            if (!target->assign(comment, length < listed ? length : listed)) {
-                // Saved in the archive; the catalogue learns it at the next run.
-                std::snprintf(failure, sizeof failure, "no memory left to show it");
-            }
+        // The archive changed size (or came into being, for a group that
+        // had none): the totals count it as it now is.
+        updateArchiveSize(library, group);
+        if (file) library.fileTextChanged();
+        // Held as the listing gives it, as the next catalogue run has it:
+        // the lists, the preview and the search see the same text before
+        // and after that run.
+        const std::size_t listed = file ? FileNode::commentRoom() : group->commentRoom();
+        const std::size_t length = std::strlen(comment);
+        if (!target->assign(comment, length < listed ? length : listed)) {
+            // Saved in the archive; the catalogue learns it at the next run.
+            std::snprintf(failure, sizeof failure, "no memory left to show it");
         }
     }
     library.drawTotals(*window);

@@ -2,9 +2,7 @@
 // The main screen's commands, as menu handlers: each is called with the main
 // window and its command code (pull-down number * 256 + item number).
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 class Window;
 
@@ -22,17 +20,6 @@ void exitCommand(Window* window, uint16_t code);
 // cannot be entered) and the TOVANEL_DRIVES entries that could not be
 // mapped. Nothing when all is well.
 void reportStartProblems(uint8_t configuration, bool libraryEntered);
-
-// The whole first line of a comment, asked of the archiver (pkzip -zv, or
-// -cv FILE when file is not null): the listing gives it only as far as its
-// line holds. false, with why in failure, when it cannot be had.
-bool readWholeComment(const char* archive, const char* file, std::string& line, char* failure,
-                      std::size_t size);
-
-// Writes the comment and a line end as the archiver's input (stdin.fil in
-// the start folder). false when the file cannot be made or written whole:
-// the archiver must not then read a stale or cut comment.
-bool writeCommentInput(const char* comment);
 
 // The tag flag of a tag command code.
 inline bool tagFlagFor(uint16_t code) { return (code & 0xFF) < 3; }

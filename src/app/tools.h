@@ -28,17 +28,6 @@ void renameCommand(Window* window, uint16_t code);        // "Rename"
 // last. false when it could not be written whole.
 bool writeLibraryReport(std::FILE* out);
 
-// One file's line in an archive listing (PKZIP -v): its length and CRC-32.
-struct ListedEntry {
-    uint64_t size = 0;
-    uint32_t crc = 0;
-};
-// Reads a listing up to the entry of the file named (any case); false when
-// it lists no such file or its line does not read.
-bool findListedEntry(std::FILE* listing, const char* name, ListedEntry& entry);
-// The CRC-32 of ZIP archives.
-uint32_t crc32Of(const uint8_t* bytes, std::size_t size);
-
 // Find Duplicates' reading: every file of every group taken out through the
 // archiver into the scratch folder, one run for each group, with a progress
 // window that Esc cancels; the sound of each wave goes to the finder and the

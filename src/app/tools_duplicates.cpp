@@ -11,6 +11,7 @@
 #include "controls/ccfield.h"
 #include "library/archiver_runner.h"
 #include "library/duplicates.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/main_view.h"
 #include "library/program_state.h"
@@ -136,14 +137,12 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
         // One run takes out every file of the group into the scratch folder;
         // a file it could not give is missing there, and the others are
         // whole (the archiver writes a file whole or not at all).
-        char archive[dos::PATH_SIZE] = "";
-        char source[dos::PATH_SIZE];
-        const bool located = library.archivePath(archive, group) && qualifiedPath(archive, source, sizeof source);
+        const GroupArchive archive(library, group);
+        const bool located = archive.locatedFromAnyDrive();
         auto extract = [&](const char* pattern) {
             int16_t status = -1;
             if (scratch.enter()) {
-                const char* arguments[] = {source, "-e", pattern, nullptr};
-                status = runArchiver(false, "PKUNZIP.EXE", arguments);
+                status = archive.extract(pattern);
                 if (status != 0 && why && why->empty()) *why = takeArchiverMessage(status);
             }
             scratch.leave();

@@ -6,22 +6,23 @@
 // of the two archives.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/program.h"
 #include "app/tools.h"
+#include "archiver/zip_crc.h"
 #include "controls/ccfield.h"
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr uint8_t LIST_TREE = 1;
 constexpr uint8_t BUTTON_OK = 2;
 constexpr uint8_t BUTTON_CANCEL = 3;
-
-uint32_t crcTable(uint32_t index) {
-    uint32_t c = index;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    return c;
-}
 
 bool isGroupLine(int16_t line) { return library.groupAt(line) != nullptr; }
 bool isDirectoryLine(int16_t line) { return line == 1 || library.directoryAt(line) != nullptr; }
@@ -96,8 +91,24 @@ void recordFileMove(GroupNode* from, FileNode* file, GroupNode* to) {
     library.appendNode(to, file);
     // A group is marked tagged only while all of its files are.
     if (!file->tagged) to->tagged = 0;
-    transfer::updateArchiveSize(library, from);
-    transfer::updateArchiveSize(library, to);
+    updateArchiveSize(library, from);
+    updateArchiveSize(library, to);
+}
+
+// The catalogue after a move that stopped once the destination held the
+// file, whole or not: the destination lists it, and the source keeps its
+// own.
+void recordCopy(const FileNode* file, GroupNode* to) {
+    FileNode* copy = fileNamed(to, file->name);
+    if (!copy) {
+        copy = new (std::nothrow) FileNode(file->name, file->sizeK);
+        if (copy) library.addFile(to, copy);
+    }
+    if (copy) {
+        copy->comment.assign(file->comment);
+        if (!copy->tagged) to->tagged = 0;
+    }
+    updateArchiveSize(library, to);
 }
 
 enum class Moved { DONE, SKIPPED, FAILED };
@@ -107,109 +118,116 @@ struct MoveRun {
     transfer::ScratchFolder scratch;
 };
 
+// One file on its way from one group's archive to another's. Each step
+// runs only when the ones before it went well, and says why it did not in
+// failure.
+struct FileMove {
+    FileMove(GroupNode* from, FileNode* file, GroupNode* to)
+        : from(from), file(file), to(to), name(file->name), source(library, from), target(library, to) {}
+
+    GroupNode* from;
+    FileNode* file;
+    GroupNode* to;
+    const std::string name;
+    const GroupArchive source;
+    const GroupArchive target;
+    std::string comment;
+    // The copy as it came out of the source, to check the destination's by.
+    std::vector<uint8_t> bytes;
+    bool added = false;
+    std::string failure;
+
+    bool fail(const std::string& why) {
+        failure = why;
+        return false;
+    }
+
+    // The comment goes along whole: one that reaches the end of the
+    // listing's line is read from the source first, before anything
+    // changes.
+    bool readComment() {
+        comment = file->comment.c_str();
+        if (comment.size() < FileNode::commentRoom()) return true;
+        char why[160] = "";
+        if (!source.readWholeComment(name.c_str(), comment, why, sizeof why))
+            return fail("its comment cannot be read whole, " + std::string(why));
+        if (comment.find('\0') != std::string::npos) return fail("its comment holds a NUL character");
+        return true;
+    }
+
+    // Out of its archive into the scratch folder, whole: the archiver
+    // checks its CRC on the way.
+    bool takeOut(transfer::ScratchFolder& scratch, const char* extracted) {
+        const int16_t status = scratch.enter() ? source.extract(name.c_str()) : int16_t(-1);
+        scratch.leave();
+        if (status != 0) return fail("not taken out of " + std::string(from->name) + ", " + statusText(status));
+        if (!transfer::readWhole(extracted, bytes)) return fail("the copy cannot be read");
+        return true;
+    }
+
+    bool addCopy(const char* extracted) {
+        const int16_t status = target.add(extracted);
+        added = status == 0;
+        if (!added) return fail("not added to " + std::string(to->name) + ", " + statusText(status));
+        return true;
+    }
+
+    bool setComment() {
+        const int16_t status = target.setComment(name.c_str(), comment.c_str());
+        if (status == ARCHIVE_NO_INPUT) return fail("its comment cannot be passed on");
+        if (status != 0) return fail("its comment not set in " + std::string(to->name) + ", " + statusText(status));
+        return true;
+    }
+
+    // Whole in the destination, as a fresh listing has it.
+    bool copyIsWhole() {
+        ListedEntry entry;
+        if (!target.findEntry(name.c_str(), entry)) return fail("not in the listing of " + std::string(to->name));
+        if (entry.size != bytes.size() || entry.crc != archiver::crc32(0, bytes.data(), bytes.size()))
+            return fail("the copy in " + std::string(to->name) + " is not whole");
+        return true;
+    }
+
+    // Only now out of the source.
+    bool removeOriginal() {
+        const int16_t status = source.remove(name.c_str());
+        if (status != 0)
+            return fail("it stays in " + std::string(from->name) + " as well, " + statusText(status));
+        return true;
+    }
+};
+
 Moved moveFile(MoveRun& run, GroupNode* from, FileNode* file, GroupNode* to) {
-    const std::string name = file->name;
     if (from == to) return Moved::SKIPPED;
-    char fromArchive[dos::PATH_SIZE] = "", toArchive[dos::PATH_SIZE] = "", source[dos::PATH_SIZE];
-    char extracted[16];
-    if (!library.archivePath(fromArchive, from) || !library.archivePath(toArchive, to) ||
-        !qualifiedPath(fromArchive, source, sizeof source)) {
-        showMoveFailed(name.c_str(), "path too long");
+    FileMove move(from, file, to);
+    const char* name = move.name.c_str();
+    if (!move.source.locatedFromAnyDrive() || !move.target.located()) {
+        showMoveFailed(name, "path too long");
         return Moved::FAILED;
     }
-    if (fileNamed(to, name.c_str()) && !transfer::askOverwrite(name.c_str())) return Moved::SKIPPED;
-    // The comment goes along whole: one that reaches the end of the listing's
-    // line is read from the source first, before anything changes.
-    std::string comment = file->comment.c_str();
-    if (comment.size() >= FileNode::commentRoom()) {
-        char why[160] = "";
-        if (!readWholeComment(fromArchive, name.c_str(), comment, why, sizeof why)) {
-            showMoveFailed(name.c_str(), ("its comment cannot be read whole, " + std::string(why)).c_str());
-            return Moved::FAILED;
-        }
-        if (comment.find('\0') != std::string::npos) {
-            showMoveFailed(name.c_str(), "its comment holds a NUL character");
-            return Moved::FAILED;
-        }
+    if (fileNamed(to, name) && !transfer::askOverwrite(name)) return Moved::SKIPPED;
+    if (!move.readComment()) {
+        showMoveFailed(name, move.failure.c_str());
+        return Moved::FAILED;
     }
-    if (!run.scratch.open() || !run.scratch.path(name.c_str(), extracted, sizeof extracted)) {
-        showMoveFailed(name.c_str(), "no scratch folder");
+    char extracted[16];
+    if (!run.scratch.open() || !run.scratch.path(name, extracted, sizeof extracted)) {
+        showMoveFailed(name, "no scratch folder");
         return Moved::FAILED;
     }
 
     selectPointer(POINTER_BUSY);
-    // Out of its archive, whole: the archiver checks its CRC on the way.
-    int16_t status = -1;
-    if (run.scratch.enter()) {
-        const char* arguments[] = {source, "-e", name.c_str(), nullptr};
-        status = runArchiver(false, "PKUNZIP.EXE", arguments);
-    }
-    run.scratch.leave();
-    std::vector<uint8_t> bytes;
-    std::string failure;
-    if (status != 0) failure = "not taken out of " + std::string(from->name) + ", " + statusText(status);
-    else if (!transfer::readWhole(extracted, bytes)) failure = "the copy cannot be read";
-
-    // Into the destination, with its comment.
-    bool added = false;
-    if (failure.empty()) {
-        const char* arguments[] = {toArchive, "-a", extracted, nullptr};
-        status = runArchiver(false, "PKZIP.EXE", arguments);
-        added = status == 0;
-        if (!added) failure = "not added to " + std::string(to->name) + ", " + statusText(status);
-    }
+    bool moved = move.takeOut(run.scratch, extracted) && move.addCopy(extracted);
     dos::deleteFile(extracted);
-    if (added) {
-        if (!writeCommentInput(comment.c_str())) {
-            failure = "its comment cannot be passed on";
-        } else {
-            const char* arguments[] = {toArchive, "-c", name.c_str(), nullptr};
-            status = runArchiver(true, "PKZIP.EXE", arguments);
-            if (status != 0) failure = "its comment not set in " + std::string(to->name) + ", " + statusText(status);
-        }
-    }
-    // Whole in the destination, as a fresh listing has it.
-    if (failure.empty()) {
-        ListedEntry entry;
-        const char* arguments[] = {toArchive, "-vcb", nullptr};
-        status = runArchiver(false, "PKZIP.EXE", arguments);
-        std::FILE* listing = status == 0 ? dos::openFile(startDirectoryFile("stdout.fil"), "r") : nullptr;
-        const bool listed = listing && findListedEntry(listing, name.c_str(), entry);
-        if (listing) std::fclose(listing);
-        if (!listed) failure = "not in the listing of " + std::string(to->name);
-        else if (entry.size != bytes.size() || entry.crc != crc32Of(bytes.data(), bytes.size()))
-            failure = "the copy in " + std::string(to->name) + " is not whole";
-    }
-    // Only now out of the source.
-    bool deleted = false;
-    if (failure.empty()) {
-        const char* arguments[] = {fromArchive, "-d", name.c_str(), nullptr};
-        status = runArchiver(false, "PKZIP.EXE", arguments);
-        deleted = status == 0;
-        if (!deleted)
-            failure = "it stays in " + std::string(from->name) + " as well, " + statusText(status);
-    }
+    moved = moved && move.setComment() && move.copyIsWhole() && move.removeOriginal();
     selectPointer(POINTER_ARROW);
 
-    if (deleted) {
+    if (moved) {
         recordFileMove(from, file, to);
         return Moved::DONE;
     }
-    if (added) {
-        // The destination holds it now, whole or not: the catalogue says so,
-        // and the source keeps its own.
-        FileNode* copy = fileNamed(to, name.c_str());
-        if (!copy) {
-            copy = new (std::nothrow) FileNode(name.c_str(), file->sizeK);
-            if (copy) library.addFile(to, copy);
-        }
-        if (copy) {
-            copy->comment.assign(file->comment);
-            if (!copy->tagged) to->tagged = 0;
-        }
-        transfer::updateArchiveSize(library, to);
-    }
-    showMoveFailed(name.c_str(), failure.c_str());
+    if (move.added) recordCopy(file, to);
+    showMoveFailed(name, move.failure.c_str());
     return Moved::FAILED;
 }
 
@@ -290,53 +308,6 @@ void showTreeChange(Window& window, const LibraryNode* select) {
         fileSelection = library.fileLineCount > 0 ? library.fileLineCount : int16_t(1);
     redrawList(window, FILE_LIST);
     library.drawTotals(window);
-}
-
-uint32_t crc32Of(const uint8_t* bytes, std::size_t size) {
-    static uint32_t table[256];
-    static const bool filled = [] {
-        for (uint32_t i = 0; i < 256; ++i) table[i] = crcTable(i);
-        return true;
-    }();
-    (void)filled;
-    uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-bool findListedEntry(std::FILE* listing, const char* name, ListedEntry& entry) {
-    char line[LISTING_LINE_LENGTH + 2];
-    std::size_t nameColumn = 0;
-    bool header = false;
-    while (std::fgets(line, sizeof line, listing)) {
-        line[std::strcspn(line, "\r\n")] = 0;
-        if (!header) {
-            const char* at = std::strstr(line, "Name");
-            if (at && std::strstr(line, "CRC-32")) {
-                nameColumn = std::size_t(at - line);
-                header = true;
-            }
-            continue;
-        }
-        if (std::strlen(line) <= nameColumn || line[nameColumn] == '-') continue;
-        if (!dos::sameName(line + nameColumn, name)) continue;
-        // Before the name: the length first, the CRC and the attributes last.
-        std::vector<std::string> fields;
-        for (std::size_t i = 0; i < nameColumn;) {
-            while (i < nameColumn && line[i] == ' ') ++i;
-            const std::size_t start = i;
-            while (i < nameColumn && line[i] != ' ') ++i;
-            if (i > start) fields.emplace_back(line + start, i - start);
-        }
-        if (fields.size() < 3) return false;
-        char* end = nullptr;
-        entry.size = std::strtoull(fields.front().c_str(), &end, 10);
-        if (*end) return false;
-        const std::string& crc = fields[fields.size() - 2];
-        entry.crc = uint32_t(std::strtoul(crc.c_str(), &end, 16));
-        return crc.size() == 8 && !*end;
-    }
-    return false;
 }
 
 void moveCommand(Window* window, uint16_t) {

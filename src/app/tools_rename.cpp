@@ -15,7 +15,7 @@
 
 #include "app/program.h"
 #include "app/tools.h"
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/main_view.h"
 #include "library/program_state.h"
@@ -24,6 +24,7 @@
 #include "screen/text.h"
 #include "setup/setup.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -124,7 +125,7 @@ struct NamingSetup {
 // name, or, when the group lacks that entry's own file, an entry of its
 // name under another number. false, said, when one of them would then name
 // two slots alike. A setup that cannot be read is told of in unread.
-bool setupsNaming(const GroupNode* group, const char* archive, const FileNode* wave, const std::string& newBase,
+bool setupsNaming(const GroupNode* group, const GroupArchive& archive, const FileNode* wave, const std::string& newBase,
                   transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& unread) {
     std::vector<std::string> names;
     for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
@@ -160,23 +161,20 @@ bool setupsNaming(const GroupNode* group, const char* archive, const FileNode* w
 
 // Writes the setups back into the archive with the wave's entry renamed;
 // what was done (or not), a line for each, added to told.
-void renameInSetups(GroupNode* group, const char* archive, const std::string& newBase,
+void renameInSetups(GroupNode* group, const GroupArchive& archive, const std::string& newBase,
                     transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& told) {
     for (NamingSetup& setup : naming) {
         char copy[dos::PATH_SIZE];
         int16_t status = -1;
         if (setup.table.rename(setup.entry, newBase) && scratch.path(setup.file->name, copy, sizeof copy)) {
-            if (transfer::writeWhole(copy, setup.table.bytes())) {
-                const char* arguments[] = {archive, "-a", copy, nullptr};
-                status = runArchiver(false, "PKZIP.EXE", arguments);
-            }
+            if (transfer::writeWhole(copy, setup.table.bytes())) status = archive.add(copy);
             dos::deleteFile(copy);
         }
         told.push_back(std::string(setup.file->name) +
                        (status == 0 ? " names it as wave " + std::to_string(setup.entry + 1) + " now"
                                     : " still names the old name, status " + std::to_string(unsigned(uint16_t(status)))));
     }
-    transfer::updateArchiveSize(library, group);
+    updateArchiveSize(library, group);
 }
 
 // The other files of a setup (NAME.S01, NAME.V01, NAME.U01 go together: the
@@ -210,11 +208,10 @@ bool setupPartners(GroupNode* group, const FileNode* file, const char* newName, 
 }
 
 // Renames the setup's other files as the first one was; a line each for told.
-void renamePartners(GroupNode* group, const char* archive, std::vector<Partner>& partners,
+void renamePartners(GroupNode* group, const GroupArchive& archive, std::vector<Partner>& partners,
                     std::vector<std::string>& told) {
     for (Partner& partner : partners) {
-        const char* arguments[] = {archive, "-n", partner.file->name, partner.newName.c_str(), nullptr};
-        const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+        const int16_t status = archive.renameEntry(partner.file->name, partner.newName.c_str(), false);
         if (status == 0) {
             told.push_back(std::string(partner.file->name) + " is " + partner.newName + " now");
             std::snprintf(partner.file->name, sizeof partner.file->name, "%s", partner.newName.c_str());
@@ -224,7 +221,7 @@ void renamePartners(GroupNode* group, const char* archive, std::vector<Partner>&
         }
     }
     library.fileTextChanged();
-    transfer::updateArchiveSize(library, group);
+    updateArchiveSize(library, group);
 }
 
 void renameFile(Window& window, GroupNode* group, FileNode* file) {
@@ -252,8 +249,8 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     if (!setupPartners(group, file, newName, partners)) return;
     if (other && !transfer::askOverwrite(newName)) return;
 
-    char archive[LIBRARY_PATH_SIZE] = "", source[dos::PATH_SIZE];
-    if (!library.archivePath(archive, group) || !qualifiedPath(archive, source, sizeof source)) {
+    const GroupArchive archive(library, group);
+    if (!archive.locatedFromAnyDrive()) {
         transfer::showPathTooLong();
         return;
     }
@@ -262,12 +259,8 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     std::vector<std::string> told, unread;
     const std::string oldName = file->name, newBase = setupBaseName(newName);
     selectPointer(POINTER_BUSY);
-    const bool go = !wave || setupsNaming(group, source, file, newBase, scratch, naming, unread);
-    int16_t status = -1;
-    if (go) {
-        const char* arguments[] = {archive, other ? "-no" : "-n", file->name, newName, nullptr};
-        status = runArchiver(false, "PKZIP.EXE", arguments);
-    }
+    const bool go = !wave || setupsNaming(group, archive, file, newBase, scratch, naming, unread);
+    const int16_t status = go ? archive.renameEntry(file->name, newName, other != nullptr) : int16_t(-1);
     selectPointer(POINTER_ARROW);
     if (!go) return;
     if (status != 0) {
@@ -277,7 +270,7 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
     if (other) library.removeNode(group, other);
     std::snprintf(file->name, sizeof file->name, "%s", newName);
     library.fileTextChanged();
-    transfer::updateArchiveSize(library, group);
+    updateArchiveSize(library, group);
     if (!naming.empty() || !partners.empty()) {
         selectPointer(POINTER_BUSY);
         if (!naming.empty()) renameInSetups(group, archive, newBase, scratch, naming, told);

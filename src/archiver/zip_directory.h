@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "archiver/zip_crc.h"
+
 namespace platform {
 class ReadFile;
 }
@@ -75,8 +77,5 @@ DirectoryStatus readDirectory(const std::string& hostPath, Directory& directory)
 // entry says of its CRC and sizes, where it says anything (not deferred to
 // a data descriptor, not left to a ZIP64 field).
 bool localHeaderAgrees(const platform::ReadFile& file, const DirectoryEntry& entry);
-
-// CRC-32 of the ZIP format, continued from crc over length more bytes.
-uint32_t crc32(uint32_t crc, const void* data, std::size_t length);
 
 }  // namespace archiver

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
@@ -103,7 +103,7 @@ bool spareName(char drive, char* out, std::size_t size) {
 // extracted first, so that the archiver replaces it as it replaces any file
 // of that name (and counts its room as free), and it gets its own name back
 // when the extraction fails.
-int16_t extractOnto(const char* source, const char* name, char drive, const Placement& p,
+int16_t extractOnto(const GroupArchive& source, const char* name, char drive, const Placement& p,
                     ExportRun& run) {
     selectPointer(POINTER_BUSY);
     const bool renaming = !dos::sameName(name, p.target);
@@ -121,8 +121,7 @@ int16_t extractOnto(const char* source, const char* name, char drive, const Plac
         }
     }
     const bool intoPlace = replacing && !foundIsName && dos::renameFile(p.found, name);
-    const char* arguments[] = {source, "-e", name, nullptr};
-    const int16_t status = runArchiver(false, "PKUNZIP.EXE", arguments);
+    const int16_t status = source.extract(name);
     if (status == 0) {
         // A file that could not take the name goes now that the new one is
         // whole.
@@ -205,8 +204,8 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
     if (!run) run = &single;
     const bool wave = isWaveName(name);
     // The archiver runs on the destination drive.
-    char source[dos::PATH_SIZE];
-    if (!qualifiedPath(archive, source, sizeof source)) {
+    const GroupArchive source(archive);
+    if (!source.locatedFromAnyDrive()) {
         showPathTooLong();
         return false;
     }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "dos/dos.h"
 #include "screen/input.h"
@@ -92,7 +92,7 @@ std::vector<std::string> diskFiles(char drive) {
 
 // Takes the named files of the archive into memory through the scratch
 // folder; the archiver's status (0 when all came out).
-int16_t extractAll(ScratchFolder& scratch, const char* source, std::vector<UnitFile*> files) {
+int16_t extractAll(ScratchFolder& scratch, const GroupArchive& source, std::vector<UnitFile*> files) {
     if (!scratch.open() || !scratch.enter()) {
         scratch.leave();
         return -1;
@@ -104,8 +104,7 @@ int16_t extractAll(ScratchFolder& scratch, const char* source, std::vector<UnitF
             status = -1;
             break;
         }
-        const char* arguments[] = {source, "-e", file->source.c_str(), nullptr};
-        status = runArchiver(false, "PKUNZIP.EXE", arguments);
+        status = source.extract(file->source.c_str());
         const bool read = status == 0 && readWhole(path, file->bytes);
         dos::deleteFile(path);
         if (status == 0 && !read) status = -1;
@@ -298,8 +297,8 @@ SetupExport exportSetup(const char* title, const char* archive, const GroupNode*
         f.source = f.target = *name;
         files.push_back(f);
     }
-    char source[dos::PATH_SIZE];
-    if (!qualifiedPath(archive, source, sizeof source)) {
+    const GroupArchive source(archive);
+    if (!source.locatedFromAnyDrive()) {
         showPathTooLong();
         return SetupExport::STOP;
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
@@ -105,7 +105,7 @@ enum class Made { READY, SKIPPED, FAILED };
 
 // Reads the setup base of the group and makes its files. SKIPPED, said,
 // for a setup that cannot go out; FAILED when the export must stop.
-Made makeUnit(SfzRun& run, Window& progress, const GroupNode* group, const char* archive, const std::string& base,
+Made makeUnit(SfzRun& run, Window& progress, const GroupNode* group, const GroupArchive& archive, const std::string& base,
               SfzUnit& unit) {
     // The setup's files, read as the setup view and Export read them.
     std::vector<std::string> names;
@@ -316,7 +316,7 @@ bool readBack(char drive, const SfzUnit& unit) {
 
 // One setup: true when it went out or was passed over (said); false when
 // the export must stop.
-bool exportSetup(SfzRun& run, const GroupNode* group, const char* archive, const std::string& base) {
+bool exportSetup(SfzRun& run, const GroupNode* group, const GroupArchive& archive, const std::string& base) {
     SfzUnit unit;
     {
         Window progress(28, 17, 24, 3, TITLE, WF_FRAMED | WF_MODAL, 60);
@@ -405,8 +405,8 @@ void exportSfzCommand(Window& window, uint16_t) {
         }
         bases.push_back(setupBaseName(file->name));
     }
-    char archive[LIBRARY_PATH_SIZE] = "", source[dos::PATH_SIZE];
-    if (!library.archivePath(archive, group) || !qualifiedPath(archive, source, sizeof source)) {
+    const GroupArchive archive(library, group);
+    if (!archive.locatedFromAnyDrive()) {
         showPathTooLong();
         return;
     }
@@ -415,5 +415,5 @@ void exportSfzCommand(Window& window, uint16_t) {
     if (run.drive < 'A') return;
     run.longNames = !dos::onImage(std::string(1, run.drive).append(":").c_str());
     for (const std::string& base : bases)
-        if (!exportSetup(run, group, source, base)) break;
+        if (!exportSetup(run, group, archive, base)) break;
 }

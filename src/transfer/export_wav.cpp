@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
@@ -128,8 +128,8 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
         if (alone) messageBox(40, 6, 1, "A SETUP'S FILE, NOT A WAVE", MB_OK);
         return true;
     }
-    char source[dos::PATH_SIZE];
-    if (!qualifiedPath(archive, source, sizeof source)) {
+    const GroupArchive source(archive);
+    if (!source.locatedFromAnyDrive()) {
         showPathTooLong();
         return false;
     }

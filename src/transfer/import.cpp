@@ -9,7 +9,7 @@
 
 #include "controls/buttons.h"
 #include "controls/ccfield.h"
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
@@ -200,10 +200,9 @@ int16_t sizeKOf(const char* dosPath) {
 
 // Runs the archiver that adds source to the archive, inside the caller's
 // progress window; its status.
-int16_t addToArchive(const char* archive, const char* source) {
-    const char* arguments[] = {archive, "-a", source, nullptr};
+int16_t addToArchive(const GroupArchive& archive, const char* source) {
     selectPointer(POINTER_BUSY);
-    const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+    const int16_t status = archive.add(source);
     selectPointer(POINTER_ARROW);
     return status;
 }
@@ -339,9 +338,9 @@ std::vector<std::string> withSetups(char drive, const std::vector<std::string>& 
 
 bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
     char source[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
-    char archive[LIBRARY_PATH_SIZE] = "";
+    const GroupArchive archive(lib, group);
     // A name or path that does not fit would name another file.
-    if (!group || !append(source, sizeof source, name) || !lib.archivePath(archive, group)) {
+    if (!group || !append(source, sizeof source, name) || !archive.located()) {
         showPathTooLong();
         return false;
     }
@@ -423,8 +422,8 @@ bool askConversion(ConvertOptions& options) {
 bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* name,
                      const ConvertOptions& options) {
     char source[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
-    char archive[LIBRARY_PATH_SIZE] = "";
-    if (!group || !append(source, sizeof source, name) || !lib.archivePath(archive, group)) {
+    const GroupArchive archive(lib, group);
+    if (!group || !append(source, sizeof source, name) || !archive.located()) {
         showPathTooLong();
         return false;
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "controls/control.h"
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
@@ -178,11 +178,10 @@ bool removeGroup(Library& lib, GroupNode* group) {
 }
 
 bool removeFile(Library& lib, GroupNode* group, FileNode* file) {
-    char archive[LIBRARY_PATH_SIZE] = "";
-    if (!group || !file || !lib.archivePath(archive, group)) return false;
-    const char* arguments[] = {archive, "-d", file->name, nullptr};
+    const GroupArchive archive(lib, group);
+    if (!group || !file || !archive.located()) return false;
     selectPointer(POINTER_BUSY);
-    const int16_t status = runArchiver(false, "PKZIP.EXE", arguments);
+    const int16_t status = archive.remove(file->name);
     selectPointer(POINTER_ARROW);
     if (status != 0) {
         showTransferFailed(status);

@@ -1,62 +1,19 @@
+// What the transfer commands share: small questions of the disk, whole
+// files, the scratch folder.
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "controls/ccfield.h"
-#include "library/archiver_runner.h"
-#include "library/library.h"
 #include "dos/dos.h"
-#include "host/host.h"
 #include "host/host_files.h"
-#include "screen/input.h"
-#include "screen/text.h"
-#include "screen/video.h"
+#include "library/group_archive.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
-#include "windowing/cwindow.h"
-#include "windowing/message_box.h"
 
 namespace transfer {
-
-void drawProgress(Window& window, const char* verb, const char* name) {
-    hidePointer();
-    fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 8), 12, 11);
-    drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), verb, 0);
-    drawString(uint8_t(window.column + 11), uint8_t(window.row + 1), name, 0);
-    showPointer();
-}
-
-const char* failureReason(int16_t status) {
-    const char* reason = takeArchiverMessage(status);
-    return *reason ? reason : dos::lastError();
-}
-
-void showTransferFailed(int16_t status) {
-    // Why, in one line under the status.
-    const char* reason = failureReason(status);
-    char text[192];
-    std::snprintf(text, sizeof text, "TRANSFER FAILED : %u%s%s", unsigned(uint16_t(status)),
-                  *reason ? "\n" : "", reason);
-    messageBox(30, 6, 1, text, MB_OK);
-}
-
-void showPathTooLong() { messageBox(30, 6, 1, "TRANSFER FAILED : path too long", MB_OK); }
-
-bool askOverwriteAll() {
-    return messageBox(34, 5, 0, "Overwrite Existing Files ?", MB_YESNO) == 1;
-}
-
-bool askOverwrite(const char* name) {
-    const std::string question = std::string(name) + " File Exists. Overwrite ?";
-    return messageBox(45, 5, 0, question.c_str(), MB_YESNO) == 1;
-}
-
-void showTooLarge(const char* name) {
-    const std::string text = std::string("FILE TOO LARGE FOR THE DISK : ") + name;
-    messageBox(48, 5, 0, text.c_str(), MB_OK);
-}
 
 bool diskIsEmpty(char drive) {
     const char pattern[] = {drive, ':', '\\', '*', '.', '*', 0};
@@ -64,14 +21,6 @@ bool diskIsEmpty(char drive) {
     const bool any = dos::findFirst(pattern, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
     dos::findClose(found);
     return !any;
-}
-
-void updateArchiveSize(Library& lib, GroupNode* group) {
-    char zip[dos::PATH_SIZE] = "";
-    if (!lib.archivePath(zip, group) || !append(zip, sizeof zip, ".ZIP")) return;
-    dos::FindData found;
-    if (dos::findFirst(zip, 0, found)) lib.setArchiveSize(group, bytesToSizeK(found.size));
-    dos::findClose(found);
 }
 
 bool fileExists(const char* dosPath) {
@@ -158,15 +107,11 @@ void ScratchFolder::leave() {
     previous_ = -1;
 }
 
-int16_t ScratchFolder::takeOut(const char* archive, const char* name, std::vector<uint8_t>& bytes) {
+int16_t ScratchFolder::takeOut(const GroupArchive& archive, const char* name, std::vector<uint8_t>& bytes) {
     bytes.clear();
     char extracted[16];
     if (!open() || !path(name, extracted, sizeof extracted)) return -1;
-    int16_t status = -1;
-    if (enter()) {
-        const char* arguments[] = {archive, "-e", name, nullptr};
-        status = runArchiver(false, "PKUNZIP.EXE", arguments);
-    }
+    int16_t status = enter() ? archive.extract(name) : int16_t(-1);
     leave();
     if (status == 0 && !readWhole(extracted, bytes)) status = -1;
     dos::deleteFile(extracted);

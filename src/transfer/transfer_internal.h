@@ -1,5 +1,6 @@
 #pragma once
-// What the transfer commands share among themselves.
+// What the transfer commands share among themselves (their dialogs, which
+// the application's commands use too, are in transfer_dialogs.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -8,41 +9,16 @@
 
 #include "library/main_view.h"
 #include "host/host_files.h"
+#include "transfer/transfer_dialogs.h"
 
 class Window;
-class Library;
-class GroupNode;
+class GroupArchive;
 
 namespace transfer {
 
-// The line of a transfer's progress window: verb ("Importing", "Exporting")
-// at client cell (1, 1) and the file's name at (11, 1), over a cleared row
-// so that a shorter name can follow a longer one.
-void drawProgress(Window& window, const char* verb, const char* name);
-// Why a run gave its status: the archiver's message for the run that just
-// ended with it, else what the DOS services last refused ("" when neither
-// says).
-const char* failureReason(int16_t status);
-// "TRANSFER FAILED : " and the status as an unsigned 16-bit number, and
-// under it why: the archiver's message for the run that gave the status, or
-// the DOS services' reason.
-void showTransferFailed(int16_t status);
-// "TRANSFER FAILED : path too long": a path the DOS services would refuse,
-// so nothing was run.
-void showPathTooLong();
-// "Overwrite Existing Files ?", asked once before a run of several files;
-// true for Yes.
-bool askOverwriteAll();
-// "NAME File Exists. Overwrite ?", asked of one file; true for Yes.
-bool askOverwrite(const char* name);
-// "FILE TOO LARGE FOR THE DISK : NAME".
-void showTooLarge(const char* name);
 // True when the disk in the drive holds nothing at all in its root, not
 // even a hidden file or a directory.
 bool diskIsEmpty(char drive);
-// The group's archive changed size (or came into being): the catalogue
-// counts it as it is on the disk now. Nothing when there is none.
-void updateArchiveSize(Library& lib, GroupNode* group);
 // True when an ordinary file matches the DOS path or pattern.
 bool fileExists(const char* dosPath);
 // Appends text to buffer (size bytes in all); false, with the buffer left
@@ -74,11 +50,10 @@ public:
     // drive current before it back again.
     bool enter();
     void leave();
-    // One file of an archive (a path the archiver takes from any directory)
-    // taken out into the folder by the archiver, read whole and deleted
-    // again. The archiver's status (bytes hold the file on 0 alone), or -1
-    // when the folder or the copy could not be had.
-    int16_t takeOut(const char* archive, const char* name, std::vector<uint8_t>& bytes);
+    // One file of an archive taken out into the folder by the archiver,
+    // read whole and deleted again. The archiver's status (bytes hold the
+    // file on 0 alone), or -1 when the folder or the copy could not be had.
+    int16_t takeOut(const GroupArchive& archive, const char* name, std::vector<uint8_t>& bytes);
 
 private:
     platform::OwnedFolder owned_;
