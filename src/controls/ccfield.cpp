@@ -236,115 +236,136 @@ void EditField::repaintWithCursor(uint16_t newCursor) {
     showPointer();
 }
 
-uint16_t EditField::handleKey(uint16_t key) {
-    bool redraw = false;
-    int newCursor = cursor;
-    uint16_t taken = 0;
+namespace {
 
-    if (selection == nullptr) {
-        const int len = int(std::strlen(text));
-        const bool overwrite = (options & EF_OVERWRITE) != 0;
-        switch (key) {
-            case KEY_BACKSPACE:
-                if (cursor > 0) {
-                    newCursor = cursor - 1;
-                    if (!overwrite) std::memmove(text + newCursor, text + cursor, len - cursor + 1);
-                }
-                taken = 1;
-                break;
-            case KEY_HOME:
-                newCursor = 0;
-                taken = 1;
-                break;
-            case KEY_LEFT:
-                if (cursor > 0) newCursor = cursor - 1;
-                taken = 1;
-                break;
-            case KEY_RIGHT:
-                if (cursor < len) newCursor = cursor + 1;
-                taken = 1;
-                break;
-            case KEY_END:
-                newCursor = len;
-                taken = 1;
-                break;
-            case KEY_DEL:
-                if (!overwrite && cursor < len)
-                    std::memmove(text + cursor, text + cursor + 1, len - cursor);
-                taken = 1;
-                break;
-            default:
-                // Code page 437 has letters above 0x7F too (é, ü, ß): they
-                // are typed like any other character.
-                if (key >= 0x20 && key <= 0xFF) {
-                    const char c = char(key);
-                    if (digitsOnly && !(std::isdigit(static_cast<unsigned char>(c)) ||
-                                        (c == '-' && cursor == 0)))
-                        return 0;
-                    if (overwrite) {
-                        if (cursor < len) {
-                            text[cursor] = c;
-                            newCursor = cursor + 1;
-                        }
-                    } else if (len < maxLength) {
-                        std::memmove(text + cursor + 1, text + cursor, len - cursor + 1);
-                        text[cursor] = c;
-                        newCursor = cursor + 1;
-                    }
-                    taken = 1;
-                }
-                break;
+// What a key did to an edit field: nothing (it goes on to the window), or
+// it was taken, with the text repainted for the cursor's new place or (the
+// drop-down, which draws itself) without.
+enum class KeyUse { IGNORED, TAKEN, REPAINT };
+
+// The text form: a character typed (inserted, or over the one at the
+// cursor in overwrite mode) where the field takes it.
+KeyUse typeCharacter(EditField& f, uint16_t key, uint16_t& newCursor) {
+    // Code page 437 has letters above 0x7F too (é, ü, ß): they are typed
+    // like any other character.
+    if (key < 0x20 || key > 0xFF) return KeyUse::IGNORED;
+    const char c = char(key);
+    if (f.digitsOnly && !(std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && f.cursor == 0)))
+        return KeyUse::IGNORED;
+    char* text = f.text;
+    const int len = int(std::strlen(text));
+    const int cursor = f.cursor;
+    if (f.options & EF_OVERWRITE) {
+        if (cursor < len) {
+            text[cursor] = c;
+            newCursor = uint16_t(cursor + 1);
         }
-        if (taken) redraw = true;
+    } else if (len < f.maxLength) {
+        std::memmove(text + cursor + 1, text + cursor, std::size_t(len - cursor + 1));
+        text[cursor] = c;
+        newCursor = uint16_t(cursor + 1);
     }
+    return KeyUse::REPAINT;
+}
 
-    const uint16_t stepUp = (options & EF_PAD_STEP_KEYS) ? KEY_PAD_MINUS : KEY_UP;
-    const uint16_t stepDown = (options & EF_PAD_STEP_KEYS) ? KEY_PAD_PLUS : KEY_DOWN;
-    if (!taken && (key == stepUp || key == stepDown)) {
-        if (selection != nullptr && (options & EF_NO_DROPDOWN)) {
-            int n = *selection;
-            if (key == stepUp && n > 1) --n;
-            if (key == stepDown && n < *count) ++n;
-            *selection = int16_t(n);
-            text = chosenText();
-            newCursor = 0;
-            redraw = true;
-            taken = 1;
-        } else if (key == stepDown && choices != nullptr) {
-            openDropDown();
-            taken = 1;
-        } else if (selection == nullptr && digitsOnly && choices == nullptr) {
-            const int delta = (key == KEY_UP || key == KEY_PAD_PLUS) ? 1 : -1;
-            const int16_t v = int16_t(int16_t(std::atol(text)) + delta);
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", int(v));
-            number[maxLength < sizeof number - 1 ? maxLength : sizeof number - 1] = '\0';
-            std::memcpy(text, number, std::strlen(number) + 1);
-            newCursor = 0;
-            redraw = true;
-            taken = 1;
-        }
-    } else if (!taken && selection != nullptr && (options & EF_NO_DROPDOWN) &&
-               std::isalpha(static_cast<unsigned char>(key & 0xFF)) && key < 0x80) {
-        const int letter = std::toupper(int(key));
-        const int n = *selection;
-        const char* now = chosenText();
-        int start = (std::toupper(static_cast<unsigned char>(now[0])) == letter) ? n : 0;
-        for (int i = start; i < *count; ++i) {
-            if (choices[i] != nullptr &&
-                std::toupper(static_cast<unsigned char>(choices[i][0])) == letter) {
-                *selection = int16_t(i + 1);
-                text = chosenText();
-                newCursor = 0;
-                redraw = true;
-                taken = 1;
-                break;
+// The text form's editing keys: the cursor's moves, the deletions, typing.
+KeyUse editText(EditField& f, uint16_t key, uint16_t& newCursor) {
+    char* text = f.text;
+    const int len = int(std::strlen(text));
+    const int cursor = f.cursor;
+    const bool overwrite = (f.options & EF_OVERWRITE) != 0;
+    switch (key) {
+        case KEY_BACKSPACE:
+            if (cursor > 0) {
+                newCursor = uint16_t(cursor - 1);
+                if (!overwrite) std::memmove(text + newCursor, text + cursor, std::size_t(len - cursor + 1));
             }
+            return KeyUse::REPAINT;
+        case KEY_HOME:
+            newCursor = 0;
+            return KeyUse::REPAINT;
+        case KEY_LEFT:
+            if (cursor > 0) newCursor = uint16_t(cursor - 1);
+            return KeyUse::REPAINT;
+        case KEY_RIGHT:
+            if (cursor < len) newCursor = uint16_t(cursor + 1);
+            return KeyUse::REPAINT;
+        case KEY_END:
+            newCursor = uint16_t(len);
+            return KeyUse::REPAINT;
+        case KEY_DEL:
+            if (!overwrite && cursor < len) std::memmove(text + cursor, text + cursor + 1, std::size_t(len - cursor));
+            return KeyUse::REPAINT;
+        default:
+            return typeCharacter(f, key, newCursor);
+    }
+}
+
+// The step keys (Up and Down, or the keypad's - and + where the field asks
+// for them): the choice form without a drop-down steps through its
+// choices, a field with one opens it (Down), a number field counts up or
+// down.
+KeyUse stepKey(EditField& f, uint16_t key, bool up, uint16_t& newCursor) {
+    if (f.selection != nullptr && (f.options & EF_NO_DROPDOWN)) {
+        int n = *f.selection;
+        if (up && n > 1) --n;
+        if (!up && n < *f.count) ++n;
+        *f.selection = int16_t(n);
+        f.text = f.chosenText();
+        newCursor = 0;
+        return KeyUse::REPAINT;
+    }
+    if (!up && f.choices != nullptr) {
+        f.openDropDown();
+        return KeyUse::TAKEN;
+    }
+    if (f.selection == nullptr && f.digitsOnly && f.choices == nullptr) {
+        const int delta = (key == KEY_UP || key == KEY_PAD_PLUS) ? 1 : -1;
+        const int16_t v = int16_t(int16_t(std::atol(f.text)) + delta);
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", int(v));
+        number[f.maxLength < sizeof number - 1 ? f.maxLength : sizeof number - 1] = '\0';
+        std::memcpy(f.text, number, std::strlen(number) + 1);
+        newCursor = 0;
+        return KeyUse::REPAINT;
+    }
+    return KeyUse::IGNORED;
+}
+
+// The choice form without a drop-down: a letter chooses the next choice
+// that begins with it, from the one after the current when that begins
+// with it too.
+KeyUse jumpToLetter(EditField& f, uint16_t key, uint16_t& newCursor) {
+    const int letter = std::toupper(int(key));
+    const int n = *f.selection;
+    const char* now = f.chosenText();
+    const int start = (std::toupper(static_cast<unsigned char>(now[0])) == letter) ? n : 0;
+    for (int i = start; i < *f.count; ++i) {
+        if (f.choices[i] != nullptr && std::toupper(static_cast<unsigned char>(f.choices[i][0])) == letter) {
+            *f.selection = int16_t(i + 1);
+            f.text = f.chosenText();
+            newCursor = 0;
+            return KeyUse::REPAINT;
         }
     }
+    return KeyUse::IGNORED;
+}
 
-    if (redraw) repaintWithCursor(uint16_t(newCursor));
-    return taken;
+}  // namespace
+
+uint16_t EditField::handleKey(uint16_t key) {
+    uint16_t newCursor = cursor;
+    KeyUse use = selection == nullptr ? editText(*this, key, newCursor) : KeyUse::IGNORED;
+    const bool padSteps = (options & EF_PAD_STEP_KEYS) != 0;
+    const uint16_t stepUp = padSteps ? KEY_PAD_MINUS : KEY_UP;
+    const uint16_t stepDown = padSteps ? KEY_PAD_PLUS : KEY_DOWN;
+    if (use == KeyUse::IGNORED && (key == stepUp || key == stepDown))
+        use = stepKey(*this, key, key == stepUp, newCursor);
+    else if (use == KeyUse::IGNORED && selection != nullptr && (options & EF_NO_DROPDOWN) &&
+             std::isalpha(static_cast<unsigned char>(key & 0xFF)) && key < 0x80)
+        use = jumpToLetter(*this, key, newCursor);
+    if (use == KeyUse::REPAINT) repaintWithCursor(newCursor);
+    return use == KeyUse::IGNORED ? 0 : 1;
 }
 
 uint8_t EditField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {

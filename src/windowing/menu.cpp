@@ -114,9 +114,101 @@ void PullDown::drawItem(uint8_t index, bool highlighted, bool textOnly) {
 }
 
 namespace {
+
 constexpr int SEL_NONE = -1;
 constexpr int SEL_LEFT = -2;
 constexpr int SEL_RIGHT = -3;
+
+// An open pull-down: the item selected (or SEL_NONE, SEL_LEFT, SEL_RIGHT),
+// the item drawn highlighted, and what the mouse has done.
+struct Tracking {
+    int selected = SEL_NONE;
+    int shown = SEL_NONE;
+    bool pressed = false;
+    uint8_t buttons = 0;
+    bool done = false;
+};
+
+// One look at the mouse: a button held over an item selects it, releasing
+// one ends the menu, a press outside the box and the title closes it.
+void followMouse(const PullDown& menu, Tracking& t) {
+    int16_t mx = 0;
+    int16_t my = 0;
+    t.buttons = readMouse(&mx, &my);
+    readWheel();  // turned over a menu, it would scroll the list after it
+    if (t.buttons != 0) {
+        t.pressed = true;
+    } else if (t.pressed) {
+        t.done = true;  // releasing a button ends the menu
+        return;
+    }
+    if (my < menu.y && menu.titleHit(mx)) {
+        // Holding or releasing over the title keeps the menu open.
+        t.pressed = false;
+    } else if (mx >= menu.x && mx < menu.x + menu.width && my >= menu.y && my < menu.y + menu.height - 1) {
+        t.selected = (my - menu.y) / 12;
+    } else if (t.buttons != 0) {
+        t.done = true;
+    }
+}
+
+// A key waiting: Enter chooses, Up and Down step over the separators, Left
+// and Right go to the pull-down beside. Esc and every other key close the
+// menu and stay waiting for the window.
+void followKey(const PullDown& menu, Tracking& t) {
+    int& s = t.selected;
+    switch (peekKey()) {
+        case KEY_ENTER:
+            readKey();
+            t.done = true;
+            break;
+        case KEY_UP:
+            readKey();
+            if (s > 0) {
+                if (menu.items[s - 1].label)
+                    s -= 1;
+                else if (s > 1)
+                    s -= 2;
+            }
+            break;
+        case KEY_DOWN:
+            readKey();
+            if (s == SEL_NONE) {
+                s = 0;
+            } else if (s < menu.itemCount - 1) {
+                if (menu.items[s + 1].label)
+                    s += 1;
+                else if (s < menu.itemCount - 2)
+                    s += 2;
+            }
+            break;
+        case KEY_LEFT:
+            readKey();
+            s = t.shown = SEL_LEFT;
+            t.done = true;
+            break;
+        case KEY_RIGHT:
+            readKey();
+            s = t.shown = SEL_RIGHT;
+            t.done = true;
+            break;
+        default:
+            s = t.shown = SEL_NONE;
+            t.done = true;
+            break;
+    }
+}
+
+// The highlight moved to the item selected.
+void showSelection(PullDown& menu, Tracking& t) {
+    if (t.selected == t.shown) return;
+    hidePointer();
+    if (t.shown >= 0) menu.drawItem(static_cast<uint8_t>(t.shown), false, false);
+    if (t.selected >= 0) menu.drawItem(static_cast<uint8_t>(t.selected), true, false);
+    showPointer();
+    t.shown = t.selected;
+}
+
 }  // namespace
 
 int8_t PullDown::track(Window* window, uint8_t number) {
@@ -125,84 +217,13 @@ int8_t PullDown::track(Window* window, uint8_t number) {
     draw();
     showPointer();
 
-    int s = SEL_NONE;
-    int shown = SEL_NONE;
-    bool done = false;
-    bool pressed = false;
-    uint8_t b = 0;
-    while (!done) {
+    Tracking t;
+    while (!t.done) {
         // An open menu does nothing by the clock: its polls may sleep.
         idleUntilInput();
-        int16_t mx = 0;
-        int16_t my = 0;
-        b = readMouse(&mx, &my);
-        readWheel();  // turned over a menu, it would scroll the list after it
-        if (b != 0) {
-            pressed = true;
-        } else if (pressed) {
-            done = true;  // releasing a button ends the menu
-        }
-        if (!done) {
-            if (my < y && titleHit(mx)) {
-                // Holding or releasing over the title keeps the menu open.
-                pressed = false;
-            } else if (mx >= x && mx < x + width && my >= y && my < y + height - 1) {
-                s = (my - y) / 12;
-            } else if (b != 0) {
-                done = true;
-            }
-        }
-        if (!done && keyReady()) {
-            const uint16_t key = peekKey();
-            switch (key) {
-                case KEY_ENTER:
-                    readKey();
-                    done = true;
-                    break;
-                case KEY_UP:
-                    readKey();
-                    if (s > 0) {
-                        if (items[s - 1].label)
-                            s -= 1;
-                        else if (s > 1)
-                            s -= 2;
-                    }
-                    break;
-                case KEY_DOWN:
-                    readKey();
-                    if (s == SEL_NONE) {
-                        s = 0;
-                    } else if (s < itemCount - 1) {
-                        if (items[s + 1].label)
-                            s += 1;
-                        else if (s < itemCount - 2)
-                            s += 2;
-                    }
-                    break;
-                case KEY_LEFT:
-                    readKey();
-                    s = shown = SEL_LEFT;
-                    done = true;
-                    break;
-                case KEY_RIGHT:
-                    readKey();
-                    s = shown = SEL_RIGHT;
-                    done = true;
-                    break;
-                default:
-                    // Esc and every other key stay waiting for the window.
-                    s = shown = SEL_NONE;
-                    done = true;
-                    break;
-            }
-        }
-        if (s != shown) {
-            hidePointer();
-            if (shown >= 0) drawItem(static_cast<uint8_t>(shown), false, false);
-            if (s >= 0) drawItem(static_cast<uint8_t>(s), true, false);
-            showPointer();
-            shown = s;
-        }
+        followMouse(*this, t);
+        if (!t.done && keyReady()) followKey(*this, t);
+        showSelection(*this, t);
     }
 
     hidePointer();
@@ -210,10 +231,11 @@ int8_t PullDown::track(Window* window, uint8_t number) {
     if (row == barRow) drawTitle(11);
     showPointer();
 
+    const int s = t.selected;
     if (s == SEL_LEFT) return TRACK_LEFT;
     if (s == SEL_RIGHT) return TRACK_RIGHT;
     if (s == SEL_NONE) return 0;
-    if (b != 0) return 0;  // closed by a press, or Enter with a button held
+    if (t.buttons != 0) return 0;  // closed by a press, or Enter with a button held
     if (s >= itemCount) return 0;
     const MenuItem& item = items[s];
     if (!item.label || !item.enabled) return 0;
