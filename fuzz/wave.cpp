@@ -14,7 +14,7 @@
 
 #include "fuzz_check.h"
 #include "preview/pitch_player.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "wave/tx16w.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
-// The field family: edit field (text and choice forms), list field, number
-// field, picture field.
+// The field family (the toolkit's module ccfield), declared together: the
+// list field (ccfield_list.cpp), the edit field in its text and choice forms
+// (ccfield_edit.cpp), the number field (ccfield_number.cpp), the picture
+// field (ccfield_picture.cpp), and what they share (ccfield.cpp).
 
 #include "controls/ccbar.h"
 #include "controls/control.h"

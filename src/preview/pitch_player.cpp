@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "host/host.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 
 uint16_t pitchTimerRate = 22050;
 const uint16_t semitoneTable[12] = {256, 271, 287, 304, 323, 342, 362, 384, 406, 431, 456, 483};

@@ -17,7 +17,7 @@
 #include "preview/pitch_player.h"
 #include "preview/preview_internal.h"
 #include "preview/setup_view.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "preview/wave_view.h"
 #include "screen/input.h"
 #include "screen/text.h"

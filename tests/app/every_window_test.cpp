@@ -48,7 +48,7 @@
 #include "host/host.h"
 #include "preview/preview.h"
 #include "preview/setup_view.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/pixels.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "preview/preview.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "preview_session.h"
 #include "support/child_process.h"
 #include "support/screen_reader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/headless_host.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "recording_host.h"
 #include "wave_file.h"
 

@@ -8,7 +8,7 @@
 #include "host/headless_host.h"
 #include "preview/pitch_player.h"
 #include "preview/preview.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "preview_session.h"
 #include "support/pixels.h"
 #include "support/screen_reader.h"

@@ -17,7 +17,7 @@
 #include "support/files.h"
 
 #include "preview/pitch_player.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "recording_host.h"
 #include "wave_file.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 
 struct WaveHeader {
     uint8_t format = 0xC9;

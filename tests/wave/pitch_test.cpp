@@ -10,7 +10,7 @@
 #include "preview/pitch_player.h"
 #include "preview/recording_host.h"
 #include "preview/sound_measure.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "preview/wave_file.h"
 #include "wave/convert.h"
 #include "wave/tx16w.h"

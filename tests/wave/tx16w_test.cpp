@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 #include "preview/wave_file.h"
 #include "wave/audio_file.h"
 

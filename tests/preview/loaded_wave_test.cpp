@@ -1,4 +1,4 @@
-#include "preview/wave.h"
+#include "preview/loaded_wave.h"
 
 #include <gtest/gtest.h>
 
