@@ -16,6 +16,13 @@ inline void line(int x1, int y1, int x2, int y2, uint8_t colour) {
     drawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour, PATTERN_SOLID);
 }
 
+// Two edges of a bevel from the corner (x, y): along its row to column
+// toX, then down or up its column to row toY.
+void corner(int x, int y, int toX, int toY, uint8_t colour) {
+    line(x, y, toX, y, colour);
+    line(x, y, x, toY, colour);
+}
+
 // The black outline of push and image buttons, two pixels outside the
 // rectangle, its corners left out.
 void drawButtonOutline(const Control& c) {
@@ -76,11 +83,22 @@ void drawButtonFocusMark(const Control& c) {
     showPointer();
 }
 
+// --------------------------------------------------------------- PressButton
+
+uint16_t PressButton::toggleFocus() {
+    drawButtonFocusMark(*this);
+    return 1;
+}
+
+bool PressButton::pressedBy(uint16_t key) const {
+    return (hotKey != 0 && key == hotKey) || key == KEY_ENTER;
+}
+
 // ---------------------------------------------------------------- PushButton
 
 PushButton::PushButton(uint8_t column, uint8_t row, const char* label)
-    : Control(int16_t(8 * column - 7), int16_t(12 * row - 1),
-              int16_t(8 * (int(label ? std::strlen(label) : 0) - 1) + 14), 14, hotKeyOf(label)),
+    : PressButton(int16_t(8 * column - 7), int16_t(12 * row - 1),
+                  int16_t(8 * (int(label ? std::strlen(label) : 0) - 1) + 14), 14, hotKeyOf(label)),
       label(label),
       column(column),
       row(row) {}
@@ -94,24 +112,14 @@ void PushButton::drawLook(bool pressed) {
     drawButtonOutline(*this);
     const uint8_t light = pressed ? 7 : 15;
     const uint8_t dark = pressed ? 11 : 7;
-    line(x - 1, y - 1, x + w, y - 1, light);
-    line(x - 1, y - 1, x - 1, y + h, light);
-    line(x + w, y + h, x, y + h, dark);
-    line(x + w, y + h, x + w, y, dark);
-    line(x + w - 1, y + h - 1, x + 1, y + h - 1, dark);
-    line(x + w - 1, y + h - 1, x + w - 1, y + 1, dark);
+    corner(x - 1, y - 1, x + w, y + h, light);
+    corner(x + w, y + h, x, y, dark);
+    corner(x + w - 1, y + h - 1, x + 1, y + 1, dark);
     showPointer();
 }
 
-void PushButton::draw() { drawLook(false); }
-
-uint16_t PushButton::toggleFocus() {
-    drawButtonFocusMark(*this);
-    return 1;
-}
-
 uint16_t PushButton::handleKey(uint16_t key) {
-    if (!((hotKey != 0 && key == hotKey) || key == KEY_ENTER)) return 0;
+    if (!pressedBy(key)) return 0;
     drawLook(true);
     drawLook(false);
     return 1;
@@ -163,18 +171,10 @@ void OptionButton::drawMark(bool on) {
             const uint8_t tick = on ? 0 : 11;
             line(x + 3, y + 8, x + 9, y + 2, tick);
             line(x + 3, y + 8, x + 3, y + 4, tick);
-            const uint8_t outerTL = on ? 7 : 15;
-            const uint8_t outerBR = on ? 15 : 7;
-            line(x + 1, y + 1, x + 10, y + 1, outerTL);
-            line(x + 1, y + 1, x + 1, y + 10, outerTL);
-            line(x + 10, y + 10, x + 1, y + 10, outerBR);
-            line(x + 10, y + 10, x + 10, y + 1, outerBR);
-            const uint8_t innerTL = on ? 11 : 15;
-            const uint8_t innerBR = on ? 11 : 7;
-            line(x + 2, y + 2, x + 9, y + 2, innerTL);
-            line(x + 2, y + 2, x + 2, y + 9, innerTL);
-            line(x + 9, y + 9, x + 2, y + 9, innerBR);
-            line(x + 9, y + 9, x + 9, y + 2, innerBR);
+            corner(x + 1, y + 1, x + 10, y + 10, on ? 7 : 15);
+            corner(x + 10, y + 10, x + 1, y + 1, on ? 15 : 7);
+            corner(x + 2, y + 2, x + 9, y + 9, on ? 11 : 15);
+            corner(x + 9, y + 9, x + 2, y + 2, on ? 11 : 7);
             break;
         }
         case 1:
@@ -206,14 +206,10 @@ void OptionButton::draw() {
             line(x + 11, y + 1, x + 11, y + 10, 0);
             break;
         case 1:
-            line(x, y, x + 10, y, 7);
-            line(x, y, x, y + 10, 7);
-            line(x + 11, y + 11, x + 1, y + 11, 15);
-            line(x + 11, y + 11, x + 11, y + 1, 15);
-            line(x + 1, y + 1, x + 9, y + 1, 0);
-            line(x + 1, y + 1, x + 1, y + 9, 0);
-            line(x + 10, y + 10, x + 2, y + 10, 11);
-            line(x + 10, y + 10, x + 10, y + 1, 11);
+            corner(x, y, x + 10, y + 10, 7);
+            corner(x + 11, y + 11, x + 1, y + 1, 15);
+            corner(x + 1, y + 1, x + 9, y + 9, 0);
+            corner(x + 10, y + 10, x + 2, y + 1, 11);
             break;
         default:
             break;  // the lamp is the whole picture
@@ -264,7 +260,7 @@ uint8_t OptionButton::handleMouse(int16_t, int16_t, uint8_t buttons) {
 ImageButton::ImageButton(int16_t x, int16_t y, int16_t width, int16_t height, int16_t pictureX,
                          int16_t pictureY, const uint8_t* picture, uint16_t options,
                          uint16_t hotKey)
-    : Control(x, y, width, height, hotKey),
+    : PressButton(x, y, width, height, hotKey),
       pictureX(pictureX),
       pictureY(pictureY),
       picture(picture),
@@ -283,24 +279,15 @@ void ImageButton::drawLook(bool pressed) {
     drawButtonOutline(*this);
     const uint8_t light = pressed ? 7 : 15;
     const uint8_t dark = pressed ? 11 : 7;
-    line(x - 1, y - 1, x + w - 1, y - 1, light);
-    line(x - 1, y - 1, x - 1, y + h - 1, light);
-    line(x + w, y + h, x - 1, y + h, dark);
-    line(x + w, y + h, x + w, y - 1, dark);
+    corner(x - 1, y - 1, x + w - 1, y + h - 1, light);
+    corner(x + w, y + h, x - 1, y - 1, dark);
     line(x + w - 2, y + h - 1, x, y + h - 1, dark);
     line(x + w - 1, y + h - 1, x + w - 1, y, dark);
     showPointer();
 }
 
-void ImageButton::draw() { drawLook(false); }
-
-uint16_t ImageButton::toggleFocus() {
-    drawButtonFocusMark(*this);
-    return 1;
-}
-
 uint16_t ImageButton::handleKey(uint16_t key) {
-    if (!((hotKey != 0 && key == hotKey) || key == KEY_ENTER)) return 0;
+    if (!pressedBy(key)) return 0;
     drawLook(true);
     if (options & 0x0001) drawLook(false);
     return 1;

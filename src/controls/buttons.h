@@ -3,16 +3,28 @@
 
 #include "controls/control.h"
 
-class PushButton : public Control {
+// What push and image buttons share: a look drawn up or pressed, the solid
+// focus frame, and their keys (the hot key, or Enter with the focus).
+class PressButton : public Control {
 public:
-    PushButton(uint8_t column, uint8_t row, const char* label);
-    void draw() override;
+    using Control::Control;
+    void draw() override { drawLook(false); }
     uint16_t toggleFocus() override;
-    uint16_t handleKey(uint16_t key) override;
-    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
     uint8_t kindFlags() override { return KIND_BUTTON; }
 
-    void drawLook(bool pressed);
+    virtual void drawLook(bool pressed) = 0;
+
+protected:
+    bool pressedBy(uint16_t key) const;
+};
+
+class PushButton : public PressButton {
+public:
+    PushButton(uint8_t column, uint8_t row, const char* label);
+    uint16_t handleKey(uint16_t key) override;
+    uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
+
+    void drawLook(bool pressed) override;
 
     const char* label;
     uint8_t column;
@@ -43,18 +55,15 @@ public:
     uint8_t row;
 };
 
-class ImageButton : public Control {
+class ImageButton : public PressButton {
 public:
     ImageButton(int16_t x, int16_t y, int16_t width, int16_t height, int16_t pictureX,
                 int16_t pictureY, const uint8_t* picture, uint16_t options, uint16_t hotKey);
-    void draw() override;
-    uint16_t toggleFocus() override;
     uint16_t handleKey(uint16_t key) override;
     uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
-    uint8_t kindFlags() override { return KIND_BUTTON; }
     void setEnabled(uint8_t on);
 
-    void drawLook(bool pressed);
+    void drawLook(bool pressed) override;
 
     int16_t pictureX;
     int16_t pictureY;

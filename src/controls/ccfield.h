@@ -35,6 +35,9 @@ public:
     // Scrolls, when the current item is out of view, so that it is the
     // first row shown (as far as the strings allow) and repaints.
     void scrollToCurrent();
+    // Shows the rows from item first on (kept within the items) and
+    // repaints, when that moves them.
+    void scrollTo(int first);
     void drawRow(int i, bool highlighted);
     void drawRows();
     // Shows or removes the current item's mark (highlighted row, or the dotted

@@ -108,12 +108,15 @@ void ListField::followCount() {
 void ListField::scrollToCurrent() {
     const int cur = *current;
     if (cur < 1 || (top < cur && cur <= top + rows)) return;
-    int t = cur - 1;
-    if (t > *count - rows) t = *count - rows;
-    if (t < 0) t = 0;
-    if (t == top) return;
+    scrollTo(cur - 1);
+}
+
+void ListField::scrollTo(int first) {
+    if (first > *count - rows) first = *count - rows;
+    if (first < 0) first = 0;
+    if (first == top) return;
     hidePointer();
-    top = int16_t(t);
+    top = int16_t(first);
     if (scrollBar != nullptr) scrollBar->draw();
     drawRows();
     if (focused) markCurrent(true);
@@ -208,15 +211,6 @@ uint8_t ListField::handleMouse(int16_t px, int16_t py, uint8_t buttons) {
 
 uint8_t ListField::handleWheel(int16_t notches) {
     if (range <= 0 || notches == 0) return 0;
-    int t = top + 3 * notches;
-    if (t > *count - rows) t = *count - rows;
-    if (t < 0) t = 0;
-    if (t == top) return 1;
-    hidePointer();
-    top = int16_t(t);
-    if (scrollBar != nullptr) scrollBar->draw();
-    drawRows();
-    if (focused) markCurrent(true);
-    showPointer();
+    scrollTo(top + 3 * notches);
     return 1;
 }

@@ -119,10 +119,6 @@ bool chooseDisk(char drive) {
     return true;
 }
 
-void changeDiskCommand(Window* window, uint16_t code) {
-    if (window) changeDiskCommand(*window, code);
-}
-
 void changeDiskCommand(Window& window, uint16_t) {
     const char drive = setDrive();
     if (drive < 'A') return;

@@ -294,10 +294,6 @@ bool exportGroupFiles(Library& lib, const char* title, char drive, GroupNode* gr
     return true;
 }
 
-void exportCurrentCommand(Window* window, uint16_t code) {
-    if (window) exportCurrentCommand(*window, code);
-}
-
 void exportCurrentCommand(Window& window, uint16_t) {
     GroupNode* group = library.groupAt(directorySelection);
     if (!group) return;
@@ -325,10 +321,6 @@ void exportCurrentCommand(Window& window, uint16_t) {
         return;
     }
     exportFile("Export File", archive, file->name, false, drive, nullptr, file->sizeK);
-}
-
-void exportTaggedCommand(Window* window, uint16_t code) {
-    if (window) exportTaggedCommand(*window, code);
 }
 
 void exportTaggedCommand(Window& window, uint16_t) {

@@ -382,10 +382,6 @@ std::vector<std::string> setupsOf(const GroupNode* group) {
 
 }  // namespace
 
-void exportSfzCommand(Window* window, uint16_t code) {
-    if (window) exportSfzCommand(*window, code);
-}
-
 void exportSfzCommand(Window& window, uint16_t) {
     GroupNode* group = library.groupAt(directorySelection);
     if (!group) return;

@@ -192,10 +192,6 @@ void addFiles(GroupNode* group, bool taggedOnly, std::vector<WavFile>& files) {
 
 }  // namespace
 
-void exportWavCommand(Window* window, uint16_t code) {
-    if (window) exportWavCommand(*window, code);
-}
-
 void exportWavCommand(Window& window, uint16_t) {
     GroupNode* current = library.groupAt(directorySelection);
     if (!current) return;

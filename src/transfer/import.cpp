@@ -494,10 +494,6 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
     return recorded;
 }
 
-void importCommand(Window* window, uint16_t code) {
-    if (window) importCommand(*window, code);
-}
-
 void importCommand(Window& window, uint16_t) {
     if (window.focus != FILE_LIST) return;
     GroupNode* group = library.groupAt(directorySelection);

@@ -192,10 +192,6 @@ bool removeFile(Library& lib, GroupNode* group, FileNode* file) {
     return true;
 }
 
-void addCommand(Window* window, uint16_t code) {
-    if (window) addCommand(*window, code);
-}
-
 void addCommand(Window& window, uint16_t) {
     if (window.focus != DIRECTORY_LIST) return;
     // Without a catalogue there is no library to add to.
@@ -226,10 +222,6 @@ void addCommand(Window& window, uint16_t) {
                          ICON_EXCLAMATION, MB_OK);
 }
 
-void deleteCurrentCommand(Window* window, uint16_t code) {
-    if (window) deleteCurrentCommand(*window, code);
-}
-
 void deleteCurrentCommand(Window& window, uint16_t) {
     if (window.focus == DIRECTORY_LIST) {
         if (directorySelection <= 1) return;
@@ -251,10 +243,6 @@ void deleteCurrentCommand(Window& window, uint16_t) {
     if (!group || !file) return;
     if (!confirmDelete("Delete File", file->name)) return;
     if (removeFile(library, group, file)) afterFilesChange(window);
-}
-
-void deleteTaggedCommand(Window* window, uint16_t code) {
-    if (window) deleteTaggedCommand(*window, code);
 }
 
 void deleteTaggedCommand(Window& window, uint16_t) {

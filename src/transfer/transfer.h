@@ -1,9 +1,9 @@
 #pragma once
 // Transfer and management: choosing a drive and files, importing files into
 // a group, exporting files with wave renumbering and next-disk handling, and
-// adding and deleting directories, groups and files. The commands are menu
-// handlers called with the main window (its control 1 is the directory list,
-// control 2 the file list) and the command code, which they do not use.
+// adding and deleting directories, groups and files. The commands are
+// called with the main window (its control 1 is the directory list, control
+// 2 the file list) and the command code, which they do not use.
 
 #include <cstddef>
 #include <cstdint>
@@ -128,34 +128,26 @@ bool removeDirectory(Library& library, DirectoryNode* directory);
 bool removeGroup(Library& library, GroupNode* group);
 bool removeFile(Library& library, GroupNode* group, FileNode* file);
 
-// The menu handlers.
-void addCommand(Window* window, uint16_t code);            // "Add Directory/Group"
-void addCommand(Window& window, uint16_t code);
-void deleteCurrentCommand(Window* window, uint16_t code);  // "Delete Current Object"
-void deleteCurrentCommand(Window& window, uint16_t code);
-void deleteTaggedCommand(Window* window, uint16_t code);   // "Delete Tagged Files"
-void deleteTaggedCommand(Window& window, uint16_t code);
-void importCommand(Window* window, uint16_t code);         // "Import File(s)"
-void importCommand(Window& window, uint16_t code);
-void exportCurrentCommand(Window* window, uint16_t code);  // "Export Group/File"
-void exportCurrentCommand(Window& window, uint16_t code);
-void exportTaggedCommand(Window* window, uint16_t code);   // "Export Tagged Files"
-void exportTaggedCommand(Window& window, uint16_t code);
+// The commands, on the main window; the menu table runs them through
+// windowCommand (windowing/menu.h).
+void addCommand(Window& window, uint16_t code);            // "Add Directory/Group"
+void deleteCurrentCommand(Window& window, uint16_t code);  // "Delete Current Object"
+void deleteTaggedCommand(Window& window, uint16_t code);   // "Delete Tagged Files"
+void importCommand(Window& window, uint16_t code);         // "Import File(s)"
+void exportCurrentCommand(Window& window, uint16_t code);  // "Export Group/File"
+void exportTaggedCommand(Window& window, uint16_t code);   // "Export Tagged Files"
 // "Export as WAV": the current file (file list) or the current group
 // (directory list), or, when files are tagged, the tagged files of the
 // current group (file list) or of the whole library (directory list), each
 // wave written to the chosen drive as NAME.WAV.
-void exportWavCommand(Window* window, uint16_t code);
 void exportWavCommand(Window& window, uint16_t code);
 // "Export as SFZ": the setup of the current file (file list) or every setup
 // of the current group (directory list), each into a folder of its name on
 // the chosen drive: its waves as WAV files and a .sfz file for each voice.
-void exportSfzCommand(Window* window, uint16_t code);
 void exportSfzCommand(Window& window, uint16_t code);
 // "Change Disk": for a drive that is a set of disk images (the only one, or
 // the one chosen), the set's images with their labels and free space; the
 // chosen one goes in the drive.
-void changeDiskCommand(Window* window, uint16_t code);
 void changeDiskCommand(Window& window, uint16_t code);
 // The dialog of that command for one drive; true when a disk was chosen
 // (and is in the drive).

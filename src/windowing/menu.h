@@ -25,6 +25,13 @@ struct MenuItem {
     PullDown* submenu;
 };
 
+// The menu handler of a command that needs the window: it runs the command
+// on it, and does nothing without one.
+template <void (*Command)(Window&, uint16_t)>
+void windowCommand(Window* window, uint16_t code) {
+    if (window) Command(*window, code);
+}
+
 inline constexpr int8_t TRACK_LEFT = -1;
 inline constexpr int8_t TRACK_RIGHT = -2;
 

@@ -19,51 +19,52 @@ constexpr bool inDisc(int c, int r, int doubledRadius) {
     return dx2(c) * dx2(c) + dy2(r) * dy2(r) <= doubledRadius * doubledRadius;
 }
 
-constexpr MessagePicture makeExclamation() {
+// A round picture on the body colour: a rim 2 pixels wide around a green
+// disc, and over it what sign paints (given each pixel's column, row and
+// colour so far, it gives the pixel's colour).
+template <typename Sign>
+constexpr MessagePicture makeRoundPicture(uint8_t rim, Sign sign) {
     MessagePicture p{};
     p[0] = N;
     p[1] = N;
     for (int r = 0; r < N; ++r) {
         for (int c = 0; c < N; ++c) {
             uint8_t colour = BODY;
-            if (inDisc(c, r, 35)) colour = 3;  // rim, 2 pixels wide
+            if (inDisc(c, r, 35)) colour = rim;
             if (inDisc(c, r, 31)) colour = 2;
-            // The stroke: rounded at the top, narrowing from 7 to 3 pixels.
-            if (r >= 6 && r <= 21) {
-                const int halfWidth = 6 - (r - 6) * 4 / 15;
-                bool on = dx2(c) >= -halfWidth && dx2(c) <= halfWidth;
-                if (r == 6 && (dx2(c) == -halfWidth || dx2(c) == halfWidth)) on = false;
-                if (on) colour = 15;
-            }
-            // The dot.
-            const int dotX = dx2(c);
-            const int dotY = 2 * r - 52;
-            if (dotX * dotX + dotY * dotY <= 26) colour = 15;
-            p[2 + r * N + c] = colour;
+            p[2 + r * N + c] = sign(c, r, colour);
         }
     }
     return p;
 }
 
-constexpr MessagePicture makeHourglass() {
-    MessagePicture p{};
-    p[0] = N;
-    p[1] = N;
-    for (int r = 0; r < N; ++r) {
-        for (int c = 0; c < N; ++c) {
-            uint8_t colour = BODY;
-            if (inDisc(c, r, 35)) colour = 15;  // rim
-            if (inDisc(c, r, 31)) colour = 2;
-            // Two triangles meeting point to point at the centre: the upper
-            // one's base on row 8, the lower one's on row 26, both well
-            // inside the rim.
-            const int ax = dx2(c) < 0 ? -dx2(c) : dx2(c);
-            const int ay = dy2(r) < 0 ? -dy2(r) : dy2(r);
-            if (r >= 8 && r <= 26 && r != 17 && ax <= ay * 9 / 10) colour = r < 17 ? 1 : 3;
-            p[2 + r * N + c] = colour;
+constexpr MessagePicture makeExclamation() {
+    return makeRoundPicture(3, [](int c, int r, uint8_t colour) -> uint8_t {
+        // The stroke: rounded at the top, narrowing from 7 to 3 pixels.
+        if (r >= 6 && r <= 21) {
+            const int halfWidth = 6 - (r - 6) * 4 / 15;
+            bool on = dx2(c) >= -halfWidth && dx2(c) <= halfWidth;
+            if (r == 6 && (dx2(c) == -halfWidth || dx2(c) == halfWidth)) on = false;
+            if (on) colour = 15;
         }
-    }
-    return p;
+        // The dot.
+        const int dotX = dx2(c);
+        const int dotY = 2 * r - 52;
+        if (dotX * dotX + dotY * dotY <= 26) colour = 15;
+        return colour;
+    });
+}
+
+constexpr MessagePicture makeHourglass() {
+    return makeRoundPicture(15, [](int c, int r, uint8_t colour) -> uint8_t {
+        // Two triangles meeting point to point at the centre: the upper
+        // one's base on row 8, the lower one's on row 26, both well inside
+        // the rim.
+        const int ax = dx2(c) < 0 ? -dx2(c) : dx2(c);
+        const int ay = dy2(r) < 0 ? -dy2(r) : dy2(r);
+        if (r >= 8 && r <= 26 && r != 17 && ax <= ay * 9 / 10) colour = r < 17 ? 1 : 3;
+        return colour;
+    });
 }
 
 }  // namespace
@@ -142,6 +143,31 @@ uint8_t cell(int value) { return static_cast<uint8_t>(value); }
 // drawn over the frame; it stands one column in (the narrowest boxes).
 uint8_t buttonColumn(int value) { return cell(value < 1 ? 1 : value); }
 
+// The size of a titled or choice box: the text beside the icon (indent
+// columns in), as wide as wanted but at least the title and at most 60
+// columns, as high as the text needs.
+struct BoxSize {
+    int indent;
+    int width;
+    int height;
+};
+
+BoxSize titledBoxSize(const char* title, const char* text, uint8_t icon, int wanted) {
+    BoxSize box{icon != ICON_NONE ? 6 : 0, wanted, icon != ICON_NONE ? 6 : 5};
+    if (box.width < titleWidth(title)) box.width = titleWidth(title);
+    if (box.width > 60) box.width = 60;
+    box.height = heightFor(text, box.width - box.indent + 1, box.height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
+    return box;
+}
+
+// The icon and the text of such a box, once its buttons are in.
+void writeTitledBox(Window& window, const BoxSize& box, const char* text, uint8_t icon) {
+    window.addTextPanel(0, cell(box.indent), 1, cell(box.width - box.indent + 1),
+                        cell(box.height - ROWS_BESIDE_TEXT_BUTTONS_LAST));
+    if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
+    window.writePanel(0, text, 0);
+}
+
 }  // namespace
 
 uint8_t messageBox(uint8_t givenWidth, uint8_t givenHeight, uint8_t picture, const char* text,
@@ -178,14 +204,11 @@ uint8_t messageBox(uint8_t givenWidth, uint8_t givenHeight, uint8_t picture, con
 }
 
 uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint8_t buttons) {
-    const int indent = icon != ICON_NONE ? 6 : 0;
-    int height = icon != ICON_NONE ? 6 : 5;
-    int width = textLength(text) + indent;
+    int wanted = textLength(text) + (icon != ICON_NONE ? 6 : 0);
     const int minimum = buttons == MB_OK ? 9 : buttons == MB_OKCANCEL ? 21 : buttons == MB_YESNO ? 20 : 0;
-    if (width < minimum) width = minimum;
-    if (width < titleWidth(title)) width = titleWidth(title);
-    if (width > 60) width = 60;
-    height = heightFor(text, width - indent + 1, height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
+    if (wanted < minimum) wanted = minimum;
+    const BoxSize box = titledBoxSize(title, text, icon, wanted);
+    const int width = box.width, height = box.height;
 
     Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
                   WF_FRAMED | WF_MODAL, 60);
@@ -199,10 +222,7 @@ uint8_t titledMessageBox(const char* title, const char* text, uint8_t icon, uint
         window.addButton(1, buttonColumn(width / 2 - 8), buttonRow, YES_LABEL);
         window.addButton(2, cell(width / 2 + 2), buttonRow, NO_LABEL);
     }
-    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1),
-                        cell(height - ROWS_BESIDE_TEXT_BUTTONS_LAST));
-    if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
-    window.writePanel(0, text, 0);
+    writeTitledBox(window, box, text, icon);
     return answer(window, buttons);
 }
 
@@ -213,15 +233,12 @@ uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char*
     int labelCount = 0;
     while (labelCount < 3 && labels[labelCount]) ++labelCount;
 
-    const int indent = icon != ICON_NONE ? 6 : 0;
-    int height = icon != ICON_NONE ? 6 : 5;
-    int width = textLength(text) + indent;
+    int wanted = textLength(text) + (icon != ICON_NONE ? 6 : 0);
     int sum = 0;
     for (int i = 0; i < labelCount; ++i) sum += textLength(labels[i]) + 4;
-    if (sum > width) width = sum;
-    if (width < titleWidth(title)) width = titleWidth(title);
-    if (width > 60) width = 60;
-    height = heightFor(text, width - indent + 1, height, ROWS_BESIDE_TEXT_BUTTONS_LAST);
+    if (sum > wanted) wanted = sum;
+    const BoxSize box = titledBoxSize(title, text, icon, wanted);
+    const int width = box.width, height = box.height;
 
     Window window(centredColumn(width), centredRow(height), cell(width), cell(height), title,
                   WF_FRAMED | WF_MODAL, 60);
@@ -230,10 +247,7 @@ uint8_t choiceBox(const char* title, const char* text, uint8_t icon, const char*
         window.addButton(static_cast<uint8_t>(i + 1), buttonColumn(column), cell(height - 1), labels[i]);
         column += textLength(labels[i]) + 4;
     }
-    window.addTextPanel(0, cell(indent), 1, cell(width - indent + 1),
-                        cell(height - ROWS_BESIDE_TEXT_BUTTONS_LAST));
-    if (icon != ICON_NONE) showPicture(window, 1, 1, iconPicture(icon));
-    window.writePanel(0, text, 0);
+    writeTitledBox(window, box, text, icon);
     for (;;)
         if (window.waitEvent() == EV_CONTROL) return window.source;
 }
