@@ -90,6 +90,15 @@ uint16_t PressButton::toggleFocus() {
     return 1;
 }
 
+void PressButton::drawLook(bool pressed) {
+    hidePointer();
+    fillRect(x, y, width, height, 11);
+    drawFace(pressed);
+    drawButtonOutline(*this);
+    drawBevel(pressed ? 7 : 15, pressed ? 11 : 7);
+    showPointer();
+}
+
 bool PressButton::pressedBy(uint16_t key) const {
     return (hotKey != 0 && key == hotKey) || key == KEY_ENTER;
 }
@@ -103,19 +112,16 @@ PushButton::PushButton(uint8_t column, uint8_t row, const char* label)
       column(column),
       row(row) {}
 
-void PushButton::drawLook(bool pressed) {
+void PushButton::drawFace(bool pressed) {
+    if (label != nullptr) drawHotString(column, row, label, 0, pressed ? 1 : 0);
+}
+
+void PushButton::drawBevel(uint8_t light, uint8_t dark) {
     const int w = width;
     const int h = height;
-    hidePointer();
-    fillRect(x, y, width, height, 11);
-    if (label != nullptr) drawHotString(column, row, label, 0, pressed ? 1 : 0);
-    drawButtonOutline(*this);
-    const uint8_t light = pressed ? 7 : 15;
-    const uint8_t dark = pressed ? 11 : 7;
     corner(x - 1, y - 1, x + w, y + h, light);
     corner(x + w, y + h, x, y, dark);
     corner(x + w - 1, y + h - 1, x + 1, y + 1, dark);
-    showPointer();
 }
 
 uint16_t PushButton::handleKey(uint16_t key) {
@@ -266,24 +272,21 @@ ImageButton::ImageButton(int16_t x, int16_t y, int16_t width, int16_t height, in
       picture(picture),
       options(options) {}
 
-void ImageButton::drawLook(bool pressed) {
-    const int w = width;
-    const int h = height;
+void ImageButton::drawFace(bool pressed) {
     const int p = pressed ? 1 : 0;
-    hidePointer();
-    fillRect(x, y, width, height, 11);
     // A disabled button keeps its greyed picture through every redraw.
     if (picture != nullptr)
         putPicture(int16_t(x + pictureX + p), int16_t(y + pictureY + p), picture,
                    enabled ? nullptr : kDisabled.map);
-    drawButtonOutline(*this);
-    const uint8_t light = pressed ? 7 : 15;
-    const uint8_t dark = pressed ? 11 : 7;
+}
+
+void ImageButton::drawBevel(uint8_t light, uint8_t dark) {
+    const int w = width;
+    const int h = height;
     corner(x - 1, y - 1, x + w - 1, y + h - 1, light);
     corner(x + w, y + h, x - 1, y - 1, dark);
     line(x + w - 2, y + h - 1, x, y + h - 1, dark);
     line(x + w - 1, y + h - 1, x + w - 1, y, dark);
-    showPointer();
 }
 
 uint16_t ImageButton::handleKey(uint16_t key) {

@@ -12,10 +12,16 @@ public:
     uint16_t toggleFocus() override;
     uint8_t kindFlags() override { return KIND_BUTTON; }
 
-    virtual void drawLook(bool pressed) = 0;
+    // The button drawn up or pressed: its face, the black outline, the
+    // bevel.
+    void drawLook(bool pressed);
 
 protected:
     bool pressedBy(uint16_t key) const;
+    // What the face shows (the label, the picture), up or pressed.
+    virtual void drawFace(bool pressed) = 0;
+    // The bevel's lines, in the look's light and dark colours.
+    virtual void drawBevel(uint8_t light, uint8_t dark) = 0;
 };
 
 class PushButton : public PressButton {
@@ -24,11 +30,13 @@ public:
     uint16_t handleKey(uint16_t key) override;
     uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
 
-    void drawLook(bool pressed) override;
-
     const char* label;
     uint8_t column;
     uint8_t row;
+
+protected:
+    void drawFace(bool pressed) override;
+    void drawBevel(uint8_t light, uint8_t dark) override;
 };
 
 class OptionButton : public Control {
@@ -63,13 +71,15 @@ public:
     uint8_t handleMouse(int16_t x, int16_t y, uint8_t buttons) override;
     void setEnabled(uint8_t on);
 
-    void drawLook(bool pressed) override;
-
     int16_t pictureX;
     int16_t pictureY;
     const uint8_t* picture;
     uint8_t enabled = 1;
     uint16_t options;
+
+protected:
+    void drawFace(bool pressed) override;
+    void drawBevel(uint8_t light, uint8_t dark) override;
 };
 
 // Solid XOR focus frame shared by push and image buttons.
