@@ -334,42 +334,46 @@ void moveCommand(Window* window, uint16_t) {
     showTreeChange(*window, group);
 }
 
-void moveTaggedCommand(Window* window, uint16_t) {
-    if (!window || library.directoryLineCount == 0) return;
-    if (window->focus == DIRECTORY_LIST) {
-        std::vector<GroupNode*> groups;
-        library.forEachGroup([&](GroupNode* group, int) {
-            if (group->tagged) groups.push_back(group);
-            return false;
-        });
-        if (groups.empty()) {
-            titledMessageBox("Move Tagged Groups", "No group is tagged !", ICON_EXCLAMATION, MB_OK);
-            return;
-        }
-        const int16_t line = chooseDestination("Move Tagged Groups", "Move the tagged groups to :", false,
-                                               directorySelection);
-        if (!line) return;
-        DirectoryNode* to = library.directoryAt(line);
-        GroupNode* current = library.groupAt(directorySelection);
-        for (GroupNode* group : groups) {
-            if (group->parent == to) continue;
-            if (moveGroup(group, to) == Moved::FAILED) break;
-        }
-        showTreeChange(*window, current);
-        return;
+namespace {
+
+// The destination of the tagged groups or files; when none is tagged that
+// is said, and 0 given as for a cancelled dialog.
+int16_t chooseForTagged(bool anyTagged, const char* title, const char* noneTagged, const char* prompt,
+                        bool wantGroup) {
+    if (!anyTagged) {
+        titledMessageBox(title, noneTagged, ICON_EXCLAMATION, MB_OK);
+        return 0;
     }
+    return chooseDestination(title, prompt, wantGroup, directorySelection);
+}
+
+void moveTaggedGroups(Window& window) {
+    std::vector<GroupNode*> groups;
+    library.forEachGroup([&](GroupNode* group, int) {
+        if (group->tagged) groups.push_back(group);
+        return false;
+    });
+    const int16_t line = chooseForTagged(!groups.empty(), "Move Tagged Groups", "No group is tagged !",
+                                         "Move the tagged groups to :", false);
+    if (!line) return;
+    DirectoryNode* to = library.directoryAt(line);
+    GroupNode* current = library.groupAt(directorySelection);
+    for (GroupNode* group : groups) {
+        if (group->parent == to) continue;
+        if (moveGroup(group, to) == Moved::FAILED) break;
+    }
+    showTreeChange(window, current);
+}
+
+void moveTaggedFiles(Window& window) {
     std::vector<Tagged> files;
     library.forEachGroup([&](GroupNode* group, int) {
         for (LibraryNode* node = group->child; node; node = node->next)
             if (static_cast<FileNode*>(node)->tagged) files.push_back({group, static_cast<FileNode*>(node)});
         return false;
     });
-    if (files.empty()) {
-        titledMessageBox("Move Tagged Files", "No file is tagged !", ICON_EXCLAMATION, MB_OK);
-        return;
-    }
-    const int16_t line = chooseDestination("Move Tagged Files", "Move the tagged files to :", true,
-                                           directorySelection);
+    const int16_t line = chooseForTagged(!files.empty(), "Move Tagged Files", "No file is tagged !",
+                                         "Move the tagged files to :", true);
     if (!line) return;
     GroupNode* to = library.groupAt(line);
     GroupNode* current = library.groupAt(directorySelection);
@@ -383,5 +387,15 @@ void moveTaggedCommand(Window* window, uint16_t) {
             if (moveFile(run, tagged.group, tagged.file, to) == Moved::FAILED) break;
         }
     }
-    showTreeChange(*window, current);
+    showTreeChange(window, current);
+}
+
+}  // namespace
+
+void moveTaggedCommand(Window* window, uint16_t) {
+    if (!window || library.directoryLineCount == 0) return;
+    if (window->focus == DIRECTORY_LIST)
+        moveTaggedGroups(*window);
+    else
+        moveTaggedFiles(*window);
 }
