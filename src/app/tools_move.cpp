@@ -235,9 +235,7 @@ Moved moveFile(MoveRun& run, GroupNode* from, FileNode* file, GroupNode* to) {
 // library root).
 bool archiveIn(const DirectoryNode* directory, const char* name, char* out, std::size_t size) {
     out[0] = 0;
-    return transfer::append(out, size, library.path) && library.appendDirectoryPath(out, size, directory) &&
-           transfer::append(out, size, "\\") && transfer::append(out, size, name) &&
-           transfer::append(out, size, ".ZIP");
+    return library.pathIn(out, size, directory, (std::string(name) + ".ZIP").c_str());
 }
 
 Moved moveGroup(GroupNode* group, DirectoryNode* to) {

@@ -99,14 +99,6 @@ FileNode* otherFileNamed(GroupNode* group, const FileNode* self, const char* nam
     return nullptr;
 }
 
-// The library's path, the directory chain down to directory (none: the
-// library's root), a backslash and name.
-bool pathIn(const DirectoryNode* directory, const char* name, char* out, std::size_t size) {
-    out[0] = 0;
-    return transfer::append(out, size, library.path) && library.appendDirectoryPath(out, size, directory) &&
-           transfer::append(out, size, "\\") && transfer::append(out, size, name);
-}
-
 void placeOf(const DirectoryNode* directory, const GroupNode* group, char* out) {
     libraryPlace(directory, group, out, PLACE_WIDTH);
     if (!out[0]) std::snprintf(out, PLACE_WIDTH + 1, "Root");
@@ -311,9 +303,8 @@ void renameInTree(Window& window, LibraryNode* node, DirectoryNode* parent) {
     }
     const char* extension = group ? ".ZIP" : "";
     const std::string from = std::string(node->name) + extension, to = std::string(name) + extension;
-    char fromPath[dos::PATH_SIZE], toPath[dos::PATH_SIZE];
-    if (!pathIn(parent, from.c_str(), fromPath, sizeof fromPath) ||
-        !pathIn(parent, to.c_str(), toPath, sizeof toPath)) {
+    char fromPath[dos::PATH_SIZE] = "", toPath[dos::PATH_SIZE] = "";
+    if (!library.pathIn(fromPath, parent, from.c_str()) || !library.pathIn(toPath, parent, to.c_str())) {
         transfer::showPathTooLong();
         return;
     }

@@ -403,13 +403,17 @@ bool Library::appendDirectoryPath(char* buffer, std::size_t size,
 }
 
 bool Library::archivePath(char* buffer, std::size_t size, const GroupNode* group) const {
-    if (!buffer || size == 0 || !group) return false;
+    return group && pathIn(buffer, size, group->parent, group->name);
+}
+
+bool Library::pathIn(char* buffer, std::size_t size, const DirectoryNode* directory, const char* name) const {
+    if (!buffer || size == 0 || !name) return false;
     std::size_t start = boundedLength(buffer, size);
     if (start == size) return false;
     if (!appendText(buffer, size, path, boundedLength(path, sizeof path)) ||
-        !appendDirectoryPath(buffer, size, group->parent) ||
+        !appendDirectoryPath(buffer, size, directory) ||
         !appendText(buffer, size, "\\", 1) ||
-        !appendText(buffer, size, group->name, std::strlen(group->name))) {
+        !appendText(buffer, size, name, std::strlen(name))) {
         buffer[start] = 0;
         return false;
     }

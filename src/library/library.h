@@ -158,6 +158,14 @@ public:
     // buffer left as it was, when the result would not fit.
     bool appendDirectoryPath(char* buffer, std::size_t size, const DirectoryNode* directory) const;
     bool archivePath(char* buffer, std::size_t size, const GroupNode* group) const;
+    // The library's path, the directory chain down to directory (none: the
+    // library's root), a backslash and name: where a directory or an
+    // archive of that name in directory lies.
+    bool pathIn(char* buffer, std::size_t size, const DirectoryNode* directory, const char* name) const;
+    template <std::size_t N>
+    bool pathIn(char (&buffer)[N], const DirectoryNode* directory, const char* name) const {
+        return pathIn(buffer, N, directory, name);
+    }
     template <std::size_t N>
     bool appendDirectoryPath(char (&buffer)[N], const DirectoryNode* directory) const {
         return appendDirectoryPath(buffer, N, directory);
