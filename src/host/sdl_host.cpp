@@ -104,6 +104,65 @@ void fillPixels(uint8_t* row, int x, int count, uint32_t pixel, int bytes) {
     if (count > 0) writePixels(row + std::ptrdiff_t(x) * bytes, pixel, count, bytes);
 }
 
+// The black bands round the picture.
+void paintBands(SDL_Surface* surface, const PictureRect& r) {
+    const int bytes = surface->format->BytesPerPixel;
+    const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < surface->h; ++y) {
+        uint8_t* row = base + std::ptrdiff_t(y) * surface->pitch;
+        if (y >= r.y && y < r.y + r.height) {
+            fillPixels(row, 0, r.x, black, bytes);
+            fillPixels(row, r.x + r.width, surface->w - r.x - r.width, black, bytes);
+        } else {
+            fillPixels(row, 0, surface->w, black, bytes);
+        }
+    }
+}
+
+// Window rows [first, end).
+struct WindowRows {
+    int first;
+    int end;
+};
+
+// Picture rows [first, last] drawn into the picture's place on the surface,
+// in the 16 colours given as 0xRRGGBB; the window rows they took. At a whole
+// scale each pixel is widened once per row and the row copied down; in a
+// window under 640 x 480 each window pixel takes the nearest picture pixel
+// (and some picture rows have no row of their own).
+WindowRows drawRows(SDL_Surface* surface, const PictureRect& r, const uint8_t* picture, const uint32_t (&rgb)[16],
+                    int first, int last) {
+    const int bytes = surface->format->BytesPerPixel;
+    uint32_t colour[16];
+    for (int i = 0; i < 16; ++i)
+        colour[i] = SDL_MapRGB(surface->format, uint8_t(rgb[i] >> 16), uint8_t(rgb[i] >> 8), uint8_t(rgb[i]));
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    const auto rowOf = [&r](int64_t sy) { return r.y + int((sy * r.height + kScreenHeight - 1) / kScreenHeight); };
+    const WindowRows rows{rowOf(first), rowOf(int64_t(last) + 1)};
+    const int scale = r.width / kScreenWidth;
+    if (scale >= 1 && r.width == kScreenWidth * scale) {
+        for (int sy = first; sy <= last; ++sy) {
+            uint8_t* row = base + std::ptrdiff_t(r.y + sy * scale) * surface->pitch;
+            const uint8_t* src = picture + std::size_t(sy) * kScreenWidth;
+            uint8_t* out = row + std::ptrdiff_t(r.x) * bytes;
+            for (int x = 0; x < kScreenWidth; ++x) out = writePixels(out, colour[src[x] & 15], scale, bytes);
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(row + std::ptrdiff_t(k) * surface->pitch + std::ptrdiff_t(r.x) * bytes,
+                            row + std::ptrdiff_t(r.x) * bytes, std::size_t(r.width) * bytes);
+        }
+        return rows;
+    }
+    for (int dy = rows.first; dy < rows.end; ++dy) {
+        const int sy = int(int64_t(dy - r.y) * kScreenHeight / r.height);
+        const uint8_t* src = picture + std::size_t(sy) * kScreenWidth;
+        uint8_t* out = base + std::ptrdiff_t(dy) * surface->pitch + std::ptrdiff_t(r.x) * bytes;
+        for (int dx = 0; dx < r.width; ++dx)
+            out = writePixels(out, colour[src[int64_t(dx) * kScreenWidth / r.width] & 15], 1, bytes);
+    }
+    return rows;
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Whether the window is on X, with what SDL knows of it there.
 bool onX(SDL_Window* window, SDL_SysWMinfo& info) {
@@ -362,8 +421,7 @@ bool SdlHost::frameChanged() const {
 }
 
 void SdlHost::present() {
-    if (!window_ || !graphicsMode()) return;
-    if (!frameChanged()) return;
+    if (!window_ || !graphicsMode() || !frameChanged()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const int bytes = surface->format->BytesPerPixel;
@@ -374,6 +432,35 @@ void SdlHost::present() {
     // size, palette or surface).
     const bool whole = redraw_ || surface != shownSurface_ || surface->w != shownWidth_ ||
                        surface->h != shownHeight_;
+    composeFrame();
+    int first = 0;
+    int last = kScreenHeight - 1;
+    if (!whole) changedRows(first, last);
+    redraw_ = false;
+    if (first > last) return;  // the same picture as before
+    std::memcpy(onScreen_ + std::size_t(first) * kScreenWidth, composed_ + std::size_t(first) * kScreenWidth,
+                std::size_t(last - first + 1) * kScreenWidth);
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const PictureRect r = pictureRect(surface->w, surface->h);
+    if (whole) paintBands(surface, r);
+    const WindowRows rows = drawRows(surface, r, composed_, colours_, first, last);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        const SDL_Rect band{r.x, rows.first, r.width, rows.end - rows.first};
+        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
+    shownSurface_ = surface;
+    shownWidth_ = surface->w;
+    shownHeight_ = surface->h;
+    ++presents_;
+    lastPresentUs_ = clockMicros();
+}
+
+void SdlHost::composeFrame() {
     std::memcpy(shown_, frameBuffer(), kFrameBytes);
     shownPointer_ = pointerVisible();
     shownPointerX_ = mouseX();
@@ -382,88 +469,15 @@ void SdlHost::present() {
         compositePointer(shown_, composed_, pointerShape(), shownPointerX_, shownPointerY_);
     else
         std::memcpy(composed_, shown_, kFrameBytes);
-    int first = 0;
-    int last = kScreenHeight - 1;
-    if (!whole) {
-        while (first < kScreenHeight &&
-               std::memcmp(composed_ + std::size_t(first) * kScreenWidth,
-                           onScreen_ + std::size_t(first) * kScreenWidth, kScreenWidth) == 0)
-            ++first;
-        while (last > first &&
-               std::memcmp(composed_ + std::size_t(last) * kScreenWidth,
-                           onScreen_ + std::size_t(last) * kScreenWidth, kScreenWidth) == 0)
-            --last;
-    }
-    redraw_ = false;
-    if (first > last) return;  // the same picture as before
-    std::memcpy(onScreen_ + std::size_t(first) * kScreenWidth,
-                composed_ + std::size_t(first) * kScreenWidth,
-                std::size_t(last - first + 1) * kScreenWidth);
+}
 
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    uint32_t colour[16];
-    for (int i = 0; i < 16; ++i)
-        colour[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8),
-                               uint8_t(colours_[i]));
-    const PictureRect r = pictureRect(surface->w, surface->h);
-    auto* base = static_cast<uint8_t*>(surface->pixels);
-    if (whole) {
-        // The bands round the picture are black.
-        const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
-        for (int y = 0; y < surface->h; ++y) {
-            uint8_t* row = base + std::ptrdiff_t(y) * surface->pitch;
-            if (y >= r.y && y < r.y + r.height) {
-                fillPixels(row, 0, r.x, black, bytes);
-                fillPixels(row, r.x + r.width, surface->w - r.x - r.width, black, bytes);
-            } else {
-                fillPixels(row, 0, surface->w, black, bytes);
-            }
-        }
-    }
-    // Destination rows [y0, y1) show picture rows [first, last] (under 1x
-    // some picture rows have no row of their own).
-    const auto rowOf = [&r](int64_t sy) {
-        return r.y + int((sy * r.height + kScreenHeight - 1) / kScreenHeight);
+void SdlHost::changedRows(int& first, int& last) const {
+    const auto same = [this](int y) {
+        return std::memcmp(composed_ + std::size_t(y) * kScreenWidth, onScreen_ + std::size_t(y) * kScreenWidth,
+                           kScreenWidth) == 0;
     };
-    const int y0 = rowOf(first);
-    const int y1 = rowOf(int64_t(last) + 1);
-    const int scale = r.width / kScreenWidth;
-    if (scale >= 1 && r.width == kScreenWidth * scale) {
-        // Whole steps: each pixel widened once per row, the row copied down.
-        for (int sy = first; sy <= last; ++sy) {
-            uint8_t* row = base + std::ptrdiff_t(r.y + sy * scale) * surface->pitch;
-            const uint8_t* src = composed_ + std::size_t(sy) * kScreenWidth;
-            uint8_t* out = row + std::ptrdiff_t(r.x) * bytes;
-            for (int x = 0; x < kScreenWidth; ++x)
-                out = writePixels(out, colour[src[x] & 15], scale, bytes);
-            for (int k = 1; k < scale; ++k)
-                std::memcpy(row + std::ptrdiff_t(k) * surface->pitch + std::ptrdiff_t(r.x) * bytes,
-                            row + std::ptrdiff_t(r.x) * bytes, std::size_t(r.width) * bytes);
-        }
-    } else {
-        // A window under 640 x 480: the nearest pixel.
-        for (int dy = y0; dy < y1; ++dy) {
-            const int sy = int(int64_t(dy - r.y) * kScreenHeight / r.height);
-            const uint8_t* src = composed_ + std::size_t(sy) * kScreenWidth;
-            uint8_t* out = base + std::ptrdiff_t(dy) * surface->pitch + std::ptrdiff_t(r.x) * bytes;
-            for (int dx = 0; dx < r.width; ++dx)
-                out = writePixels(out, colour[src[int64_t(dx) * kScreenWidth / r.width] & 15], 1,
-                                  bytes);
-        }
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-
-    if (whole) {
-        SDL_UpdateWindowSurface(window_);
-    } else {
-        const SDL_Rect band{r.x, y0, r.width, y1 - y0};
-        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-    }
-    shownSurface_ = surface;
-    shownWidth_ = surface->w;
-    shownHeight_ = surface->h;
-    ++presents_;
-    lastPresentUs_ = clockMicros();
+    while (first < kScreenHeight && same(first)) ++first;
+    while (last > first && same(last)) --last;
 }
 
 int64_t SdlHost::microsUntilPresentDue() const {

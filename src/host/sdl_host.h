@@ -81,6 +81,12 @@ private:
     void updateShiftFlags();
     void presentIfDue();
     bool frameChanged() const;
+    // The frame with the pointer laid over it, into composed_; what it was
+    // made of, into shown_.
+    void composeFrame();
+    // Narrows [first, last] to the rows of composed_ that differ from
+    // onScreen_ (first > last when none does).
+    void changedRows(int& first, int& last) const;
     int64_t microsUntilPresentDue() const;
     // Opens the audio device (startAudio without its messages).
     bool openAudio(unsigned rate, AudioCallback callback, void* context);
