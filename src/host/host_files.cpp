@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 namespace platform {
 namespace {
 
+int64_t nanoseconds(const struct timespec& time) { return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
 FileInfo describe(const struct stat& st) {
     FileInfo info;
     info.regular = S_ISREG(st.st_mode);
@@ -28,6 +31,12 @@ FileInfo describe(const struct stat& st) {
     info.size = uint64_t(st.st_size);
     info.modified = int64_t(st.st_mtime);
     info.mode = unsigned(st.st_mode & 07777);
+    info.stamp.device = uint64_t(st.st_dev);
+    info.stamp.inode = uint64_t(st.st_ino);
+    info.stamp.size = uint64_t(st.st_size);
+    info.stamp.modifiedNs = nanoseconds(st.st_mtim);
+    info.stamp.changedNs = nanoseconds(st.st_ctim);
+    info.accessedNs = nanoseconds(st.st_atim);
     return info;
 }
 
@@ -38,6 +47,50 @@ bool fileInfo(const std::string& path, FileInfo& info) {
     if (::stat(path.c_str(), &st) != 0) return false;
     info = describe(st);
     return true;
+}
+
+bool linkInfo(const std::string& path, FileInfo& info) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    info = describe(st);
+    return true;
+}
+
+bool markRead(const std::string& path) {
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+MappedFile::~MappedFile() { close(); }
+
+bool MappedFile::open(const std::string& path, uint64_t limit) {
+    close();
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return false;
+    struct stat st {};
+    const bool described = ::fstat(handle, &st) == 0;
+    if (!described || !S_ISREG(st.st_mode) || st.st_size <= 0 || uint64_t(st.st_size) > limit) {
+        const int error = described ? EINVAL : errno;
+        ::close(handle);
+        errno = error;
+        return false;
+    }
+    void* map = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, handle, 0);
+    const int error = errno;
+    ::close(handle);
+    if (map == MAP_FAILED) {
+        errno = error;
+        return false;
+    }
+    data_ = static_cast<const char*>(map);
+    size_ = std::size_t(st.st_size);
+    return true;
+}
+
+void MappedFile::close() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 unsigned newFileMode() {
@@ -346,10 +399,15 @@ bool OwnedFolder::create(const std::string& directory, const std::string& prefix
     std::string path = (directory.empty() ? std::string(".") : directory) + "/" + prefix + "XXXXXX";
     if (!::mkdtemp(path.data())) return false;
     // The mark is locked before it has its name, so a cleaner never finds
-    // it unlocked while this run lives.
+    // it unlocked while this run lives. It is a folder, so that the scratch
+    // folder holds no file but those its run puts there; a shared lock,
+    // which a descriptor open for reading may take on every file system,
+    // keeps a cleaner's exclusive one out all the same.
     const std::string pending = path + "/.tovanel-owner-new", mark = path + "/" + OWNER_MARK;
-    int fd = ::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.c_str(), mark.c_str()) != 0) {
+    int fd = -1;
+    if (::mkdir(pending.c_str(), 0700) == 0)
+        fd = ::open(pending.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::rename(pending.c_str(), mark.c_str()) != 0) {
         int error = errno;
         if (fd >= 0) ::close(fd);
         std::error_code ignored;
@@ -382,6 +440,7 @@ int removeAbandonedFolders(const std::string& directory, const std::string& pref
         if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         const std::string mark = std::string(name) + "/" + OWNER_MARK;
+        // (A folder, or a file as versions before made it.)
         int fd = ::openat(at, mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;  // not made by an OwnedFolder, or not yet marked
         // An owner alive holds the lock; the lock of one that died went with it.

@@ -11,16 +11,36 @@
 
 namespace platform {
 
+// What tells one version of a file from another: a file put in place of
+// another is a new file (another inode), a change made in place moves the
+// times (to the nanosecond, as far as the file system keeps them).
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;  // nanoseconds since 1970
+    int64_t changedNs = 0;   // the last change of the file or its mode, links, ...
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct FileInfo {
     bool regular = false;
     bool directory = false;
     uint64_t size = 0;
     int64_t modified = 0;  // seconds since 1970
     unsigned mode = 0;     // permission bits
+    FileStamp stamp;
+    int64_t accessedNs = 0;  // the last read, as the file system keeps it
 };
 
 // What a host path names (links followed); false with errno when nothing.
 bool fileInfo(const std::string& path, FileInfo& info);
+// The same without following a link the path ends in: a link is neither
+// regular nor a directory.
+bool linkInfo(const std::string& path, FileInfo& info);
+// Marks a file as read now (its access time; its modification time stays),
+// where the file system would not; false with errno.
+bool markRead(const std::string& path);
 
 // Permission bits a newly created file gets (0666 less the umask).
 unsigned newFileMode();
@@ -45,6 +65,27 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A host file mapped into memory for reading: only the pages that are read
+// come from the disk, and nothing is copied. Unmapped when the object goes.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Maps the regular file a path names, of 1 to limit bytes; false (errno
+    // EINVAL for an empty, larger or irregular file) when it cannot.
+    bool open(const std::string& path, uint64_t limit);
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    void close();
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // A file written in the directory it is meant for and then put in place by
@@ -133,8 +174,9 @@ private:
 
 // A folder for one run's scratch files, made in directory as prefix + six
 // characters and marked as held for as long as the object lives (a locked
-// file in it), so that a later start can tell a folder whose run died from
-// one still in use. The folder itself is the caller's to remove.
+// folder in it, .tovanel-owner), so that a later start can tell a folder
+// whose run died from one still in use. The folder itself is the caller's
+// to remove.
 class OwnedFolder {
 public:
     OwnedFolder() = default;
