@@ -153,39 +153,31 @@ namespace {
 
 // The lists a child is started with: argv pointing into arguments, and the
 // environment with the variables that hand it the DOS state.
-void childLists(std::vector<std::string>& arguments, std::string& drivesVariable, std::string& stateVariable,
-                std::vector<char*>& argv, std::vector<char*>& envp) {
-    argv.clear();
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
+void childLists(PreparedProgram& program) {
+    program.argv.clear();
+    for (std::string& a : program.arguments) program.argv.push_back(a.data());
+    program.argv.push_back(nullptr);
     // The child sees the same drives, directories and current drive.
-    drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
-    stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
-    envp.clear();
+    program.drivesVariable = std::string(ENV_DRIVES) + "=" + detail::encodeDrives();
+    program.stateVariable = std::string(ENV_STATE) + "=" + detail::encodeState();
+    program.envp.clear();
     const std::size_t drivesLength = std::strlen(ENV_DRIVES), stateLength = std::strlen(ENV_STATE);
     for (char** e = environ; e && *e; ++e) {
         if ((std::strncmp(*e, ENV_DRIVES, drivesLength) == 0 && (*e)[drivesLength] == '=') ||
             (std::strncmp(*e, ENV_STATE, stateLength) == 0 && (*e)[stateLength] == '='))
             continue;
-        envp.push_back(*e);
+        program.envp.push_back(*e);
     }
-    envp.push_back(drivesVariable.data());
-    envp.push_back(stateVariable.data());
-    envp.push_back(nullptr);
+    program.envp.push_back(program.drivesVariable.data());
+    program.envp.push_back(program.stateVariable.data());
+    program.envp.push_back(nullptr);
 }
 
-// What a child is started with: the executable, its arguments, and the
-// environment that hands it the DOS state.
-struct Launch {
-    std::string path;
+// What a child is started with here and now (the current DOS directory is
+// the process's own): the executable, its arguments, the environment that
+// hands it the DOS state, and the DOS name it was found by, if any.
+struct Launch : PreparedProgram {
     std::string hostName;
-    std::vector<std::string> arguments;
-    std::string drivesVariable;
-    std::string stateVariable;
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-
-    void finish() { childLists(arguments, drivesVariable, stateVariable, argv, envp); }
 };
 
 // Starts the child in the current DOS directory; its process id, or -1.
@@ -253,7 +245,7 @@ int startProgram(const char* program, const char* const* args, int outputHandle,
     }
     launch.arguments.push_back(launch.hostName);
     for (const char* const* a = args; a && *a; ++a) launch.arguments.emplace_back(*a);
-    launch.finish();
+    childLists(launch);
     posix_spawn_file_actions_t actions;
     if (int error = posix_spawn_file_actions_init(&actions)) {
         detail::failHost(-1, error, false);
@@ -287,7 +279,7 @@ bool prepareProgram(const char* program, const char* const* args, PreparedProgra
     prepared.arguments.clear();
     prepared.arguments.push_back(hostName);
     for (const char* const* a = args; a && *a; ++a) prepared.arguments.emplace_back(*a);
-    childLists(prepared.arguments, prepared.drivesVariable, prepared.stateVariable, prepared.argv, prepared.envp);
+    childLists(prepared);
     return true;
 }
 
@@ -364,7 +356,7 @@ int runProgram(const char* program, const char* const* args) {
         arguments.push_back(launch.hostName);
         for (const char* const* a = args; a && *a; ++a) arguments.emplace_back(*a);
     }
-    launch.finish();
+    childLists(launch);
     const pid_t pid = spawn(launch, nullptr);
     return pid > 0 ? waitFor(pid) : -1;
 }
