@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/program.h"
 #include "controls/ccfield.h"
+#include "dos/dos_scratch.h"
 #include "library/library.h"
 #include "library/program_state.h"
 #include "host/host.h"
@@ -70,7 +71,7 @@ int16_t shownSelection = 1;
 int tovanelMain() {
     platform::host().setQuitHandler(quitFromHost);
     recordStartDirectory();
-    removeAbandonedScratch();
+    dos::removeAbandonedScratch();
     enterGraphicsMode();
     selectPointer(POINTER_ARROW);
     addMenus();

@@ -1,9 +1,7 @@
 #include "preview/preview.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "host/host.h"
 #include "preview/pitch_player.h"
 #include "preview/preview_internal.h"
@@ -53,81 +52,6 @@ int columnOf(int16_t pixelX, int16_t windowX) {
     return offset >= 0 ? offset / 8 : -((-offset + 7) / 8);
 }
 
-// The scratch directory: a host directory of our own that the archiver
-// extracts into, so that a file the user keeps in the start directory under
-// the same name is never overwritten or deleted. Made on first use, removed
-// when the program ends.
-std::string scratchPath;
-
-void removeScratch() {
-    if (scratchPath.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchPath, ignored);
-    scratchPath.clear();
-}
-
-bool scratchDirectory(std::string& path) {
-    std::error_code error;
-    if (!scratchPath.empty() && std::filesystem::is_directory(scratchPath, error)) {
-        path = scratchPath;
-        return true;
-    }
-    const char* base = std::getenv("TMPDIR");
-    if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
-    std::string pattern = std::string(base) + "/tovanel-preview-XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;
-    static bool registered = false;
-    if (!registered) registered = std::atexit(removeScratch) == 0;
-    scratchPath = pattern;
-    path = scratchPath;
-    return true;
-}
-
-// The scratch directory mapped as a drive that no drive uses (the highest
-// free letter) and made current for the length of one preview. Whatever
-// happens, the remembered drive is current again and the letter free when
-// it goes out of scope.
-class ScratchDrive {
-public:
-    ScratchDrive() = default;
-    ~ScratchDrive() { release(); }
-    ScratchDrive(const ScratchDrive&) = delete;
-    ScratchDrive& operator=(const ScratchDrive&) = delete;
-
-    bool enter() {
-        std::string root;
-        if (!scratchDirectory(root)) return false;
-        int letter = dos::DRIVE_COUNT - 1;
-        while (letter >= 0 && dos::driveExists(letter)) --letter;
-        if (letter < 0 || !dos::mapDrive(letter, root)) return false;
-        drive_ = letter;
-        previous_ = dos::currentDrive();
-        dos::selectDrive(drive_);
-        // Extracting anywhere but the scratch directory could overwrite a
-        // user's file, so nothing runs unless the switch took.
-        return dos::currentDrive() == drive_;
-    }
-
-    // "Z:\NAME": the extracted file, named with its drive so that no other
-    // directory's file of that name is ever opened or deleted.
-    bool filePath(const char* name, char* out, std::size_t size) const {
-        int n = std::snprintf(out, size, "%c:\\%s", 'A' + drive_, name);
-        return drive_ >= 0 && n > 0 && std::size_t(n) < size;
-    }
-
-    void release() {
-        if (drive_ < 0) return;
-        if (previous_ >= 0) dos::selectDrive(previous_);
-        dos::unmapDrive(drive_);
-        drive_ = -1;
-        previous_ = -1;
-    }
-
-private:
-    int drive_ = -1;
-    int previous_ = -1;
-};
-
 }  // namespace
 
 bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& names,
@@ -136,13 +60,19 @@ bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& name
     had.assign(names.size(), false);
     char archive[LIBRARY_PATH_SIZE] = "";
     char qualified[dos::PATH_SIZE];
-    ScratchDrive scratch;
+    // The files go to the preview's scratch folder, mapped as a drive and
+    // made current, so that a file the user keeps in the start directory
+    // under the same name is never overwritten or deleted; nothing runs
+    // unless the switch took.
+    dos::ScratchFolder scratch(dos::ScratchUse::Preview);
     if (!group || !library.archivePath(archive, group) || !qualifiedPath(archive, qualified, sizeof qualified) ||
-        !scratch.enter())
+        !scratch.open() || !scratch.enter())
         return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         char extracted[16];
-        if (!scratch.filePath(names[i].c_str(), extracted, sizeof extracted)) continue;
+        // "Z:\NAME": named with its drive, so that no other directory's
+        // file of that name is ever opened or deleted.
+        if (!scratch.path(names[i].c_str(), extracted, sizeof extracted)) continue;
         const char* arguments[] = {qualified, "-e", names[i].c_str(), nullptr};
         if (runArchiver(true, "PKUNZIP.EXE", arguments) == 0) {
             if (std::FILE* file = dos::openFile(extracted, "rb")) {
@@ -182,14 +112,15 @@ void previewCommand(Window& window, uint16_t) {
     char archive[LIBRARY_PATH_SIZE] = "";
     char qualified[dos::PATH_SIZE];
     char extracted[16];
-    ScratchDrive scratch;
+    // In the preview's scratch folder, as for a setup's files.
+    dos::ScratchFolder scratch(dos::ScratchUse::Preview);
     // A path too long for its buffer would name another archive: the
     // transfer is refused rather than run on a cut path. The archiver runs
     // on the scratch drive, so the path is qualified before the switch.
     if (!library.archivePath(archive, group) ||
         !qualifiedPath(archive, qualified, sizeof qualified) ||
-        !scratch.enter() || !scratch.filePath(file->name, extracted, sizeof extracted)) {
-        scratch.release();
+        !scratch.open() || !scratch.enter() || !scratch.path(file->name, extracted, sizeof extracted)) {
+        scratch.close();
         selectPointer(POINTER_ARROW);
         showMessage(TRANSFER_FAILED);
         return;
@@ -200,7 +131,7 @@ void previewCommand(Window& window, uint16_t) {
         // The archiver leaves nothing behind on failure; the directory is
         // ours, so the name is cleared all the same.
         dos::deleteFile(extracted);
-        scratch.release();
+        scratch.close();
         selectPointer(POINTER_ARROW);
         showMessage(TRANSFER_FAILED);
         return;
@@ -228,7 +159,7 @@ void previewCommand(Window& window, uint16_t) {
         std::fclose(wave);
     }
     dos::deleteFile(extracted);
-    scratch.release();
+    scratch.close();
     selectPointer(POINTER_ARROW);
 }
 

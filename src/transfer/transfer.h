@@ -160,7 +160,3 @@ bool insertNextDisk(char drive);
 // image) is in the drive.
 bool askNextDisk(char drive);
 
-// At start: removes the scratch folders that runs of the program killed on
-// the way (Move, Find Duplicates, audio import) left in the temporary
-// folder; those of runs still going stay. How many went.
-int removeAbandonedScratch();

@@ -2,13 +2,10 @@
 // files, the scratch folder.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "dos/dos.h"
-#include "host/host_files.h"
 #include "library/group_archive.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
@@ -57,56 +54,6 @@ bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-namespace {
-
-constexpr const char* SCRATCH_PREFIX = "tovanel-transfer-";
-
-std::string scratchBase() {
-    std::error_code error;
-    const char* base = std::getenv("TMPDIR");
-    if (!base || !*base || !std::filesystem::is_directory(base, error)) base = "/tmp";
-    return base;
-}
-
-}  // namespace
-
-ScratchFolder::~ScratchFolder() {
-    leave();
-    if (drive_ >= 0) dos::unmapDrive(drive_);
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-}
-
-bool ScratchFolder::open() {
-    if (drive_ >= 0) return true;
-    // Marked as this run's while it lives: what a run killed on the way
-    // leaves, the next start removes.
-    if (!owned_.create(scratchBase(), SCRATCH_PREFIX)) return false;
-    root_ = owned_.path();
-    int letter = dos::DRIVE_COUNT - 1;
-    while (letter >= 0 && dos::driveExists(letter)) --letter;
-    if (letter < 0 || !dos::mapDrive(letter, root_)) return false;
-    drive_ = letter;
-    return true;
-}
-
-bool ScratchFolder::path(const char* name, char* out, std::size_t size) const {
-    const int n = std::snprintf(out, size, "%c:\\%s", 'A' + drive_, name);
-    return drive_ >= 0 && n > 0 && std::size_t(n) < size;
-}
-
-bool ScratchFolder::enter() {
-    if (drive_ < 0) return false;
-    previous_ = dos::currentDrive();
-    dos::selectDrive(drive_);
-    return dos::currentDrive() == drive_;
-}
-
-void ScratchFolder::leave() {
-    if (previous_ >= 0) dos::selectDrive(previous_);
-    previous_ = -1;
-}
-
 int16_t ScratchFolder::takeOut(const GroupArchive& archive, const char* name, std::vector<uint8_t>& bytes) {
     bytes.clear();
     char extracted[16];
@@ -119,7 +66,3 @@ int16_t ScratchFolder::takeOut(const GroupArchive& archive, const char* name, st
 }
 
 }  // namespace transfer
-
-int removeAbandonedScratch() {
-    return platform::removeAbandonedFolders(transfer::scratchBase(), transfer::SCRATCH_PREFIX);
-}

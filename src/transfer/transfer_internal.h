@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/main_view.h"
-#include "host/host_files.h"
+#include "dos/dos_scratch.h"
 #include "transfer/transfer_dialogs.h"
 
 class Window;
@@ -30,36 +30,15 @@ bool append(char* buffer, std::size_t size, const char* text);
 bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes);
 bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes);
 
-// A folder of our own, mapped as the highest drive letter no drive uses, for
-// the files that pass through on their way: the wave made from an audio
-// file before the archiver adds it, the wave the archiver extracts before it
-// becomes a WAV file. Nothing of the user's is ever written or deleted
-// there. Gone, with its letter, when this goes out of scope.
-class ScratchFolder {
+// The transfers' scratch folder (tovanel-transfer-...), mapped as a drive:
+// the wave made from an audio file before the archiver adds it, the wave
+// the archiver extracts before it becomes a WAV file.
+class ScratchFolder : public dos::ScratchFolder {
 public:
-    ScratchFolder() = default;
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Makes the folder and maps it, the first time; false when it cannot.
-    bool open();
-    // "Z:\NAME" for a file in the folder.
-    bool path(const char* name, char* out, std::size_t size) const;
-    // The folder as the current drive, where the archiver extracts, and the
-    // drive current before it back again.
-    bool enter();
-    void leave();
     // One file of an archive taken out into the folder by the archiver,
     // read whole and deleted again. The archiver's status (bytes hold the
     // file on 0 alone), or -1 when the folder or the copy could not be had.
     int16_t takeOut(const GroupArchive& archive, const char* name, std::vector<uint8_t>& bytes);
-
-private:
-    platform::OwnedFolder owned_;
-    std::string root_;
-    int drive_ = -1;
-    int previous_ = -1;
 };
 
 }  // namespace transfer

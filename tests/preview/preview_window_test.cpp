@@ -2,14 +2,18 @@
 // by the real pkunzip into the program's own scratch directory, shown in the
 // preview window and played from the pitch window.
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
+#include "dos/dos_scratch.h"
 #include "host/headless_host.h"
 #include "preview/pitch_player.h"
 #include "preview/preview.h"
 #include "preview/loaded_wave.h"
 #include "preview_session.h"
+#include "support/child_process.h"
 #include "support/pixels.h"
 #include "support/screen_reader.h"
 
@@ -286,6 +290,23 @@ TEST_F(Preview, TheScratchDriveTakesTheHighestFreeLetterAndLeavesTheUsersDrives)
     unsetenv(dos::ENV_DRIVES);
     std::error_code ignored;
     fs::remove_all(floppy, ignored);
+}
+
+// Killed while the preview shows, the program leaves its scratch folder and
+// the wave in it; marked as the run's, the folder goes at the next start.
+TEST_F(Preview, AProgramKilledDuringAPreviewLeavesItsScratchFolderToTheNextStart) {
+    selectFile("KICK01.W01");
+    Window& main = mainWindow();
+    script().call([] { raise(SIGKILL); });
+    const support::ChildResult result = support::runInChild([&] { previewCommand(main, 0); });
+    EXPECT_EQ(result.signal, SIGKILL);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(tmp_)) left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("tovanel-preview-", 0), 0u) << left[0];
+    EXPECT_TRUE(fs::exists(tmp_ / left[0] / "KICK01.W01"));
+    EXPECT_EQ(dos::removeAbandonedScratch(), 1);
+    EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
 TEST_F(Preview, AnArchivePathTooLongForItsBufferIsNotCutButRefused) {

@@ -411,13 +411,13 @@ TEST(ScratchFolders, WhatARunThatDiedLeftGoesAtTheNextStart) {
     kept.erase(std::find(kept.begin(), kept.end(), deadOnes[0]));
     ASSERT_EQ(kept.size(), 2u);
 
-    EXPECT_EQ(removeAbandonedScratch(), 1);
+    EXPECT_EQ(dos::removeAbandonedScratch(), 1);
     EXPECT_EQ(folders(), kept);
     EXPECT_EQ(readText(tmp / "precious"), "not the program's");
 
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);
-    EXPECT_EQ(removeAbandonedScratch(), 1);
+    EXPECT_EQ(dos::removeAbandonedScratch(), 1);
     EXPECT_EQ(folders(), std::vector<std::string>{"tovanel-transfer-OTHERS"});
     if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
     else unsetenv("TMPDIR");
