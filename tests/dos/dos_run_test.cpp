@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/dos_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -343,6 +345,95 @@ TEST_F(DosRun, ABadHandleIsNeverDuplicated) {
     EXPECT_EQ(::read(ends[0], &x, 1), 1);
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+// Many at once: the programs end in any order and are finished in the order
+// they were started, each with what it wrote (its output when it succeeded,
+// its errors when it failed, however much longer the text before it on its
+// files was), in a scratch folder that goes with the pool; a program that
+// cannot be started says why, at once or, started on a thread, when it is
+// finished.
+TEST_F(DosRun, APoolFinishesItsProgramsInTheOrderTheyStartedWithWhatEachWrote) {
+    const char* savedTmp = std::getenv("TMPDIR");
+    const std::string oldTmp = savedTmp ? savedTmp : "";
+    ::setenv("TMPDIR", base.c_str(), 1);
+    // lister NAME STATUS [WAIT-FOR [MAKE]]
+    writeScript(base / "bin" / "lister",
+                "if [ \"$3\" ]; then while [ ! -e \"$3\" ]; do sleep 0.01; done; fi\n"
+                "echo \"out $1 $(pwd)\"; echo \"err $1\" >&2\n"
+                "if [ \"$4\" ]; then : > \"$4\"; fi\n"
+                "exit $2");
+    std::ofstream(base / "bin" / "garbled") << "not a program\n";
+    fs::permissions(base / "bin" / "garbled", fs::perms::owner_all);
+    ::setenv("PATH", ((base / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    ASSERT_TRUE(dos::changeDirectory("C:\\LIB"));
+    const std::string lib = (base / "c" / "LIB").string(), third = (base / "third").string();
+    auto scratchFolders = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(base))
+            count += entry.path().filename().string().rfind("tovanel-listings-", 0) == 0;
+        return count;
+    };
+    dos::ProgramPool::Ended ended;
+    {
+        dos::ProgramPool pool(3);
+        ASSERT_TRUE(pool.ready());
+        EXPECT_EQ(scratchFolders(), 1);
+        // The first ends only once the last has written.
+        const char* first[] = {"1111", "0", third.c_str(), nullptr};
+        const char* second[] = {"2222", "5", nullptr};
+        const char* last[] = {"3333333333", "0", "", third.c_str(), nullptr};
+        for (const char* const* args : {first, second, last})
+            EXPECT_EQ(pool.start("LISTER.EXE", args), dos::ProgramPool::STARTED);
+        EXPECT_FALSE(pool.hasRoom());
+        const struct {
+            int status;
+            std::string text;
+        } expected[] = {{0, "out 1111 " + lib + "\n"}, {5, "err 2222\n"}, {0, "out 3333333333 " + lib + "\n"}};
+        for (const auto& e : expected) {
+            ASSERT_TRUE(pool.finish(ended));
+            EXPECT_EQ(ended.status, e.status);
+            EXPECT_TRUE(ended.read);
+            EXPECT_FALSE(ended.startFailed);
+            EXPECT_EQ(ended.text, e.text);
+            EXPECT_TRUE(pool.hasRoom());
+        }
+        EXPECT_FALSE(pool.running());
+        EXPECT_FALSE(pool.finish(ended));
+        // A slot's files again, a shorter text on them this time.
+        const char* again[] = {"6", "0", nullptr};
+        EXPECT_EQ(pool.start("LISTER.EXE", again), dos::ProgramPool::STARTED);
+        ASSERT_TRUE(pool.finish(ended));
+        EXPECT_EQ(ended.text, "out 6 " + lib + "\n");
+    }
+    EXPECT_EQ(scratchFolders(), 0);
+
+    const char* none[] = {nullptr};
+    {
+        // One at a time: started at once, here.
+        dos::ProgramPool pool(1);
+        dos::clearError();
+        EXPECT_EQ(pool.start("NOSUCH.EXE", none), dos::ProgramPool::NOT_STARTED);
+        EXPECT_STREQ(dos::lastError(), "program not found");
+        dos::clearError();
+        EXPECT_EQ(pool.start("GARBLED.EXE", none), dos::ProgramPool::NOT_STARTED);
+        EXPECT_STREQ(dos::lastError(), dos::errorReason(ENOEXEC));
+        EXPECT_TRUE(pool.hasRoom());
+        EXPECT_FALSE(pool.running());
+    }
+    if (dos::canStartFromThreads()) {
+        dos::ProgramPool pool(2);
+        dos::clearError();
+        EXPECT_EQ(pool.start("NOSUCH.EXE", none), dos::ProgramPool::NOT_STARTED);
+        EXPECT_STREQ(dos::lastError(), "program not found");
+        EXPECT_EQ(pool.start("GARBLED.EXE", none), dos::ProgramPool::STARTED);
+        ASSERT_TRUE(pool.finish(ended));
+        EXPECT_TRUE(ended.startFailed);
+        EXPECT_EQ(ended.startError, ENOEXEC);
+        EXPECT_FALSE(ended.read);
+    }
+    if (savedTmp) ::setenv("TMPDIR", oldTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace

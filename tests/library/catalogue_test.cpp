@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "library/listing_cache.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/video.h"
 #include "support/child_process.h"
 #include "support/session.h"
@@ -526,6 +528,29 @@ TEST_F(ManyGroups, AProgramThatEndsDuringTheRunLeavesNoScratchFolder) {
     else unsetenv("TMPDIR");
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(shell("ls -A '" + tmp + "'"), "");
+}
+
+// Killed on the way, a run cannot remove its listings' folder: marked as
+// the run's, it goes at the next start, and the listings with it.
+TEST_F(ManyGroups, AProgramKilledDuringTheRunLeavesItsScratchFolderToTheNextStart) {
+    const std::string tmp = root_ + "/tmp";
+    mkdir(tmp.c_str(), 0755);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    TickingHost ticking;
+    platform::setHost(&ticking);
+    enterGraphicsMode();
+    ticking.call([] { raise(SIGKILL); });
+    const support::ChildResult result = support::runInChild([] { library.log("C:\\LIB"); });
+    platform::setHost(&host());
+    EXPECT_EQ(result.signal, SIGKILL);
+    const std::string left = shell("ls -A '" + tmp + "'");
+    EXPECT_EQ(left.rfind("tovanel-listings-", 0), 0u) << left;
+    EXPECT_EQ(dos::removeAbandonedScratch(), 1);
+    EXPECT_EQ(shell("ls -A '" + tmp + "'"), "");
+    if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgain) {
