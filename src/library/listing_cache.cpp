@@ -1,18 +1,12 @@
 #include "library/listing_cache.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <new>
 
@@ -36,11 +30,14 @@ std::string cacheFolder() {
 }
 
 std::string realFolder(const std::string& folder) {
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return folder;
-    std::string path = real;
-    std::free(real);
-    return path;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(folder, error);
+    return error ? folder : real.string();
+}
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // FNV-1a: a library's path as 16 hexadecimal digits for its file's name;
@@ -75,55 +72,38 @@ ListingCache::ListingCache(const std::string& libraryFolder, uint64_t boundBytes
     folder_ = cacheFolder();
     if (folder_.empty() || libraryFolder.empty()) return;
     const std::string program = dos::findProgram("PKZIP.EXE");
-    struct stat st {};
-    if (program.empty() || ::stat(program.c_str(), &st) != 0) return;
+    platform::FileInfo info;
+    if (program.empty() || !platform::fileInfo(program, info)) return;
     const std::string library = realFolder(libraryFolder);
+    // Its modification time in seconds and nanoseconds.
+    const int64_t ns = info.stamp.modifiedNs;
+    const int64_t seconds = ns / 1000000000 - (ns % 1000000000 < 0);
     char version[64];
-    std::snprintf(version, sizeof version, " %llu %lld %lld\n", (unsigned long long)st.st_size,
-                  (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec);
+    std::snprintf(version, sizeof version, " %llu %lld %lld\n", (unsigned long long)info.stamp.size,
+                  (long long)seconds, (long long)(ns - seconds * 1000000000));
     header_ = "tovanel listings 2 " + program + version + "library " + std::to_string(library.size()) + " " +
               library + "\n";
     file_ = folder_ + "/" + nameOf(library);
     load();
 }
 
-ListingCache::~ListingCache() {
-    if (mapped_) ::munmap(const_cast<char*>(mapped_), mappedSize_);
-}
-
 bool ListingCache::keyOf(const char* dosName, Key& key) {
     char name[NODE_NAME_SIZE + 4];
     std::snprintf(name, sizeof name, "%s.ZIP", dosName);
+    // (The files of an image drive have no host path.)
     std::string host;
-    struct stat st {};
-    if (dos::onImage(name) || !dos::resolve(name, host) || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    platform::FileInfo info;
+    if (!dos::resolve(name, host) || !platform::fileInfo(host, info) || !info.regular) return false;
     key.path = host + '\0' + dosName;
-    key.device = uint64_t(st.st_dev);
-    key.inode = uint64_t(st.st_ino);
-    key.size = uint64_t(st.st_size);
-    key.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    key.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    key.stamp = info.stamp;
     return true;
 }
 
 void ListingCache::load() {
-    const int handle = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0) return;
-    struct stat st {};
-    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        uint64_t(st.st_size) > boundBytes_) {
-        ::close(handle);
-        return;
-    }
     // Mapped, not read: only the pages of the listings this run takes in
     // are read from the disk, and none is copied.
-    void* map = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, handle, 0);
-    ::close(handle);
-    if (map == MAP_FAILED) return;
-    mapped_ = static_cast<const char*>(map);
-    mappedSize_ = std::size_t(st.st_size);
-    std::string_view all(mapped_, mappedSize_);
+    if (!mapped_.open(file_, boundBytes_)) return;
+    std::string_view all(mapped_.data(), mapped_.size());
     if (all.substr(0, header_.size()) != header_) return;
     all.remove_prefix(header_.size());
     std::vector<Entry> entries;
@@ -132,9 +112,9 @@ void ListingCache::load() {
         while (!all.empty()) {
             Entry e;
             std::size_t pathLength = 0, textLength = 0;
-            if (!take(all, pathLength, ' ') || !take(all, e.device, ' ') || !take(all, e.inode, ' ') ||
-                !take(all, e.size, ' ') || !take(all, e.modified, ' ') || !take(all, e.changed, ' ') ||
-                !take(all, textLength, '\n'))
+            if (!take(all, pathLength, ' ') || !take(all, e.stamp.device, ' ') || !take(all, e.stamp.inode, ' ') ||
+                !take(all, e.stamp.size, ' ') || !take(all, e.stamp.modifiedNs, ' ') ||
+                !take(all, e.stamp.changedNs, ' ') || !take(all, textLength, '\n'))
                 return;
             if (pathLength > all.size() || textLength > all.size() - pathLength) return;
             e.path = all.substr(0, pathLength);
@@ -150,17 +130,14 @@ void ListingCache::load() {
     index_.swap(index);
     loaded_ = true;
     // Used now: the libraries used least lately are the first to go.
-    const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    ::utimensat(AT_FDCWD, file_.c_str(), times, 0);
+    platform::markRead(file_);
 }
 
 bool ListingCache::find(const Key& key, std::string_view& text) {
     const auto found = index_.find(key.path);
     if (found == index_.end()) return false;
     const Entry& entry = old_[found->second];
-    if (entry.device != key.device || entry.inode != key.inode || entry.size != key.size ||
-        entry.modified != key.modified || entry.changed != key.changed)
-        return false;
+    if (entry.stamp != key.stamp) return false;
     // Taken in the order of the file, each one, the file stays as it is.
     if (found->second != nextOld_) reordered_ = true;
     nextOld_ = found->second + 1;
@@ -176,16 +153,14 @@ bool ListingCache::find(const Key& key, std::string_view& text) {
 }
 
 void ListingCache::keep(const Key& key, const char* text, std::size_t length, unsigned settleMs) {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const int64_t now = nowNs();
     const int64_t settle = int64_t(settleMs) * 1000000;
-    if (nowNs - key.changed < settle || nowNs - key.modified < settle) return;
+    if (now - key.stamp.changedNs < settle || now - key.stamp.modifiedNs < settle) return;
     try {
         owned_.push_back(key.path);
         const std::string& path = owned_.back();
         owned_.emplace_back(text, length);
-        fresh_.push_back({path, key.device, key.inode, key.size, key.modified, key.changed, owned_.back()});
+        fresh_.push_back({path, key.stamp, owned_.back()});
     } catch (const std::bad_alloc&) {
         broken_ = true;
     }
@@ -203,8 +178,9 @@ void ListingCache::save() {
         for (const Entry& e : fresh_) {
             char line[160];
             std::snprintf(line, sizeof line, "%zu %llu %llu %llu %lld %lld %zu\n", e.path.size(),
-                          (unsigned long long)e.device, (unsigned long long)e.inode, (unsigned long long)e.size,
-                          (long long)e.modified, (long long)e.changed, e.text.size());
+                          (unsigned long long)e.stamp.device, (unsigned long long)e.stamp.inode,
+                          (unsigned long long)e.stamp.size, (long long)e.stamp.modifiedNs,
+                          (long long)e.stamp.changedNs, e.text.size());
             lines.emplace_back(line);
             total += lines.back().size() + e.path.size() + e.text.size();
         }
@@ -212,31 +188,37 @@ void ListingCache::save() {
         return;
     }
     // A library too large for the whole cache is listed at every run.
-    if (total > boundBytes_) {
-        ::unlink(file_.c_str());
-        return;
-    }
     std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    std::string temporary = file_ + ".XXXXXX";
-    const int handle = ::mkstemp(temporary.data());
-    if (handle < 0) return;
-    std::FILE* out = ::fdopen(handle, "wb");
-    if (!out) {
-        ::close(handle);
-        ::unlink(temporary.c_str());
+    if (total > boundBytes_) {
+        std::filesystem::remove(file_, error);
         return;
     }
-    bool ok = std::fputs(header_.c_str(), out) >= 0;
-    for (std::size_t i = 0; ok && i < fresh_.size(); ++i) {
-        const Entry& e = fresh_[i];
-        ok = std::fputs(lines[i].c_str(), out) >= 0 &&
-             std::fwrite(e.path.data(), 1, e.path.size(), out) == e.path.size() &&
-             std::fwrite(e.text.data(), 1, e.text.size(), out) == e.text.size();
+    std::filesystem::create_directories(folder_, error);
+    // Whole or not at all: written beside the file, then put in its place.
+    platform::ReplacementFile out;
+    if (!out.create(folder_, file_.substr(folder_.size() + 1) + ".")) return;
+    std::string buffer;
+    auto write = [&out, &buffer](std::string_view text) {
+        // In blocks of 64 KiB, as a buffered file writes them.
+        if (buffer.size() + text.size() > 65536) {
+            if (!out.write(buffer.data(), buffer.size())) return false;
+            buffer.clear();
+            if (text.size() > 65536) return out.write(text.data(), text.size());
+        }
+        buffer.append(text);
+        return true;
+    };
+    bool ok = true;
+    try {
+        ok = write(header_);
+        for (std::size_t i = 0; ok && i < fresh_.size(); ++i)
+            ok = write(lines[i]) && write(fresh_[i].path) && write(fresh_[i].text);
+        ok = ok && out.write(buffer.data(), buffer.size());
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!ok || !out.close() || !out.replace(file_)) {
+        out.discard();
         return;
     }
     bound();
@@ -252,28 +234,26 @@ void ListingCache::bound() const {
         int64_t used;
     };
     std::vector<File> files;
-    DIR* folder = ::opendir(folder_.c_str());
-    if (!folder) return;
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
+    std::error_code error;
+    const int64_t now = nowNs();
+    for (std::filesystem::directory_iterator entry(folder_, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         const std::string path = folder_ + "/" + name;
         if (name == OLD_FILE) {
-            ::unlink(path.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
             continue;
         }
         if (name.compare(0, std::strlen(FILE_PREFIX), FILE_PREFIX) != 0) continue;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        platform::FileInfo info;
+        if (!platform::linkInfo(path, info) || !info.regular) continue;
         // Another run's file on its way: its own.
-        if (name.find('.') != std::string::npos && now.tv_sec - st.st_mtim.tv_sec < WRITING_SECONDS) continue;
-        const int64_t read = int64_t(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
-        const int64_t written = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        const int64_t used = path == file_ ? INT64_MAX : std::max(read, written);
-        files.push_back({path, uint64_t(st.st_size), used});
+        if (name.find('.') != std::string::npos && now - info.stamp.modifiedNs < WRITING_SECONDS * 1000000000)
+            continue;
+        const int64_t used = path == file_ ? INT64_MAX : std::max(info.accessedNs, info.stamp.modifiedNs);
+        files.push_back({path, info.size, used});
     }
-    ::closedir(folder);
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.used > b.used; });
     uint64_t total = 0;
     std::size_t kept = 0;
@@ -282,7 +262,7 @@ void ListingCache::bound() const {
             total += f.bytes;
             ++kept;
         } else {
-            ::unlink(f.path.c_str());
+            std::filesystem::remove(f.path, error);
         }
     }
 }

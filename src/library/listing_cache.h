@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/host_files.h"
+
 inline constexpr uint64_t LISTING_CACHE_BYTES = 256ull << 20;
 inline constexpr std::size_t LISTING_CACHE_LIBRARIES = 16;
 
@@ -26,12 +28,8 @@ class ListingCache {
 public:
     struct Key {
         std::string path;  // host path of the archive, then its DOS name
-        uint64_t device = 0, inode = 0, size = 0;
-        int64_t modified = 0, changed = 0;
-        bool operator==(const Key& o) const {
-            return path == o.path && device == o.device && inode == o.inode && size == o.size &&
-                   modified == o.modified && changed == o.changed;
-        }
+        platform::FileStamp stamp;
+        bool operator==(const Key&) const = default;
     };
 
     // The cache of the library in the host folder given (the catalogue
@@ -40,7 +38,6 @@ public:
     // host folder.
     explicit ListingCache(const std::string& libraryFolder, uint64_t boundBytes = LISTING_CACHE_BYTES,
                           std::size_t boundLibraries = LISTING_CACHE_LIBRARIES);
-    ~ListingCache();
     ListingCache(const ListingCache&) = delete;
     ListingCache& operator=(const ListingCache&) = delete;
 
@@ -72,8 +69,7 @@ private:
     // file's mapping or into owned_.
     struct Entry {
         std::string_view path;
-        uint64_t device = 0, inode = 0, size = 0;
-        int64_t modified = 0, changed = 0;
+        platform::FileStamp stamp;
         std::string_view text;
     };
 
@@ -86,8 +82,7 @@ private:
     std::string file_;
     std::string header_;
     // The old file, mapped; its entries point into it.
-    const char* mapped_ = nullptr;
-    std::size_t mappedSize_ = 0;
+    platform::MappedFile mapped_;
     std::vector<Entry> old_;
     std::unordered_map<std::string_view, std::size_t> index_;
     std::vector<Entry> fresh_;
