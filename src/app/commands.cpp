@@ -14,6 +14,7 @@
 #include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
+#include "library/settings_file.h"
 #include "dos/dos.h"
 #include "screen/input.h"
 #include "screen/text.h"

@@ -1,6 +1,8 @@
 // The entry function: start-up, the main window and its loop, the tear-down.
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/program.h"
@@ -8,6 +10,7 @@
 #include "dos/dos_scratch.h"
 #include "library/library.h"
 #include "library/program_state.h"
+#include "library/settings_file.h"
 #include "host/host.h"
 #include "preview/preview.h"
 #include "screen/input.h"
@@ -64,11 +67,31 @@ void mouseShortcut(Window& window) {
         tagCommand(&window, 0x0403);
 }
 
+// The DOS services on the drive table (TOVANEL_DRIVES, else the settings'
+// drive lines); false, said on the terminal, when not even drive C: can be
+// had. A drive that could not be mapped is left out; the terminal hears why
+// (and the program says so again in its window).
+bool startDrives(const std::vector<dos::DriveLine>& driveLines) {
+    if (!dos::init(driveLines)) {
+        std::fprintf(stderr, "tovanel: no drive C: (the directory it was started in cannot be read)\n");
+        return false;
+    }
+    for (const dos::DriveTableError& error : dos::driveTableErrors())
+        std::fprintf(stderr, "tovanel: %s: %s: %s%s\n", error.source.c_str(), error.entry.c_str(),
+                     error.reason.c_str(), error.mapped ? "" : "; starting without that drive");
+    return true;
+}
+
 }  // namespace
 
 int16_t shownSelection = 1;
 
 int tovanelMain() {
+    // The settings, read once: the library's path, and the drive lines the
+    // DOS services start on.
+    std::vector<dos::DriveLine> driveLines;
+    const ConfigurationResult configuration = readConfiguration(&driveLines);
+    if (!startDrives(driveLines)) return 1;
     platform::host().setQuitHandler(quitFromHost);
     recordStartDirectory();
     dos::removeAbandonedScratch();
@@ -77,7 +100,6 @@ int tovanelMain() {
     addMenus();
     desktop.draw();
     showPointer();
-    const ConfigurationResult configuration = readConfiguration();
     {
         Window window(1, 3, 78, 35, "Library", WF_FRAMED, 60);
         const bool entered = library.log(libraryPath);

@@ -24,8 +24,10 @@ extern MenuItem menuItems[MENU_ITEM_COUNT];
 // the file list itself sets this, so that its scrolling stays.
 extern int16_t shownSelection;
 
-// The entry function: brings up the screen and the main window, serves it
-// until Exit, and puts the video mode back. Returns the exit status (0).
+// The entry function: reads the settings (voka.ini), starts the DOS
+// services on its drive lines, brings up the screen and the main window,
+// serves it until Exit, and puts the video mode back. Returns the exit
+// status: 0, or 1 when not even drive C: can be had.
 int tovanelMain();
 
 // The exit routine: releases the desktop's pull-downs (the desktop itself is

@@ -59,6 +59,17 @@ inline constexpr const char* ENV_STATE = "TOVANEL_DOS_STATE";
 // Every other function calls it on first use when nobody has.
 bool init();
 
+// A drive line of the program's settings: a mapping as TOVANEL_DRIVES gives
+// one ("A=/media/floppy:720K", a relative folder taken from the directory
+// the process starts in), and where it was written ("voka.ini line 3").
+struct DriveLine {
+    std::string text;
+    std::string source;
+};
+// init with the drive lines of the program's settings, which map drives
+// unless TOVANEL_DRIVES names them (or the DOS state comes from a parent).
+bool init(const std::vector<DriveLine>& settings);
+
 // Why the DOS service that failed last did so, as a short text to show with
 // the failure: "drive A: is not there", "read-only", "path too long", "no
 // such file or directory", "disk full", "already exists", ... A failing
@@ -71,7 +82,7 @@ void clearError();
 // did not see themselves (a child that could not be started from a thread).
 const char* errorReason(int error, bool writing = false);
 
-// The entries of TOVANEL_DRIVES (or of the drive lines of voka.ini) that
+// The entries of TOVANEL_DRIVES (or of the drive lines given to init) that
 // init could not map, in the table's order, each as written (whole, however
 // long) with its reason: "no such folder", "not a folder", "bad capacity",
 // "bad drive letter", "no folder given", "drive A: given twice, the first

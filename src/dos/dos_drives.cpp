@@ -1,6 +1,6 @@
 // DOS services: the drive table and the start-up state. Drives come from
-// TOVANEL_DRIVES, else from the lines after the first of voka.ini in the
-// start directory (or, in a child, from the state its parent handed over);
+// TOVANEL_DRIVES, else from the drive lines of the program's settings (or,
+// in a child, from the state its parent handed over);
 // each drive keeps its own current directory, and the process's working
 // directory follows the current drive's.
 #include <unistd.h>
@@ -214,30 +214,13 @@ bool parseState(const char* text, const std::string& start) {
     return true;
 }
 
-// The drive settings: voka.ini's first line names the library, every line
-// after it may map drives as TOVANEL_DRIVES does ("A=/media/floppy:720K").
-// Blank lines and lines starting with ';' or '#' are comments.
-void readDriveSettings(const std::string& folder) {
-    std::FILE* file = std::fopen(join(folder, "voka.ini").c_str(), "r");
-    if (!file) return;
-    std::string line;
-    int number = 1;
-    for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-        if (c != '\n' && c != EOF) {
-            line += char(c);
-            continue;
-        }
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        std::size_t first = line.find_first_not_of(" \t");
-        if (number > 1 && first != std::string::npos && line[first] != ';' && line[first] != '#') {
-            setTableSource("voka.ini line " + std::to_string(number));
-            parseDrives(line.c_str() + first);
-        }
-        if (c == EOF) break;
-        line.clear();
-        ++number;
+// The drive lines of the program's settings, each said to come from where
+// it was written.
+void takeDriveLines(const std::vector<DriveLine>& lines) {
+    for (const DriveLine& line : lines) {
+        setTableSource(line.source);
+        parseDrives(line.text.c_str());
     }
-    std::fclose(file);
     setTableSource(ENV_DRIVES);
 }
 
@@ -349,7 +332,9 @@ using detail::realPath;
 using detail::setDirectory;
 using detail::validDrive;
 
-bool init() {
+bool init() { return init({}); }
+
+bool init(const std::vector<DriveLine>& settings) {
     for (Drive& d : detail::state().drives) d = Drive{};
     for (bool& given : detail::state().given) given = false;
     detail::clearTableErrors();
@@ -369,7 +354,7 @@ bool init() {
         if (const char* table = std::getenv(ENV_DRIVES))
             parseDrives(table);
         else if (!start.empty())
-            detail::readDriveSettings(start);
+            detail::takeDriveLines(settings);
         if (!detail::drive(2).exists && !start.empty()) detail::mapRoot(2, start, 0);
     }
 

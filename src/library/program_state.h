@@ -1,6 +1,6 @@
 #pragma once
 // Program-wide state shared by the catalogue, the commands and the main
-// window, and the one setting, read from "voka.ini".
+// window (the library's path read from "voka.ini": settings_file.h).
 
 #include <cstdint>
 
@@ -22,21 +22,3 @@ extern uint8_t exitRequested;
 
 // Records the current drive and directory as startDirectory.
 void recordStartDirectory();
-
-// What reading "voka.ini" found, for the message at start.
-enum ConfigurationResult : uint8_t {
-    CONFIGURATION_READ,
-    CONFIGURATION_MISSING,   // no file (or one that cannot be read)
-    CONFIGURATION_NO_KEY,    // it does not begin with "LibraryPath=" and a path
-    CONFIGURATION_TOO_LONG,  // the path is longer than any DOS path
-};
-
-// Reads "voka.ini" from the current directory: it must begin with
-// "LibraryPath=", and the path that follows, up to the first white space,
-// becomes libraryPath. A missing file, a file without the key, or a path of
-// more than PATH_TEXT_SIZE - 1 characters leaves libraryPath empty. A path
-// that begins with a lower-case drive letter is taken as that drive
-// (upper-cased).
-ConfigurationResult readConfiguration();
-// The same on the file's text (tests).
-ConfigurationResult readConfigurationFrom(const char* fileText);

@@ -168,44 +168,6 @@ TEST_F(DosDrives, CIsTheStartDirectoryUnlessMappedAndTheStartPlaceIsCurrent) {
     EXPECT_STREQ(text, "D:\\DRUMS");
 }
 
-TEST_F(DosDrives, DrivesComeFromTheLinesAfterTheFirstOfVokaIniUnlessTheEnvironmentNamesThem) {
-    ::unsetenv(dos::ENV_DRIVES);
-    std::ofstream(base / "voka.ini") << "LibraryPath=C:\\LIBRARY\n"
-                                     << "; A floppy, and the samples' folder\n"
-                                     << "A=" << a.string() << ":720K\r\n"
-                                     << "\n"
-                                     << "   # D: relative to this folder\n"
-                                     << "X=" << (base / "gone").string() << ":720K\n"
-                                     << "  D=d  \n"
-                                     << "E=" << d.string() << ";F=" << a.string();
-    ASSERT_EQ(::chdir(base.c_str()), 0);
-    ASSERT_TRUE(dos::init());
-    EXPECT_EQ(dos::driveRoot(2), base.string());  // C: stays the start directory
-    EXPECT_EQ(dos::driveRoot(0), a.string());
-    EXPECT_EQ(dos::driveCapacity(0), 720u * 1024);
-    EXPECT_EQ(dos::driveRoot(3), d.string());
-    EXPECT_EQ(dos::driveRoot(4), d.string());
-    EXPECT_EQ(dos::driveRoot(5), a.string());
-    EXPECT_FALSE(dos::driveExists(23));
-    ASSERT_EQ(dos::driveTableErrors().size(), 1u);
-    const dos::DriveTableError& error = dos::driveTableErrors()[0];
-    // A floppy's folder that is not there (not mounted): that drive is left
-    // out, nothing more.
-    EXPECT_EQ(error.entry, "X=" + (base / "gone").string() + ":720K");
-    EXPECT_EQ(error.reason, "no such folder");
-    EXPECT_EQ(error.source, "voka.ini line 6");
-
-    // The environment, set, wins: not one line of the file counts.
-    ::setenv(dos::ENV_DRIVES, ("B=" + d.string() + ";Y=" + (base / "gone").string()).c_str(), 1);
-    ASSERT_EQ(::chdir(base.c_str()), 0);
-    ASSERT_TRUE(dos::init());
-    EXPECT_FALSE(dos::driveExists(0));
-    EXPECT_FALSE(dos::driveExists(3));
-    EXPECT_EQ(dos::driveRoot(1), d.string());
-    ASSERT_EQ(dos::driveTableErrors().size(), 1u);
-    EXPECT_EQ(dos::driveTableErrors()[0].source, "TOVANEL_DRIVES");
-}
-
 TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
     char text[80];
     ASSERT_TRUE(dos::changeDirectory("C:\\lib\\drums"));

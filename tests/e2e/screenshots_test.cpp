@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "library/settings_file.h"
 
 namespace apptest {
 namespace {
@@ -27,7 +28,9 @@ protected:
         // The demo's floppy and its stick of disk images, as drive lines
         // of voka.ini.
         shell("printf 'A=FLOPPY:720K\\nB=STICK/DSKA*.IMG\\n' >> '" + path("voka.ini") + "'");
-        ASSERT_TRUE(dos::init());
+        std::vector<dos::DriveLine> driveLines;
+        readConfiguration(&driveLines);
+        ASSERT_TRUE(dos::init(driveLines));
         ASSERT_TRUE(dos::driveExists(0));
         ASSERT_TRUE(dos::isDiskSet(1));
     }

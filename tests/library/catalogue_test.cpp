@@ -21,6 +21,7 @@
 #include "library/library.h"
 #include "library/listing_cache.h"
 #include "library/program_state.h"
+#include "library/settings_file.h"
 #include "dos/dos.h"
 #include "dos/dos_scratch.h"
 #include "screen/video.h"
