@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -513,45 +514,56 @@ TEST_F(ManyGroups, ListingsRunAtOnceGiveTheCatalogueOfOneAtATime) {
     expectSame(many, one);
 }
 
-TEST_F(ManyGroups, AProgramThatEndsDuringTheRunLeavesNoScratchFolder) {
-    const std::string tmp = root_ + "/tmp";
-    mkdir(tmp.c_str(), 0755);
-    const char* saved = std::getenv("TMPDIR");
-    const std::string savedTmp = saved ? saved : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
+// TMPDIR set to a new folder of that path for as long as it lives.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(std::string path) : path_(std::move(path)) {
+        mkdir(path_.c_str(), 0755);
+        const char* saved = std::getenv("TMPDIR");
+        had_ = saved != nullptr;
+        if (saved) saved_ = saved;
+        setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~TemporaryFolder() {
+        if (had_) setenv("TMPDIR", saved_.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_, saved_;
+    bool had_ = false;
+};
+
+// A catalogue run in a child process, ended by end at the run's first poll;
+// home is the host back in place afterwards.
+support::ChildResult endedRun(const std::function<void()>& end, platform::Host& home) {
     TickingHost ticking;
     platform::setHost(&ticking);
     enterGraphicsMode();
-    ticking.call([] { std::exit(0); });
+    ticking.call(end);
     const support::ChildResult result = support::runInChild([] { library.log("C:\\LIB"); });
-    platform::setHost(&host());
-    if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
+    platform::setHost(&home);
+    return result;
+}
+
+TEST_F(ManyGroups, AProgramThatEndsDuringTheRunLeavesNoScratchFolder) {
+    const TemporaryFolder tmp(root_ + "/tmp");
+    const support::ChildResult result = endedRun([] { std::exit(0); }, host());
     EXPECT_TRUE(result.exited);
-    EXPECT_EQ(shell("ls -A '" + tmp + "'"), "");
+    EXPECT_EQ(shell("ls -A '" + tmp.path() + "'"), "");
 }
 
 // Killed on the way, a run cannot remove its listings' folder: marked as
 // the run's, it goes at the next start, and the listings with it.
 TEST_F(ManyGroups, AProgramKilledDuringTheRunLeavesItsScratchFolderToTheNextStart) {
-    const std::string tmp = root_ + "/tmp";
-    mkdir(tmp.c_str(), 0755);
-    const char* saved = std::getenv("TMPDIR");
-    const std::string savedTmp = saved ? saved : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
-    TickingHost ticking;
-    platform::setHost(&ticking);
-    enterGraphicsMode();
-    ticking.call([] { raise(SIGKILL); });
-    const support::ChildResult result = support::runInChild([] { library.log("C:\\LIB"); });
-    platform::setHost(&host());
+    const TemporaryFolder tmp(root_ + "/tmp");
+    const support::ChildResult result = endedRun([] { raise(SIGKILL); }, host());
     EXPECT_EQ(result.signal, SIGKILL);
-    const std::string left = shell("ls -A '" + tmp + "'");
+    const std::string left = shell("ls -A '" + tmp.path() + "'");
     EXPECT_EQ(left.rfind("tovanel-listings-", 0), 0u) << left;
     EXPECT_EQ(dos::removeAbandonedScratch(), 1);
-    EXPECT_EQ(shell("ls -A '" + tmp + "'"), "");
-    if (saved) setenv("TMPDIR", savedTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
+    EXPECT_EQ(shell("ls -A '" + tmp.path() + "'"), "");
 }
 
 TEST_F(ManyGroups, UnchangedArchivesAreTakenFromTheCacheAndChangedOnesListedAgain) {
