@@ -40,10 +40,10 @@ GroupArchive::GroupArchive(const char* path) {
     if (!located() || !qualifiedPath(path_, fullPath_, sizeof fullPath_)) fullPath_[0] = '\0';
 }
 
-int16_t GroupArchive::extract(const char* pattern) const {
+int16_t GroupArchive::extract(const char* pattern, bool feedInput) const {
     if (!locatedFromAnyDrive()) return -1;
     const char* arguments[] = {fullPath_, "-e", pattern, nullptr};
-    return runArchiver(false, PKUNZIP, arguments);
+    return runArchiver(feedInput, PKUNZIP, arguments);
 }
 
 int16_t GroupArchive::add(const char* dosPath) const {

@@ -43,8 +43,9 @@ public:
 
     // The files matching pattern (one name, or wildcards) taken out into
     // the current directory of the current drive (PKUNZIP -e), each whole
-    // or not at all.
-    int16_t extract(const char* pattern) const;
+    // or not at all. With feedInput the archiver's standard input is
+    // "stdin.fil", whatever that holds, as the preview runs it.
+    int16_t extract(const char* pattern, bool feedInput = false) const;
     // A file (a DOS path) added, replacing the archive's file of its name
     // (PKZIP -a); the archive is made when there is none.
     int16_t add(const char* dosPath) const;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/text_panel.h"
-#include "library/archiver_runner.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/main_view.h"
 #include "library/program_state.h"
@@ -58,23 +58,19 @@ bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& name
                     std::vector<std::vector<uint8_t>>& contents, std::vector<bool>& had) {
     contents.assign(names.size(), {});
     had.assign(names.size(), false);
-    char archive[LIBRARY_PATH_SIZE] = "";
-    char qualified[dos::PATH_SIZE];
     // The files go to the preview's scratch folder, mapped as a drive and
     // made current, so that a file the user keeps in the start directory
     // under the same name is never overwritten or deleted; nothing runs
     // unless the switch took.
+    const GroupArchive archive(library, group);
     dos::ScratchFolder scratch(dos::ScratchUse::Preview);
-    if (!group || !library.archivePath(archive, group) || !qualifiedPath(archive, qualified, sizeof qualified) ||
-        !scratch.open() || !scratch.enter())
-        return false;
+    if (!group || !archive.locatedFromAnyDrive() || !scratch.open() || !scratch.enter()) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         char extracted[16];
         // "Z:\NAME": named with its drive, so that no other directory's
         // file of that name is ever opened or deleted.
         if (!scratch.path(names[i].c_str(), extracted, sizeof extracted)) continue;
-        const char* arguments[] = {qualified, "-e", names[i].c_str(), nullptr};
-        if (runArchiver(true, "PKUNZIP.EXE", arguments) == 0) {
+        if (archive.extract(names[i].c_str(), true) == 0) {
             if (std::FILE* file = dos::openFile(extracted, "rb")) {
                 uint8_t chunk[16384];
                 std::size_t got;
@@ -109,25 +105,23 @@ void previewCommand(Window& window, uint16_t) {
 
     selectPointer(POINTER_BUSY);
 
-    char archive[LIBRARY_PATH_SIZE] = "";
-    char qualified[dos::PATH_SIZE];
     char extracted[16];
     // In the preview's scratch folder, as for a setup's files.
     dos::ScratchFolder scratch(dos::ScratchUse::Preview);
     // A path too long for its buffer would name another archive: the
     // transfer is refused rather than run on a cut path. The archiver runs
-    // on the scratch drive, so the path is qualified before the switch.
-    if (!library.archivePath(archive, group) ||
-        !qualifiedPath(archive, qualified, sizeof qualified) ||
-        !scratch.open() || !scratch.enter() || !scratch.path(file->name, extracted, sizeof extracted)) {
+    // on the scratch drive, so the path is written out whole before the
+    // switch.
+    const GroupArchive archive(library, group);
+    if (!archive.locatedFromAnyDrive() || !scratch.open() || !scratch.enter() ||
+        !scratch.path(file->name, extracted, sizeof extracted)) {
         scratch.close();
         selectPointer(POINTER_ARROW);
         showMessage(TRANSFER_FAILED);
         return;
     }
 
-    const char* arguments[] = {qualified, "-e", file->name, nullptr};
-    if (runArchiver(true, "PKUNZIP.EXE", arguments) != 0) {
+    if (archive.extract(file->name, true) != 0) {
         // The archiver leaves nothing behind on failure; the directory is
         // ours, so the name is cleared all the same.
         dos::deleteFile(extracted);
