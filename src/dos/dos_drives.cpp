@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/dos_image.h"
+#include "dos/image_drive.h"
 #include "dos/dos_internal.h"
 
 namespace dos {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/dos_image.h"
+#include "dos/image_drive.h"
 #include "dos/dos_internal.h"
 #include "dos/fat12.h"
 #include "host/host_files.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/dos_image.h"
+#include "dos/image_drive.h"
 #include "dos/dos_internal.h"
 #include "host/host_files.h"
 
