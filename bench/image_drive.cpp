@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
             folder[renumbered].push_back(exportAll('A', renumbered));
             onImage[renumbered].push_back(exportAll('B', renumbered));
             std::vector<uint8_t> check;
-            int64_t modified = 0;
-            if (dos::readImageFile("B:\\S14.W14", check, modified) != 0 || check.size() != WAVE_BYTES) {
+            if (dos::readWholeFile("B:\\S14.W14", check) != 0 || check.size() != WAVE_BYTES) {
                 std::fprintf(stderr, "the image does not hold the last wave\n");
                 return 1;
             }

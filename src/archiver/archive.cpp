@@ -315,7 +315,6 @@ std::string storedComment(const DirectoryEntry& entry, const std::string& line) 
     return entry.utf8Comment ? platform::utf8From437(line) : line;
 }
 
-std::string hostName(const std::string& dosName) { return platform::utf8From437(dosName); }
 
 namespace {
 
@@ -490,12 +489,38 @@ double lockWait() {
     return *end == 0 && seconds >= 0 && seconds <= 86400 ? seconds : 10;
 }
 
-bool askedForHelp(int argc, char** argv) {
+int begin(int argc, char** argv, const char* program, void (*usage)(std::FILE*), int badParameters) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
-            std::strcmp(argv[i], "-?") == 0 || std::strcmp(argv[i], "/?") == 0)
-            return true;
+            std::strcmp(argv[i], "-?") == 0 || std::strcmp(argv[i], "/?") == 0) {
+            usage(stdout);
+            return 0;
+        }
+    if (argc >= 3) return -1;
+    fail(program, argc < 2 ? "no archive given (see --help)" : "no option given (see --help)");
+    return badParameters;
+}
+
+bool startDrives(const char* program) {
+    if (dos::init()) return true;
+    fail(program, "no drives (TOVANEL_DRIVES)");
     return false;
+}
+
+DirectoryStatus openDirectory(const char* program, const Location& where, platform::ReadFile& file,
+                              Directory& directory) {
+    const DirectoryStatus status = file.open(where.hostPath) ? readDirectory(file, directory) : DirectoryStatus::CannotOpen;
+    switch (status) {
+        case DirectoryStatus::Ok: break;
+        case DirectoryStatus::CannotOpen:
+            fail(program, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
+            break;
+        case DirectoryStatus::NotZip: fail(program, where.shownName + ": not a ZIP file"); break;
+        case DirectoryStatus::Damaged:
+            fail(program, where.shownName + ": error in the archive (" + directory.problem + ")");
+            break;
+    }
+    return status;
 }
 
 void fail(const char* program, const std::string& text) {

@@ -59,7 +59,8 @@ zip_t* open(const Location& where, const platform::ReadFile* file, const Directo
             int& zipError, std::string& loadError);
 
 // Files the programs write are made beside their targets under these
-// prefixes when they cannot be made without a name.
+// prefixes when they cannot be made without a name: an archive by pkzip,
+// an extracted file by the DOS services in pkunzip (the program's name).
 inline constexpr const char* ARCHIVE_TEMPORARY = ".pkzip-";
 inline constexpr const char* EXTRACT_TEMPORARY = ".pkunzip-";
 // The host directory a host path lies in.
@@ -78,9 +79,6 @@ void writeListing(const Directory& directory, const std::string& shownName, std:
 std::string shownComment(const DirectoryEntry& entry, bool wholeLine = false);
 // A line typed in code page 437 as the entry stores it.
 std::string storedComment(const DirectoryEntry& entry, const std::string& line);
-// The name a DOS name of the archive (code page 437) has on a folder drive:
-// its letters in UTF-8.
-std::string hostName(const std::string& dosName);
 
 // Comments as the raw bytes stored, cut at the first line end (listings are
 // read line by line).
@@ -120,8 +118,19 @@ int writeEmptyArchive(const std::string& hostPath, const platform::ReadFile& fil
 // seconds of TOVANEL_LOCK_WAIT, 10 unless it sets a number.
 double lockWait();
 
-// Whether any argument asks for the usage text ("--help", "-h", "-?", "/?").
-bool askedForHelp(int argc, char** argv);
+// What both programs do first with their arguments: the usage text, on
+// standard output, when any argument asks for it ("--help", "-h", "-?",
+// "/?"), which ends the program with status 0; without an archive and an
+// option, the failure said and badParameters. -1 when the call goes on.
+int begin(int argc, char** argv, const char* program, void (*usage)(std::FILE*), int badParameters);
+// The DOS services started, or the failure said: false without a drive.
+bool startDrives(const char* program);
+
+// The central directory of the archive at where, read through file (opened
+// here): Ok, or the failure said ("cannot open the archive (...)", "not a
+// ZIP file", "error in the archive (...)").
+DirectoryStatus openDirectory(const char* program, const Location& where, platform::ReadFile& file,
+                              Directory& directory);
 
 // Messages go to standard error as one line: "pkzip: <text>".
 void fail(const char* program, const std::string& text);

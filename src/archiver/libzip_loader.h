@@ -17,7 +17,7 @@ namespace archiver::lz {
     X(zip_file_get_external_attributes) X(zip_file_rename) X(zip_file_replace) X(zip_file_set_comment)                    \
     X(zip_file_set_mtime) X(zip_fopen_index) X(zip_fread) X(zip_get_error)  \
     X(zip_get_name) X(zip_get_num_entries) X(zip_open)                                                \
-    X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_file) X(zip_source_free) X(zip_stat_index) X(zip_stat_init) \
+    X(zip_set_file_compression) X(zip_source_free) X(zip_stat_index) X(zip_stat_init) \
     X(zip_file_set_external_attributes)
 
 #define ARCHIVER_LIBZIP_DECLARE(name) extern decltype(&::name) name;

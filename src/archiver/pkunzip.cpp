@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,6 @@ void usage(std::FILE* out) {
         out);
 }
 
-uint64_t roundUp(uint64_t bytes, uint64_t cluster) { return (bytes + cluster - 1) / cluster * cluster; }
-
 // Opens an entry's data for reading; null, with the reason said and its
 // status set, when the entry cannot be read at all (encrypted, a method
 // libzip lacks, damaged), wherever the file was to go.
@@ -80,52 +79,6 @@ zip_file_t* openEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, 
     return nullptr;
 }
 
-// A disk image takes a file as a whole, in one change of the image: the file
-// is gathered in memory first. Nothing larger than the disk is read, and an
-// entry whose data is not the size it declares is refused.
-int extractToImage(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const std::string& target) {
-    const int drive = dos::currentDrive();
-    if (std::string problem = dos::driveProblem(drive); !problem.empty()) {
-        fail(kProgram, target + ": " + problem);
-        return kCannotWrite;
-    }
-    const uint64_t capacity = dos::driveCapacity(drive);
-    if (st.size > capacity) {
-        fail(kProgram, target + ": disk full");
-        return kDiskFull;
-    }
-    int status = kOk;
-    zip_file_t* input = openEntry(archive, index, st, target, status);
-    if (!input) return status;
-    std::vector<uint8_t> data(std::size_t(st.size) + 1);
-    std::size_t have = 0;
-    for (;;) {
-        zip_int64_t n = lz::zip_fread(input, data.data() + have, data.size() - have);
-        if (n < 0) {
-            fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_file_get_error(input)) + ")");
-            status = kBadArchive;
-            break;
-        }
-        have += std::size_t(n);
-        if (n == 0 || have == data.size()) break;
-    }
-    lz::zip_fclose(input);
-    if (status == kOk && have != st.size) {
-        fail(kProgram, target + ": error in the archive (not the size it declares)");
-        status = kBadArchive;
-    }
-    if (status == kOk && (st.valid & ZIP_STAT_CRC) && archiver::crc32(0, data.data(), have) != st.crc) {
-        fail(kProgram, target + ": error in the archive (CRC error)");
-        status = kBadArchive;
-    }
-    if (status != kOk) return status;
-    int error = dos::writeImageFile(target.c_str(), data.data(), std::size_t(st.size),
-                                    st.valid & ZIP_STAT_MTIME ? int64_t(st.mtime) : 0);
-    if (error == 0) return kOk;
-    fail(kProgram, target + ": " + dos::lastError());
-    return error == ENOSPC ? kDiskFull : kCannotWrite;
-}
-
 // One run: the archive opened once, its central directory read once for
 // all the files taken out of it, everything read from the one file opened
 // (a change that puts a new archive in place meanwhile does not mix the
@@ -138,137 +91,90 @@ struct Run {
     bool leftoversRemoved = false;
 };
 
-// Takes one entry out as target, whole or not at all.
-int extractEntry(Run& run, const archiver::Entry& entry, const std::string& target) {
-    zip_t* archive = run.archive;
-    const archiver::Location& where = run.where;
-    if (!dos::isShortName(target.c_str(), true)) {
-        fail(kProgram, target + ": not a plain file name, not extracted");
-        return kNoFile;
-    }
-    zip_stat_t st;
+// What the archive says an entry holds, in st: kOk, or the failure said.
+// No size an entry claims is taken on trust: its local header must say what
+// the central directory says, and the data is counted as it comes.
+int statEntry(Run& run, const archiver::Entry& entry, const std::string& target, zip_stat_t& st) {
     lz::zip_stat_init(&st);
-    if (lz::zip_stat_index(archive, entry.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    if (lz::zip_stat_index(run.archive, entry.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         fail(kProgram, target + ": error in the archive");
         return kBadArchive;
     }
-    // No size an entry claims is taken on trust: its local header must say
-    // what the central directory says, and the data is counted as it comes.
     const std::vector<archiver::DirectoryEntry>& listed = run.directory.entries;
     if (entry.index >= listed.size() || listed[entry.index].name != entry.storedName ||
         !archiver::localHeaderAgrees(run.file, listed[entry.index])) {
         fail(kProgram, target + ": error in the archive (its headers disagree on what it holds)");
         return kBadArchive;
     }
+    return kOk;
+}
 
-    if (dos::onImage(target.c_str())) return extractToImage(archive, entry.index, st, target);
+// A step of writing the file that failed, said as the DOS services tell it;
+// its status.
+int writeFailure(const std::string& target, const dos::WholeFileWriter& output) {
+    fail(kProgram, target + ": " + dos::lastError());
+    return output.error() == ENOSPC || output.error() == EDQUOT ? kDiskFull : kCannotWrite;
+}
 
-    // The file replaces one of the same DOS name in any case of letters. A
-    // folder drive's names are UTF-8: the name's letters of code page 437
-    // are written so.
-    std::string hostTarget;
-    if (!dos::resolve(archiver::hostName(target).c_str(), hostTarget)) {
-        fail(kProgram, target + ": " + (*dos::lastError() ? dos::lastError() : "cannot write here"));
-        return kCannotWrite;
-    }
-    platform::FileInfo old;
-    bool replacing = platform::fileInfo(hostTarget, old);
-    if (replacing && !old.regular) {
-        fail(kProgram, target + ": a directory of that name is in the way");
-        return kCannotWrite;
-    }
-    // A folder shows a name in UTF-8 under an alias: the program, asking
-    // whether the file is there, was told it is not, and no one agreed to
-    // its being replaced.
-    if (replacing && archiver::hostName(target) != target) {
-        std::string known;
-        if (!dos::entryName(archiver::hostName(target).c_str(), known)) known = "another name";
-        fail(kProgram, target + ": a file of that name is there as " + known + ", not replaced");
-        return kCannotWrite;
-    }
-    // What a killed run left would take room on the drive.
-    const std::string directoryHere = archiver::hostDirectory(hostTarget);
-    if (!run.leftoversRemoved) {
-        run.leftoversRemoved = true;
-        archiver::removeLeftovers(directoryHere);
-        archiver::removeLeftovers(archiver::hostDirectory(where.hostPath));
-    }
-
-    // Room on the drive, in its clusters; a floppy-sized drive counts its
-    // capacity. A file that does not fit is not started at all.
-    int drive = dos::currentDrive();
-    uint64_t cluster = dos::clusterSize(drive);
-    uint64_t room = dos::freeBytes(drive) + (replacing ? roundUp(old.size, cluster) : 0);
-    if (roundUp(st.size, cluster) > room) {
-        fail(kProgram, target + ": disk full");
-        return kDiskFull;
-    }
-
-    int status = kOk;
-    zip_file_t* input = openEntry(archive, entry.index, st, target, status);
-    if (!input) return status;
-    // Written where it goes, without a name until it is whole (or under a
-    // hidden one that the next run removes), so that no partial file is
-    // ever left under the real name.
-    platform::ReplacementFile output;
-    if (!output.create(directoryHere, archiver::EXTRACT_TEMPORARY)) {
-        int error = errno;
-        lz::zip_fclose(input);
-        fail(kProgram, target + ": cannot create (" + std::strerror(error) + ")");
-        return error == ENOSPC || error == EDQUOT ? kDiskFull : kCannotWrite;
-    }
+// The entry's data into the file as it comes, counted against the size it
+// declares and checked against its CRC: kOk, or the failure said.
+int copyEntry(zip_file_t* input, const zip_stat_t& st, const std::string& target, dos::WholeFileWriter& output) {
     uint64_t total = 0;
     uint32_t crc = 0;
     std::vector<char> buffer(1 << 16);
-    for (;;) {
-        zip_int64_t n = lz::zip_fread(input, buffer.data(), buffer.size());
+    for (zip_int64_t n; (n = lz::zip_fread(input, buffer.data(), buffer.size())) != 0;) {
         if (n < 0) {
             fail(kProgram, target + ": error in the archive (" + lz::zip_error_strerror(lz::zip_file_get_error(input)) + ")");
-            status = kBadArchive;
-            break;
+            return kBadArchive;
         }
-        if (n == 0) break;
         if (uint64_t(n) > st.size - total) {
             fail(kProgram, target + ": error in the archive (more data than the " + std::to_string(st.size) +
                                " bytes it declares)");
-            status = kBadArchive;
-            break;
+            return kBadArchive;
         }
         total += uint64_t(n);
         crc = archiver::crc32(crc, buffer.data(), std::size_t(n));
-        if (!output.write(buffer.data(), std::size_t(n))) {
-            int error = errno;
-            bool full = error == ENOSPC || error == EDQUOT;
-            fail(kProgram, target + (full ? ": disk full" : ": cannot write (" + std::string(std::strerror(error)) + ")"));
-            status = full ? kDiskFull : kCannotWrite;
-            break;
-        }
+        if (!output.write(buffer.data(), std::size_t(n))) return writeFailure(target, output);
     }
-    lz::zip_fclose(input);
-    if (status == kOk && total != st.size) {
+    if (total != st.size) {
         fail(kProgram, target + ": error in the archive (" + std::to_string(total) + " bytes, not the " +
                            std::to_string(st.size) + " it declares)");
-        status = kBadArchive;
+        return kBadArchive;
     }
-    if (status == kOk && (st.valid & ZIP_STAT_CRC) && crc != st.crc) {
+    if ((st.valid & ZIP_STAT_CRC) && crc != st.crc) {
         fail(kProgram, target + ": error in the archive (CRC error)");
-        status = kBadArchive;
+        return kBadArchive;
     }
+    return kOk;
+}
 
-    if (status == kOk) {
-        output.setMode(platform::newFileMode());
-        if (st.valid & ZIP_STAT_MTIME) output.setModified(int64_t(st.mtime));
+// Takes one entry out as target, whole or not at all: the DOS services
+// write it where it goes and put it in place only when all of it is there
+// and checked, replacing a file of the same DOS name in any case of
+// letters, so that no partial file is ever left under the real name.
+int extractEntry(Run& run, const archiver::Entry& entry, const std::string& target) {
+    if (!dos::isShortName(target.c_str(), true)) {
+        fail(kProgram, target + ": not a plain file name, not extracted");
+        return kNoFile;
     }
-    if (!output.close() && status == kOk) {
-        bool full = errno == ENOSPC || errno == EDQUOT;
-        fail(kProgram, target + (full ? ": disk full" : ": cannot write"));
-        status = full ? kDiskFull : kCannotWrite;
+    zip_stat_t st;
+    if (int status = statEntry(run, entry, target, st); status != kOk) return status;
+    // What a killed run left beside the archive would take room there.
+    if (!run.leftoversRemoved) {
+        run.leftoversRemoved = true;
+        archiver::removeLeftovers(archiver::hostDirectory(run.where.hostPath));
     }
-    if (status == kOk && !output.replace(hostTarget)) {
-        fail(kProgram, target + ": cannot write (" + std::strerror(errno) + ")");
-        status = kCannotWrite;
-    }
-    if (status != kOk) output.discard();
+    // A file that does not fit, or cannot go there at all, is not started.
+    dos::WholeFileWriter output;
+    const std::optional<int64_t> modified =
+        st.valid & ZIP_STAT_MTIME ? std::optional<int64_t>(int64_t(st.mtime)) : std::nullopt;
+    if (!output.prepare(target.c_str(), st.size, modified)) return writeFailure(target, output);
+    int status = kOk;
+    zip_file_t* input = openEntry(run.archive, entry.index, st, target, status);
+    if (!input) return status;
+    status = output.start() ? copyEntry(input, st, target, output) : writeFailure(target, output);
+    lz::zip_fclose(input);
+    if (status == kOk && !output.finish()) status = writeFailure(target, output);
     return status;
 }
 
@@ -279,19 +185,11 @@ int extract(const char* arch, const char* file) {
         fail(kProgram, std::string(arch) + ": archive not found");
         return kNotFound;
     }
-    if (!run.file.open(where.hostPath)) {
-        fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
-        return kNotFound;
-    }
-    switch (archiver::readDirectory(run.file, run.directory)) {
+    switch (archiver::openDirectory(kProgram, where, run.file, run.directory)) {
         case archiver::DirectoryStatus::Ok: break;
-        case archiver::DirectoryStatus::CannotOpen:
-            fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
-            return kNotFound;
-        case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
-        case archiver::DirectoryStatus::Damaged:
-            fail(kProgram, where.shownName + ": error in the archive (" + run.directory.problem + ")");
-            return kBadArchive;
+        case archiver::DirectoryStatus::CannotOpen: return kNotFound;
+        case archiver::DirectoryStatus::NotZip: return kNotArchive;
+        case archiver::DirectoryStatus::Damaged: return kBadArchive;
     }
     int zipError = 0;
     std::string loadError;
@@ -350,14 +248,7 @@ int extract(const char* arch, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (archiver::askedForHelp(argc, argv)) {
-        usage(stdout);
-        return kOk;
-    }
-    if (argc < 3) {
-        fail(kProgram, argc < 2 ? "no archive given (see --help)" : "no option given (see --help)");
-        return kBadParameters;
-    }
+    if (int status = archiver::begin(argc, argv, kProgram, usage, kBadParameters); status >= 0) return status;
     if (std::strcmp(argv[2], "-e") != 0 && std::strcmp(argv[2], "-E") != 0) {
         fail(kProgram, "unknown option " + std::string(argv[2]) + " (see --help)");
         return kBadParameters;
@@ -367,9 +258,6 @@ int main(int argc, char** argv) {
                            " (see --help)");
         return kBadParameters;
     }
-    if (!dos::init()) {
-        fail(kProgram, "no drives (TOVANEL_DRIVES)");
-        return kNotFound;
-    }
+    if (!archiver::startDrives(kProgram)) return kNotFound;
     return extract(argv[1], argv[3]);
 }

@@ -123,27 +123,16 @@ int commitByHand(int error, const std::string& name) {
     return writeFailure(0, error, name);
 }
 
-// The central directory as the listing reads it; 0 or the failure's status.
-int readListed(const archiver::Location& where, const platform::ReadFile& file, archiver::Directory& directory) {
-    switch (archiver::readDirectory(file, directory)) {
-        case archiver::DirectoryStatus::Ok: return kOk;
-        case archiver::DirectoryStatus::CannotOpen:
-            fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
-            return kCannotOpen;
-        case archiver::DirectoryStatus::NotZip: fail(kProgram, where.shownName + ": not a ZIP file"); return kNotArchive;
-        case archiver::DirectoryStatus::Damaged: break;
-    }
-    fail(kProgram, where.shownName + ": error in the archive (" + directory.problem + ")");
-    return kBadArchive;
-}
-
-// The same for an archive not yet open.
+// The central directory as the listing reads it: 0, or the failure's status
+// (said).
 int openListed(const archiver::Location& where, platform::ReadFile& file, archiver::Directory& directory) {
-    if (!file.open(where.hostPath)) {
-        fail(kProgram, where.shownName + ": cannot open the archive (" + std::strerror(errno) + ")");
-        return kCannotOpen;
+    switch (archiver::openDirectory(kProgram, where, file, directory)) {
+        case archiver::DirectoryStatus::Ok: return kOk;
+        case archiver::DirectoryStatus::CannotOpen: return kCannotOpen;
+        case archiver::DirectoryStatus::NotZip: return kNotArchive;
+        case archiver::DirectoryStatus::Damaged: return kBadArchive;
     }
-    return readListed(where, file, directory);
+    return kBadArchive;
 }
 
 // A comment is a line on standard input; none at all is no request to
@@ -178,6 +167,8 @@ struct Target {
     archiver::Directory directory;
 };
 Target target;
+// Why the file being added could not be read, for libzip.
+zip_error_t readError;
 
 // Takes the archive a change is for: 0, or the failure's status (said).
 // A missing archive is one to make, where that may be done.
@@ -228,11 +219,26 @@ zip_t* openTaken(const char* arch, int flags, int& status) {
     return archive;
 }
 
-// Opens an existing archive for a change; null with status set otherwise.
-zip_t* openExisting(const char* arch, archiver::Location& where, int flags, int& status) {
-    zip_t* archive = openTaken(arch, flags & ~ZIP_CREATE, status);
-    where = target.where;
-    return archive;
+// An existing archive opened for a change of one of its files.
+struct FileChange {
+    zip_t* archive = nullptr;
+    std::vector<archiver::Entry> entries;
+    const archiver::Entry* entry = nullptr;  // the file, in entries
+};
+
+// Opens the archive and finds the file: 0, or the failure's status (said),
+// a missing file as "FILE: not in ARCHIVE, nothing <undone>" with status
+// missing.
+int openForFile(const char* arch, const char* file, const char* undone, int missing, FileChange& change) {
+    int status = kOk;
+    change.archive = openTaken(arch, ZIP_CHECKCONS, status);
+    if (!change.archive) return status;
+    change.entries = archiver::fileEntries(change.archive);
+    change.entry = archiver::findEntry(change.entries, file);
+    if (change.entry) return kOk;
+    lz::zip_discard(change.archive);
+    fail(kProgram, std::string(file) + ": not in " + target.where.shownName + ", nothing " + undone);
+    return missing;
 }
 
 int list(const char* arch) {
@@ -323,55 +329,74 @@ int fileComment(const char* arch, const char* name) {
         target.where.shownName);
 }
 
+// A file of a drive as libzip reads it when the archive is written: from
+// the one version of it the reader opened, in pieces.
+zip_int64_t readFile(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& reader = *static_cast<dos::WholeFileReader*>(user);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_READ: {
+            const int64_t n = reader.read(data, std::size_t(length));
+            if (n < 0) lz::zip_error_set(&readError, ZIP_ER_READ, errno);
+            return n;
+        }
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t)) return -1;
+            zip_stat_t* st = static_cast<zip_stat_t*>(data);
+            lz::zip_stat_init(st);
+            st->size = st->comp_size = reader.facts().size;
+            st->mtime = time_t(reader.facts().modified);
+            st->comp_method = ZIP_CM_STORE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD |
+                         ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return lz::zip_error_to_data(&readError, data, length);
+        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
+        default: lz::zip_error_set(&readError, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
 int add(const char* arch, const char* file) {
-    std::string source, name;
-    platform::FileInfo info;
-    // A file on a disk image has no host path: it is read whole.
-    std::vector<uint8_t> contents;
     // A drive that cannot be read says why, not that the file is missing.
     if (std::string problem = dos::driveProblem(dos::driveOfPath(file)); !problem.empty()) {
         fail(kProgram, std::string(file) + ": cannot open (" + problem + ")");
         return kCannotOpen;
     }
-    const bool onImage = dos::onImage(file);
-    if (onImage) {
-        int64_t modified = 0;
-        if (int error = dos::readImageFile(file, contents, modified); error != 0 || !dos::entryName(file, name)) {
-            fail(kProgram, std::string(file) + (error == EIO ? ": cannot open (" + std::string(dos::lastError()) + ")"
-                                                             : ": file not found, nothing to add"));
-            return error == EIO ? kCannotOpen : kNothingToDo;
-        }
-        info.modified = modified;
-    } else if (!dos::resolve(file, source) || !platform::fileInfo(source, info) || !info.regular ||
-               !dos::entryName(file, name)) {
-        fail(kProgram, std::string(file) + ": file not found, nothing to add");
-        return kNothingToDo;
-    }
-    // Read now, so that a file we may not read is told apart from one that
+    // Opened now, so that a file we may not read is told apart from one that
     // is not there, before the archive is touched.
-    if (platform::ReadFile probe; !onImage && !probe.open(source)) {
-        fail(kProgram, std::string(file) + ": cannot open (" + std::strerror(errno) + ")");
+    dos::WholeFileReader reader;
+    if (const int error = reader.open(file); error != 0) {
+        if (error == ENOENT) {
+            fail(kProgram, std::string(file) + ": file not found, nothing to add");
+            return kNothingToDo;
+        }
+        fail(kProgram, std::string(file) + ": cannot open (" + (error == EIO ? dos::lastError() : std::strerror(error)) + ")");
         return kCannotOpen;
     }
+    const dos::FileFacts& facts = reader.facts();
 
     int status = kOk;
     zip_t* archive = openTaken(arch, ZIP_CHECKCONS | ZIP_CREATE | ZIP_EXCL, status);
     if (!archive) return status;
 
-    zip_source_t* data = onImage ? lz::zip_source_buffer(archive, contents.data(), contents.size(), 0)
-                                 : lz::zip_source_file(archive, source.c_str(), 0, 0);
+    lz::zip_error_init(&readError);
+    zip_source_t* data = lz::zip_source_function_create(readFile, &reader, nullptr);
     if (!data) {
         fail(kProgram, std::string(file) + ": cannot open (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
         lz::zip_discard(archive);
         return kCannotOpen;
     }
     std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
-    const archiver::Entry* existing = archiver::findEntry(entries, name.c_str());
+    const archiver::Entry* existing = archiver::findEntry(entries, facts.name.c_str());
     zip_int64_t index;
     if (existing) {
         index = lz::zip_file_replace(archive, existing->index, data, 0) == 0 ? zip_int64_t(existing->index) : -1;
     } else {
-        index = lz::zip_file_add(archive, name.c_str(), data, 0);
+        index = lz::zip_file_add(archive, facts.name.c_str(), data, 0);
     }
     if (index < 0) {
         fail(kProgram, std::string(file) + ": cannot add (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
@@ -380,27 +405,19 @@ int add(const char* arch, const char* file) {
         return kCannotOpen;
     }
     lz::zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    lz::zip_file_set_mtime(archive, zip_uint64_t(index), time_t(info.modified), 0);
-    // A file from a disk image has no permissions of its own: it gets what
-    // a new file gets, as one from a folder has its own.
-    if (onImage)
-        lz::zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                             zip_uint32_t(0100000u | platform::newFileMode()) << 16);
+    lz::zip_file_set_mtime(archive, zip_uint64_t(index), time_t(facts.modified), 0);
+    // The file's own permissions; one from a disk image has what a new
+    // file gets.
+    lz::zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                         zip_uint32_t(0100000u | facts.mode) << 16);
     return commit(archive, target.where.shownName);
 }
 
 int remove(const char* arch, const char* file) {
-    archiver::Location where;
-    int status = kOk;
-    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
-    if (!archive) return status;
-    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
-    const archiver::Entry* entry = archiver::findEntry(entries, file);
-    if (!entry) {
-        lz::zip_discard(archive);
-        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", nothing to delete");
-        return kNothingToDo;
-    }
+    FileChange change;
+    if (int status = openForFile(arch, file, "to delete", kNothingToDo, change); status != kOk) return status;
+    zip_t* archive = change.archive;
+    const archiver::Location& where = target.where;
     if (lz::zip_get_num_entries(archive, 0) == 1) {
         // The last one: the archive stays, empty, with its comment as the
         // listing shows it (libzip would remove the file), and the data
@@ -409,7 +426,7 @@ int remove(const char* arch, const char* file) {
         return commitByHand(archiver::writeEmptyArchive(where.hostPath, target.file, target.directory),
                             where.shownName);
     }
-    if (lz::zip_delete(archive, entry->index) != 0) {
+    if (lz::zip_delete(archive, change.entry->index) != 0) {
         fail(kProgram, std::string(file) + ": cannot delete (" + lz::zip_error_strerror(lz::zip_get_error(archive)) + ")");
         lz::zip_discard(archive);
         return kCannotOpen;
@@ -425,21 +442,15 @@ int renameEntry(const char* arch, const char* file, const char* newName, bool re
         fail(kProgram, std::string(newName) + ": not a DOS name, nothing renamed");
         return kBadParameters;
     }
-    archiver::Location where;
-    int status = kOk;
-    zip_t* archive = openExisting(arch, where, ZIP_CHECKCONS, status);
-    if (!archive) return status;
-    std::vector<archiver::Entry> entries = archiver::fileEntries(archive);
-    const archiver::Entry* entry = archiver::findEntry(entries, file);
-    if (!entry) {
-        lz::zip_discard(archive);
-        fail(kProgram, std::string(file) + ": not in " + where.shownName + ", nothing renamed");
-        return kNotFound;
-    }
+    FileChange change;
+    if (int status = openForFile(arch, file, "renamed", kNotFound, change); status != kOk) return status;
+    zip_t* archive = change.archive;
+    const archiver::Entry* entry = change.entry;
+    const archiver::Location& where = target.where;
     const std::size_t slash = entry->storedName.find_last_of('/');
     const std::string prefix = slash == std::string::npos ? std::string() : entry->storedName.substr(0, slash + 1);
     const std::string stored = prefix + newName;
-    for (const archiver::Entry& other : entries) {
+    for (const archiver::Entry& other : change.entries) {
         if (other.index == entry->index) continue;
         const std::size_t cut = other.storedName.find_last_of('/');
         const std::string plain = cut == std::string::npos ? other.storedName : other.storedName.substr(cut + 1);
@@ -476,18 +487,8 @@ bool isListOption(const std::string& option) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (archiver::askedForHelp(argc, argv)) {
-        usage(stdout);
-        return kOk;
-    }
-    if (argc < 3) {
-        fail(kProgram, argc < 2 ? "no archive given (see --help)" : "no option given (see --help)");
-        return kBadParameters;
-    }
-    if (!dos::init()) {
-        fail(kProgram, "no drives (TOVANEL_DRIVES)");
-        return kCannotOpen;
-    }
+    if (int status = archiver::begin(argc, argv, kProgram, usage, kBadParameters); status >= 0) return status;
+    if (!archiver::startDrives(kProgram)) return kCannotOpen;
     const char* arch = argv[1];
     std::string option = argv[2];
     for (char& c : option)

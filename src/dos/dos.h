@@ -16,10 +16,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dos {
+
+namespace detail {
+class FileReading;  // drive_kind.h
+class FileWriting;
+}
 
 inline constexpr int DRIVE_COUNT = 26;  // A: .. Z:; drive numbers 0 = A:
 // Room for any DOS path the services accept, the terminator included. Every
@@ -123,9 +130,12 @@ bool currentDirectory(int drive, char* out, std::size_t size);
 // DOS path to host path: drive letter optional, '\\' (or '/') separators, "."
 // and "..", names matched case-insensitively and through aliases, never
 // outside the drive's root (".." at a root stays there, symbolic links that
-// lead out are not followed). A missing last component gives the host path it
-// would create; a missing directory on the way, a wildcard, or a link that
-// leads out gives false.
+// lead out are not followed). A host name in UTF-8 whose letters code page
+// 437 has all is known by those letters, as DOS wrote it (CAF\x90.W01 names
+// CAFÉ.W01), and the alias it had before still leads to it. A missing last
+// component gives the host path it would create, its letters of code page
+// 437 in UTF-8; a missing directory on the way, a wildcard, or a link that
+// leads out gives false. A path on an image drive has no host path: false.
 bool resolve(const char* dosPath, std::string& hostPath);
 
 // The drive a DOS path names ("A:..." is 0), else the current drive.
@@ -186,8 +196,91 @@ uint32_t clusterSize(int drive);
 uint32_t freeEntries(int drive);
 
 // fopen through resolution (the text/binary distinction does not matter on
-// Linux). null on failure.
+// Linux). null on failure. On an image drive the stream reads the file as
+// it is when opened and writes it back whole when closed.
 std::FILE* openFile(const char* dosPath, const char* mode);
+
+// Whole files, on either kind of drive: the archivers and the transfers read
+// and write files with these alone.
+
+// What a file is: the name the directory search shows for it, its size, its
+// time (seconds since 1970) and its permission bits (a file of an image has
+// none of its own: those a new file gets).
+struct FileFacts {
+    std::string name;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    unsigned mode = 0;
+};
+
+// A file read whole, in pieces, from one version of it: a folder's file as
+// it was when opened (one put in its place meanwhile is not mixed in), an
+// image's as the image held it then.
+class WholeFileReader {
+public:
+    WholeFileReader();
+    ~WholeFileReader();
+
+    // 0, or ENOENT (no such file: nothing there, a directory, a path that
+    // leads nowhere), EIO (the drive cannot be used: driveProblem, lastError
+    // say why), or the host's error number (EACCES, ...).
+    int open(const char* dosPath);
+    const FileFacts& facts() const { return facts_; }
+    // The next piece, up to length bytes: its length, 0 at the end, -1 with
+    // errno.
+    int64_t read(void* data, std::size_t length);
+
+private:
+    std::unique_ptr<detail::FileReading> reading_;
+    FileFacts facts_;
+};
+// The whole of a file in memory: 0 or an error as WholeFileReader::open
+// gives it (or one of a failed read); facts, when given, filled in.
+int readWholeFile(const char* dosPath, std::vector<uint8_t>& data, FileFacts* facts = nullptr);
+
+// A file written whole: made beside the file of its name and put in its
+// place only when all of it is there, so that a failure, a full disk or a
+// kill leaves the old file or none, never part of the new one. On a folder
+// drive it has no name until then (or a hidden one, removed by the next
+// writer in that folder), takes the place of the old whatever that one's
+// permissions, as a rename does, and gets the permissions a new file gets;
+// on an image it is one change of the image. In steps: prepare (the checks
+// that need no file yet: the folder, the name, room for size bytes), start
+// (the file is made), write as often as needed, finish; discarded unless
+// finished. A step that fails is the end of it: error() is an errno value
+// (ENOSPC for a disk that is full or has no room for the size prepared,
+// EDQUOT, EISDIR for a directory of the name, EIO for a drive that cannot
+// be used, ...) and lastError says why in words ("disk full", "cannot
+// create (Permission denied)", "a directory of that name is in the way").
+class WholeFileWriter {
+public:
+    WholeFileWriter();
+    ~WholeFileWriter();
+
+    // modified: the file's time, seconds since 1970; none: now.
+    bool prepare(const char* dosPath, uint64_t size, std::optional<int64_t> modified = std::nullopt);
+    bool start();
+    bool write(const void* data, std::size_t length);
+    bool finish();
+    int error() const { return error_; }
+
+private:
+    bool step(bool done);
+
+    std::unique_ptr<detail::FileWriting> writing_;
+    int error_ = 0;
+};
+// A whole file written at once: 0, or the error of the step that failed.
+int writeWholeFile(const char* dosPath, const uint8_t* data, std::size_t size,
+                   std::optional<int64_t> modified = std::nullopt);
+
+// Whether names longer than 8.3 are kept on a drive as they are (a folder's
+// host names), or a drive takes 8.3 names only (an image).
+bool keepsLongNames(int drive);
+// The name a file has where it is kept: on a folder drive its host name in
+// UTF-8, which may be long ("Warm Pad 44k.wav", shown as WARMPA~1.WAV); on
+// an image its 8.3 name. false when the path names nothing.
+bool ownName(const char* dosPath, std::string& name);
 
 // Handles, for redirecting standard input and output around a child process.
 int openHandle(const char* dosPath, int flags);  // -1 on failure
@@ -288,21 +381,14 @@ void unmapDrive(int drive);
 // their name ends in), the first of them at the start. Every service above
 // works on an image drive, on the image file as it is now: it is read
 // afresh whenever it changed, and every change writes it whole through a
-// temporary file beside it and a rename. Its files have no host path:
-// resolve() refuses them, and the archivers read and write them whole with
-// the two calls below.
+// new file beside it and a rename, under a lock on the image, and never
+// over a change made elsewhere meanwhile. Its files have no host path:
+// resolve() refuses them; the whole-file calls above read and write them.
+// A file written whole fails there with ENOSPC (no cluster or directory
+// entry left), EROFS (the image cannot be written), EACCES (a read-only
+// file), EBUSY (another writer holds the image too long), EINVAL (a name no
+// directory entry can hold), ENOENT or EIO.
 
-// Whether a DOS path lies on an image drive.
-bool onImage(const char* dosPath);
-// A whole file of an image drive and its time (seconds since 1970). 0, or an
-// errno value: ENOENT (no such file), EIO (the image is unusable, see
-// driveProblem).
-int readImageFile(const char* dosPath, std::vector<uint8_t>& data, int64_t& modified);
-// Creates or replaces a file of an image drive, all of it or nothing. 0, or
-// ENOSPC (no cluster or directory entry left), EROFS (the image cannot be
-// written), EACCES (a read-only file), EISDIR, EINVAL (a name no directory
-// entry can hold), ENOENT, EIO; lastError says why in words.
-int writeImageFile(const char* dosPath, const uint8_t* data, std::size_t size, int64_t modified);
 // Why a drive cannot be used: its image ("DSKA0001.IMG: FAT chain loops",
 // "DSKA0001.IMG: read-only"), a folder gone ("drive A: is not there"), or
 // a letter whose entry in the drive table could not be mapped ("drive A:

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/image_drive.h"
 #include "dos/dos_internal.h"
+#include "dos/folder_drive.h"
+#include "dos/image_drive.h"
 
 namespace dos {
 namespace detail {
@@ -35,11 +36,6 @@ State& state() {
     return instance;
 }
 
-std::string relativeTo(const std::string& path, const std::string& root) {
-    if (path == root) return std::string();
-    return path.substr(root == "/" ? 1 : root.size() + 1);
-}
-
 // "720K", "1440K", "1M": a capacity in bytes, or 0 when the text is none.
 uint64_t parseCapacity(const std::string& text) {
     if (text.size() < 2) return 0;
@@ -53,7 +49,9 @@ uint64_t parseCapacity(const std::string& text) {
     return value * (unit == 'K' ? 1024 : 1024 * 1024);
 }
 
-std::string escape(const std::string& text) {
+}  // namespace
+
+std::string escapeState(const std::string& text) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
@@ -67,6 +65,8 @@ std::string escape(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 std::string unescape(const std::string& text) {
     std::string out;
@@ -189,8 +189,7 @@ bool parseState(const char* text, const std::string& start) {
         int number = item[0] - 'A';
         if (fields[1] == "image") {
             bool named = false;
-            mapImage(number, unescape(fields[0]), named, true);
-            setImageDirectory(number, unescape(fields[2]));
+            mapImage(number, unescape(fields[0]), named, true, unescape(fields[2]));
             continue;
         }
         const uint64_t capacity = std::strtoull(fields[1].c_str(), nullptr, 10);
@@ -201,14 +200,11 @@ bool parseState(const char* text, const std::string& start) {
         if (plainAbsolute(root) || !mapRoot(number, root, capacity)) mapRootAsGiven(number, root, capacity);
         const std::string given = unescape(fields[2]);
         if (given.empty()) continue;
-        const std::string wanted = join(drive(number).root, given);
-        if (!start.empty() && wanted == start && inside(start, drive(number).root)) {
-            setDirectory(number, start);
-            continue;
-        }
+        DriveKind& folder = kind(number);
+        const std::string wanted = join(folder.root(), given);
+        if (!start.empty() && wanted == start && folder.enter(start)) continue;
         std::string directory = realPath(wanted);
-        if (!directory.empty() && inside(directory, drive(number).root) && isDirectory(directory))
-            setDirectory(number, directory);
+        if (!directory.empty() && isDirectory(directory)) folder.enter(directory);
     }
     if (validDrive(wanted)) state().current = wanted;
     return true;
@@ -227,25 +223,11 @@ void takeDriveLines(const std::vector<DriveLine>& lines) {
 }  // namespace
 
 Drive& drive(int number) { return state().drives[number]; }
-bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && state().drives[number].exists; }
+bool validDrive(int number) { return number >= 0 && number < DRIVE_COUNT && state().drives[number].kind; }
+DriveKind& kind(int number) { return *state().drives[number].kind; }
 int current() { return state().current; }
 void ensureInit() {
     if (!state().initialised) init();
-}
-
-std::string folderProblem(int number) {
-    if (number < 0 || number >= DRIVE_COUNT) return "no such drive";
-    if (!validDrive(number) || !isDirectory(drive(number).root)) return unmappedReason(number);
-    return std::string();
-}
-
-void setDirectory(int number, const std::string& hostPath) {
-    Drive& d = drive(number);
-    d.directory = relativeTo(hostPath, d.root);
-    // Naming each level takes a directory listing per level; most processes
-    // (an archiver listing one archive) never ask, so it waits until asked.
-    d.dosDirectory.clear();
-    d.dosDirectoryKnown = d.directory.empty();
 }
 
 // The process's working directory follows the current DOS directory, so
@@ -256,17 +238,13 @@ void followCurrent() {
     if (::chdir(hostDirectory(number).c_str()) != 0) {
         // The directory went away under us: fall back to the drive's root
         // (if that has gone too, nothing here can help).
-        setDirectory(number, drive(number).root);
-        (void)!::chdir(drive(number).root.c_str());
+        kind(number).enter(kind(number).root());
+        (void)!::chdir(kind(number).root().c_str());
     }
 }
 
 void mapRootAsGiven(int number, const std::string& root, uint64_t capacity) {
-    Drive& d = drive(number);
-    d = Drive{};
-    d.exists = true;
-    d.root = root;
-    d.capacity = capacity;
+    drive(number).kind = std::make_shared<FolderDrive>(number, root, capacity);
 }
 
 bool mapRoot(int number, const std::string& path, uint64_t capacity) {
@@ -274,32 +252,20 @@ bool mapRoot(int number, const std::string& path, uint64_t capacity) {
     std::string root = realPath(path);
     if (root.empty()) return errno == ENOENT ? fail("no such folder") : failHost(-1, errno, false);
     if (!isDirectory(root)) return fail("not a folder");
-    Drive& d = drive(number);
-    d = Drive{};
-    d.exists = true;
-    d.root = root;
-    d.capacity = capacity;
+    mapRootAsGiven(number, root, capacity);
     return true;
 }
 
-std::string hostDirectory(int number) {
-    const Drive& d = drive(number);
-    return d.directory.empty() ? d.root : join(d.root, d.directory);
-}
+std::string hostDirectory(int number) { return kind(number).hostDirectory(); }
 
 std::string encodeDrives() {
     std::string text;
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (!drive(i).exists) continue;
+        if (!validDrive(i)) continue;
         if (!text.empty()) text += ';';
         text += char('A' + i);
         text += '=';
-        text += isImageDrive(i) ? imagePath(i) : drive(i).root;
-        if (drive(i).capacity) {
-            text += ':';
-            text += std::to_string(drive(i).capacity / 1024);
-            text += 'K';
-        }
+        text += kind(i).tableEntry();
     }
     return text;
 }
@@ -307,16 +273,10 @@ std::string encodeDrives() {
 std::string encodeState() {
     std::string text = "1;" + std::to_string(current());
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (!drive(i).exists) continue;
+        if (!validDrive(i)) continue;
         text += ';';
         text += char('A' + i);
-        // An image drive: the image in it, and the directory on the image.
-        if (isImageDrive(i)) {
-            text += '=' + escape(imagePath(i)) + ",image," + escape(imageDirectory(i));
-            continue;
-        }
-        text += '=' + escape(drive(i).root) + ',' + std::to_string(drive(i).capacity) + ',' +
-                escape(drive(i).directory);
+        text += '=' + kind(i).stateEntry();
     }
     return text;
 }
@@ -325,11 +285,9 @@ std::string encodeState() {
 
 using detail::Drive;
 using detail::followCurrent;
-using detail::inside;
+using detail::kind;
 using detail::parseDrives;
 using detail::parseState;
-using detail::realPath;
-using detail::setDirectory;
 using detail::validDrive;
 
 bool init() { return init({}); }
@@ -355,31 +313,32 @@ bool init(const std::vector<DriveLine>& settings) {
             parseDrives(table);
         else if (!start.empty())
             detail::takeDriveLines(settings);
-        if (!detail::drive(2).exists && !start.empty()) detail::mapRoot(2, start, 0);
+        if (!validDrive(2) && !start.empty()) detail::mapRoot(2, start, 0);
     }
 
     // A process started by hand (or a shell that changed directory) works
     // where it stands: the drive whose directory holds the working directory,
     // the deepest one when mappings nest.
+    // A folder drive whose folder is gone keeps the place its parent gave.
+    const auto folderGone = [](int i) { return kind(i).hasHostFolders() && !detail::isDirectory(kind(i).root()); };
     bool placed = fromState && validDrive(detail::current()) &&
-                  (detail::hostDirectory(detail::current()) == start ||
-                   (!detail::isImageDrive(detail::current()) && !detail::isDirectory(detail::drive(detail::current()).root)));
+                  (detail::hostDirectory(detail::current()) == start || folderGone(detail::current()));
     if (!placed && !start.empty()) {
         int best = -1;
         for (int i = 0; i < DRIVE_COUNT; ++i)
-            if (detail::drive(i).exists && !detail::isImageDrive(i) && inside(start, detail::drive(i).root) &&
-                (best < 0 || detail::drive(i).root.size() > detail::drive(best).root.size() ||
-                 (detail::drive(i).root.size() == detail::drive(best).root.size() && i == 2)))
+            if (validDrive(i) && kind(i).hasHostFolders() && detail::inside(start, kind(i).root()) &&
+                (best < 0 || kind(i).root().size() > kind(best).root().size() ||
+                 (kind(i).root().size() == kind(best).root().size() && i == 2)))
                 best = i;
         if (best >= 0) {
             detail::state().current = best;
-            setDirectory(best, start);
+            kind(best).enter(start);
         }
     }
     if (!validDrive(detail::current())) {
         detail::state().current = -1;
         for (int i = 0; i < DRIVE_COUNT && detail::current() < 0; ++i)
-            if (detail::drive(i).exists) detail::state().current = i;
+            if (validDrive(i)) detail::state().current = i;
         if (detail::current() < 0) {
             detail::state().current = 2;
             return detail::fail("no drive at all");
@@ -387,7 +346,8 @@ bool init(const std::vector<DriveLine>& settings) {
     }
     // A child started in its current directory (as runProgram starts them)
     // is there already.
-    if (start.empty() || detail::isImageDrive(detail::current()) || detail::hostDirectory(detail::current()) != start)
+    if (start.empty() || !kind(detail::current()).hasHostFolders() ||
+        detail::hostDirectory(detail::current()) != start)
         followCurrent();
     return true;
 }
@@ -414,13 +374,22 @@ bool driveExists(int number) {
 
 std::string driveRoot(int number) {
     detail::ensureInit();
-    if (detail::isImageDrive(number)) return detail::imagePath(number);
-    return validDrive(number) ? detail::drive(number).root : std::string();
+    return validDrive(number) ? kind(number).shownRoot() : std::string();
 }
 
 uint64_t driveCapacity(int number) {
     detail::ensureInit();
-    if (detail::isImageDrive(number)) return detail::imageCapacity(number);
-    return validDrive(number) ? detail::drive(number).capacity : 0;
+    return validDrive(number) ? kind(number).capacity() : 0;
+}
+
+std::string driveProblem(int number) {
+    detail::ensureInit();
+    if (number < 0 || number >= DRIVE_COUNT) return "no such drive";
+    return validDrive(number) ? kind(number).problem() : detail::unmappedReason(number);
+}
+
+bool keepsLongNames(int number) {
+    detail::ensureInit();
+    return validDrive(number) && kind(number).keepsLongNames();
 }
 }  // namespace dos

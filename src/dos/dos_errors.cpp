@@ -8,6 +8,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/drive_kind.h"
 
 namespace dos {
 namespace detail {
@@ -48,8 +49,7 @@ std::string unmappedReason(int number) {
 
 bool failHost(int number, int error, bool writing) {
     // A drive whose folder went away says so, not that one file is missing.
-    if (error == ENOENT && number >= 0 && number < DRIVE_COUNT && drive(number).exists &&
-        !isDirectory(drive(number).root))
+    if (error == ENOENT && validDrive(number) && !isDirectory(kind(number).root()))
         return failDrive(number);
     return fail(errorReason(error, writing));
 }

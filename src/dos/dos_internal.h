@@ -1,10 +1,10 @@
 #pragma once
 // State and helpers shared by the DOS service files; not for use outside
-// src/dos. dos_drives.cpp keeps the drive table and the start-up state,
-// dos_paths.cpp resolves DOS paths on the host, dos_search.cpp searches
-// directories, dos_files.cpp does the file and directory operations and
-// dos_space.cpp works out free space; dos_errors.cpp keeps the reasons for
-// failures.
+// src/dos. dos_drives.cpp keeps the drive table and the start-up state;
+// dos_paths.cpp, dos_search.cpp, dos_files.cpp and dos_space.cpp are the
+// services, each handing its work to the kind of drive a path names
+// (drive_kind.h: folder_*.cpp and image_*.cpp, disk_set.cpp);
+// dos_errors.cpp keeps the reasons for failures.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,40 +12,38 @@
 
 namespace dos::detail {
 
-struct ImageDrive;  // dos_image.cpp
+class DriveKind;  // drive_kind.h
 
 struct Drive {
-    bool exists = false;
-    std::string root;        // real host path, no trailing '/' (except "/")
-    std::string directory;   // current directory relative to root, '/' separated, "" at root
-    std::string dosDirectory;  // the same as DOS shows it: "SAMPLES\\DRUMS"
-    bool dosDirectoryKnown = true;  // worked out when first asked for
-    uint64_t capacity = 0;   // bytes; 0 = none
-    std::shared_ptr<ImageDrive> image;  // an image drive (root: the folder that holds it)
+    std::shared_ptr<DriveKind> kind;  // null: no drive of that letter
 };
 
 // The drive table (dos_drives.cpp). drive() takes numbers 0 to DRIVE_COUNT - 1
-// only; validDrive tells whether a number is one of those and mapped.
+// only; validDrive tells whether a number is one of those and mapped, and
+// kind(number) is then its kind.
 Drive& drive(int number);
 bool validDrive(int number);
+DriveKind& kind(int number);
 int current();
 void ensureInit();
+// The kind of the drive a DOS path names, rest set to the path after its
+// drive letter; null, with the reason for lastError, for no path, one of
+// PATH_SIZE characters or more, or a drive that is not there.
+DriveKind* kindOf(const char* dosPath, const char*& rest);
 // Maps a drive onto a host directory (links resolved), replacing whatever it
 // was, at its root; false when the path names no directory.
 bool mapRoot(int number, const std::string& path, uint64_t capacity);
 void mapRootAsGiven(int number, const std::string& root, uint64_t capacity);  // a root already resolved
-// Why a drive that is no image drive cannot be read: not mapped, or its
-// folder gone; "" when it can.
-std::string folderProblem(int number);
-// Host directory of a drive's current directory.
+// Host directory of a drive's current directory (see DriveKind).
 std::string hostDirectory(int number);
-// Makes a host directory on the drive its current directory.
-void setDirectory(int number, const std::string& hostPath);
 // Moves the process's working directory to the current DOS directory.
 void followCurrent();
 // The environment text of the whole DOS state, for a child process.
 std::string encodeState();
 std::string encodeDrives();
+// A text as the state hands it over: blanks, separators and bytes outside
+// ASCII as %XX.
+std::string escapeState(const std::string& text);
 
 // Host paths and directories (dos_paths.cpp).
 std::string join(const std::string& directory, const std::string& name);
@@ -68,15 +66,15 @@ void packTime(int64_t seconds, uint16_t& time, uint16_t& date);
 // current drive (dos_paths.cpp).
 int driveOf(const char*& path);
 
-// A DOS path resolved on its drive (dos_paths.cpp).
-struct Resolved {
-    int drive = -1;
-    std::string path;   // host path, links followed
-    std::string entry;  // host path of the last entry itself (a link stays a link)
-    bool exists = false;
-};
-// false when the path cannot name anything on a drive (see dos::resolve).
-bool resolvePath(const char* dosPath, Resolved& out);
+// The DOS names of a folder's host names, in the same order: as
+// dos::shortNames gives them, except that a host name in UTF-8 whose letters
+// code page 437 has, and which makes an 8.3 name there, is shown by those
+// letters ("CAF\xC3\x89.W01" as "CAF\x90.W01"), as DOS wrote it
+// (dos_names.cpp). shownByLetters, when given, tells whether any is.
+std::vector<std::string> folderNames(const std::vector<std::string>& hostNames, bool* shownByLetters = nullptr);
+// The host name a name in code page 437 is given on a folder: its letters in
+// UTF-8, when it has bytes from 0x80 up and is no UTF-8 itself; else itself.
+std::string hostNameFor(const std::string& dosName);
 
 // Failure reasons (dos_errors.cpp), for lastError. Each returns false, so a
 // service can fail with "return fail(...)".

@@ -1,5 +1,7 @@
 // The pure name rules of the DOS services: 8.3 names, wildcards, aliases.
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
+#include "host/code_page.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,7 +108,12 @@ bool matchPattern(const char* pattern, const char* name) {
     return true;
 }
 
-std::vector<std::string> shortNames(const std::vector<std::string>& names, bool upperHalf) {
+namespace {
+
+// shortNames, with upper-half bytes counting as letters in the names
+// upperHalf says so of.
+std::vector<std::string> namesWithAliases(const std::vector<std::string>& names,
+                                          const std::vector<bool>& upperHalf) {
     std::vector<std::string> result(names.size());
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -119,7 +126,7 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names, bool 
     std::vector<std::size_t> needing;
     for (std::size_t index : order) {
         const std::string& name = names[index];
-        if (isShortName(name.c_str(), upperHalf) && taken.insert(upperString(name)).second)
+        if (isShortName(name.c_str(), upperHalf[index]) && taken.insert(upperString(name)).second)
             result[index] = name;
         else
             needing.push_back(index);
@@ -147,5 +154,46 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names, bool 
     }
     return result;
 }
+
+bool isUtf8(const std::string& text) {
+    std::string again;
+    for (const char* p = text.c_str(); *p;) platform::appendUtf8(again, platform::nextUtf8(p));
+    return again == text;
+}
+
+bool hasUpperHalf(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> shortNames(const std::vector<std::string>& names, bool upperHalf) {
+    return namesWithAliases(names, std::vector<bool>(names.size(), upperHalf));
+}
+
+namespace detail {
+
+std::vector<std::string> folderNames(const std::vector<std::string>& hostNames, bool* shownByLetters) {
+    std::vector<std::string> names = hostNames;
+    std::vector<bool> inCodePage(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string letters;
+        if (hasUpperHalf(names[i]) && platform::codePage437From(names[i], letters) &&
+            isShortName(letters.c_str(), true)) {
+            names[i] = letters;
+            inCodePage[i] = true;
+        }
+    }
+    if (shownByLetters) *shownByLetters = std::find(inCodePage.begin(), inCodePage.end(), true) != inCodePage.end();
+    return namesWithAliases(names, inCodePage);
+}
+
+std::string hostNameFor(const std::string& dosName) {
+    return hasUpperHalf(dosName) && !isUtf8(dosName) ? platform::utf8From437(dosName) : dosName;
+}
+
+}  // namespace detail
 
 }  // namespace dos

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
+
 namespace fat12 {
 
 inline constexpr std::size_t SIZE_720K = 737280;
@@ -26,12 +28,13 @@ inline constexpr std::size_t SECTOR = 512;       // the usual sector, and the on
 inline constexpr std::size_t MAX_SECTOR = 4096;  // the largest a boot sector may state
 inline constexpr std::size_t ENTRY = 32;
 
-inline constexpr uint8_t ATTR_READONLY = 0x01;
-inline constexpr uint8_t ATTR_HIDDEN = 0x02;
-inline constexpr uint8_t ATTR_SYSTEM = 0x04;
-inline constexpr uint8_t ATTR_VOLUME = 0x08;
-inline constexpr uint8_t ATTR_DIRECTORY = 0x10;
-inline constexpr uint8_t ATTR_ARCHIVE = 0x20;
+// The attributes of a directory entry are those the DOS services search by.
+using dos::ATTR_ARCHIVE;
+using dos::ATTR_DIRECTORY;
+using dos::ATTR_HIDDEN;
+using dos::ATTR_READONLY;
+using dos::ATTR_SYSTEM;
+using dos::ATTR_VOLUME;
 inline constexpr uint8_t ATTR_LONG_NAME = 0x0F;  // all four low bits: a long-name piece
 
 // Why an image cannot be used; nothing is ever written to such an image.

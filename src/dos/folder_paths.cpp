@@ -1,86 +1,59 @@
-// DOS services: DOS paths resolved on the host, component by component and
-// never outside a drive's root, and the current directories they change.
-#include <dirent.h>
+// The folder drive: DOS paths resolved on the host, component by component
+// and never outside the drive's root; the names entries show; the drive's
+// current directory and how it is handed to a child.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/image_drive.h"
 #include "dos/dos_internal.h"
+#include "dos/folder_drive.h"
 
-namespace dos {
-namespace detail {
-
-std::string join(const std::string& directory, const std::string& name) {
-    if (directory == "/") return "/" + name;
-    return directory + "/" + name;
-}
-
-std::string parentOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool inside(const std::string& path, const std::string& root) {
-    if (root == "/") return true;
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-std::string realPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return std::string();
-    std::string out = resolved;
-    std::free(resolved);
-    return out;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool listDirectory(const std::string& path, std::vector<std::string>& names) {
-    names.clear();
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return false;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    return true;
-}
-
+namespace dos::detail {
 namespace {
 
 enum class Lookup { Found, Missing, Refused };
 
+// The host entry of a DOS name in the names of a directory: by its DOS name
+// or alias, else by its host name ignoring case, else by the alias it had
+// before names in code page 437 were shown by their letters (a path stored
+// then, C:\CAF~1, still leads there). "" when none.
+std::string hostNameOf(const std::vector<std::string>& names, const std::string& name) {
+    bool shownByLetters = false;
+    const std::vector<std::string> dosNames = folderNames(names, &shownByLetters);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (sameName(dosNames[i].c_str(), name.c_str())) return names[i];
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (sameName(names[i].c_str(), name.c_str())) return names[i];
+    if (!shownByLetters) return std::string();
+    const std::vector<std::string> aliases = shortNames(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (aliases[i] != dosNames[i] && sameName(aliases[i].c_str(), name.c_str())) return names[i];
+    return std::string();
+}
+
 // Finds the host entry a DOS name means in a directory: the exact host name
-// first (cheap, and always right), else the DOS name or alias, else the host
-// name ignoring case. A link is followed only when it stays on the drive.
+// first (cheap, and always right), or its letters in UTF-8, else a search
+// of the names (hostNameOf). A link is followed only when it stays on the
+// drive.
 Lookup lookup(const std::string& directory, const std::string& name, const std::string& root,
               std::string& entryPath, std::string& targetPath) {
     std::string hostName;
     struct stat st;
+    const std::string inUtf8 = hostNameFor(name);
     if (::lstat(join(directory, name).c_str(), &st) == 0) {
         hostName = name;
+    } else if (inUtf8 != name && ::lstat(join(directory, inUtf8).c_str(), &st) == 0) {
+        hostName = inUtf8;
     } else {
         std::vector<std::string> names;
         if (!listDirectory(directory, names)) return Lookup::Missing;
-        std::vector<std::string> dosNames = shortNames(names);
-        for (std::size_t i = 0; i < names.size() && hostName.empty(); ++i)
-            if (sameName(dosNames[i].c_str(), name.c_str())) hostName = names[i];
-        for (std::size_t i = 0; i < names.size() && hostName.empty(); ++i)
-            if (sameName(names[i].c_str(), name.c_str())) hostName = names[i];
+        hostName = hostNameOf(names, name);
         if (hostName.empty()) return Lookup::Missing;
         if (::lstat(join(directory, hostName).c_str(), &st) != 0) return Lookup::Missing;
     }
@@ -110,96 +83,6 @@ bool creatableName(const std::string& name) {
     return true;
 }
 
-}  // namespace
-
-std::vector<std::string> pathParts(const char* path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char* q = path;; ++q) {
-        if (*q == '\\' || *q == '/' || *q == 0) {
-            while (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-            if (*q == 0) break;
-        } else {
-            part += *q;
-        }
-    }
-    return parts;
-}
-
-int driveOf(const char*& path) {
-    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') {
-        const int number = (path[0] & ~0x20) - 'A';
-        path += 2;
-        return number;
-    }
-    return current();
-}
-
-bool resolvePath(const char* dosPath, Resolved& out) {
-    ensureInit();
-    if (!dosPath) return fail("no such file or directory");
-    if (std::strlen(dosPath) >= PATH_SIZE) return fail("path too long");
-    const char* p = dosPath;
-    const int number = driveOf(p);
-    if (!validDrive(number) || !isDirectory(drive(number).root)) return failDrive(number);
-    // The files of an image drive have no host path.
-    if (isImageDrive(number)) return fail("not on a disk image");
-    const Drive& d = drive(number);
-    std::string path = (*p == '\\' || *p == '/') ? d.root : hostDirectory(number);
-
-    const std::vector<std::string> parts = pathParts(p);
-    out = Resolved{};
-    out.drive = number;
-    out.exists = true;
-    out.entry = path;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& name = parts[i];
-        bool last = i + 1 == parts.size();
-        if (name == ".") {
-            out.entry = path;
-            continue;
-        }
-        if (name == "..") {
-            if (path != d.root) path = parentOf(path);
-            out.entry = path;
-            continue;
-        }
-        if (name.find_first_of("*?") != std::string::npos) return fail("invalid name");
-        std::string entry, target;
-        Lookup found = lookup(path, name, d.root, entry, target);
-        if (found == Lookup::Refused) return false;
-        if (found == Lookup::Missing) {
-            if (!last) return fail("no such file or directory");
-            if (!creatableName(name)) return fail("invalid name");
-            out.exists = false;
-            entry = target = join(path, name);
-        } else if (!last && !isDirectory(target)) {
-            return fail("not a directory");
-        }
-        path = target;
-        out.entry = entry;
-    }
-    out.path = path;
-    return true;
-}
-
-}  // namespace detail
-
-using detail::Drive;
-using detail::followCurrent;
-using detail::isDirectory;
-using detail::join;
-using detail::listDirectory;
-using detail::parentOf;
-using detail::Resolved;
-using detail::resolvePath;
-using detail::setDirectory;
-using detail::validDrive;
-
-namespace {
-
 // The DOS form of a directory below a drive's root: each host name as the
 // directory search shows it.
 std::string dosForm(const std::string& root, const std::string& relative) {
@@ -212,7 +95,7 @@ std::string dosForm(const std::string& root, const std::string& relative) {
         std::vector<std::string> names;
         std::string shown = name;
         if (listDirectory(directory, names)) {
-            std::vector<std::string> dosNames = shortNames(names);
+            std::vector<std::string> dosNames = folderNames(names);
             for (std::size_t i = 0; i < names.size(); ++i)
                 if (names[i] == name) shown = dosNames[i];
         }
@@ -225,82 +108,136 @@ std::string dosForm(const std::string& root, const std::string& relative) {
     return dosPath;
 }
 
+std::string relativeTo(const std::string& path, const std::string& root) {
+    if (path == root) return std::string();
+    return path.substr(root == "/" ? 1 : root.size() + 1);
+}
+
 }  // namespace
 
-bool changeDirectory(const char* dosPath) {
-    Resolved r;
-    if (!dosPath || !*dosPath) return detail::fail("no such file or directory");
-    const char* rest;
-    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageChangeDirectory(image, rest);
-    if (!resolvePath(dosPath, r)) return false;
-    if (!r.exists) return detail::fail("no such file or directory");
-    if (!isDirectory(r.path)) return detail::fail("not a directory");
-    setDirectory(r.drive, r.path);
-    if (r.drive == detail::current()) followCurrent();
+FolderDrive::FolderDrive(int number, std::string root, uint64_t capacity)
+    : number_(number), root_(std::move(root)), capacity_(capacity) {}
+
+std::string FolderDrive::hostDirectory() const { return directory_.empty() ? root_ : join(root_, directory_); }
+
+std::string FolderDrive::problem() { return isDirectory(root_) ? std::string() : unmappedReason(number_); }
+
+void FolderDrive::setDirectory(const std::string& hostPath) {
+    directory_ = relativeTo(hostPath, root_);
+    // Naming each level takes a directory listing per level; most processes
+    // (an archiver listing one archive) never ask, so it waits until asked.
+    dosDirectory_.clear();
+    dosDirectoryKnown_ = directory_.empty();
+}
+
+bool FolderDrive::enter(const std::string& hostFolder) {
+    if (!inside(hostFolder, root_)) return false;
+    setDirectory(hostFolder);
     return true;
 }
 
-bool currentDirectory(int number, char* out, std::size_t size) {
-    detail::ensureInit();
-    if (!validDrive(number)) {
-        if (out && size) out[0] = 0;
-        return detail::failDrive(number);
+std::string FolderDrive::tableEntry() const {
+    return capacity_ ? root_ + ':' + std::to_string(capacity_ / 1024) + 'K' : root_;
+}
+
+std::string FolderDrive::stateEntry() {
+    return escapeState(root_) + ',' + std::to_string(capacity_) + ',' + escapeState(directory_);
+}
+
+bool FolderDrive::failHere(int error, bool writing) const { return failHost(number_, error, writing); }
+
+bool FolderDrive::resolve(const char* p, Resolved& out) const {
+    if (!isDirectory(root_)) return failDrive(number_);
+    std::string path = (*p == '\\' || *p == '/') ? root_ : hostDirectory();
+
+    const std::vector<std::string> parts = pathParts(p);
+    out = Resolved{};
+    out.exists = true;
+    out.entry = path;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& name = parts[i];
+        bool last = i + 1 == parts.size();
+        if (name == ".") {
+            out.entry = path;
+            continue;
+        }
+        if (name == "..") {
+            if (path != root_) path = parentOf(path);
+            out.entry = path;
+            continue;
+        }
+        if (name.find_first_of("*?") != std::string::npos) return fail("invalid name");
+        std::string entry, target;
+        Lookup found = lookup(path, name, root_, entry, target);
+        if (found == Lookup::Refused) return false;
+        if (found == Lookup::Missing) {
+            if (!last) return fail("no such file or directory");
+            if (!creatableName(name)) return fail("invalid name");
+            out.exists = false;
+            entry = target = join(path, hostNameFor(name));
+        } else if (!last && !isDirectory(target)) {
+            return fail("not a directory");
+        }
+        path = target;
+        out.entry = entry;
     }
-    if (!out || size == 0) return detail::fail("path too long");
-    Drive& d = detail::drive(number);
-    if (detail::isImageDrive(number)) {
-        d.dosDirectory = detail::imageDirectory(number);
-    } else if (!d.dosDirectoryKnown) {
-        d.dosDirectory = dosForm(d.root, d.directory);
-        d.dosDirectoryKnown = true;
-    }
-    int n = std::snprintf(out, size, "%c:\\%s", 'A' + number, d.dosDirectory.c_str());
-    if (n < 0 || std::size_t(n) >= size) {
-        out[0] = 0;
-        return detail::fail("path too long");
-    }
+    out.path = path;
     return true;
 }
 
-bool currentDirectory(char* out, std::size_t size) {
-    detail::ensureInit();
-    return currentDirectory(detail::current(), out, size);
-}
-
-int driveOfPath(const char* dosPath) {
-    detail::ensureInit();
-    if (!dosPath) return detail::current();
-    const char* rest = dosPath;
-    return detail::driveOf(rest);
-}
-
-bool resolve(const char* dosPath, std::string& hostPath) {
+bool FolderDrive::changeDirectory(const char* path) {
     Resolved r;
-    if (!resolvePath(dosPath, r)) return false;
-    hostPath = r.path;
+    if (!resolve(path, r)) return false;
+    if (!r.exists) return fail("no such file or directory");
+    if (!isDirectory(r.path)) return fail("not a directory");
+    setDirectory(r.path);
     return true;
 }
 
-bool entryName(const char* dosPath, std::string& name) {
-    const char* rest;
-    if (int image = detail::imageDriveOf(dosPath, rest); image >= 0) return detail::imageEntryName(image, rest, name);
+std::string FolderDrive::currentDirectory() {
+    if (!dosDirectoryKnown_) {
+        dosDirectory_ = dosForm(root_, directory_);
+        dosDirectoryKnown_ = true;
+    }
+    return dosDirectory_;
+}
+
+bool FolderDrive::hostPath(const char* path, std::string& host) {
     Resolved r;
-    if (!resolvePath(dosPath, r)) return false;
-    if (!r.exists) return detail::fail("no such file or directory");
+    if (!resolve(path, r)) return false;
+    host = r.path;
+    return true;
+}
+
+bool FolderDrive::shownName(const std::string& hostEntry, std::string& name) const {
     for (int i = 0; i < DRIVE_COUNT; ++i)
-        if (detail::drive(i).exists && r.entry == detail::drive(i).root)
-            return detail::fail("a drive's root has no name");
-    std::size_t slash = r.entry.find_last_of('/');
-    std::string directory = parentOf(r.entry), hostName = r.entry.substr(slash + 1);
+        if (validDrive(i) && hostEntry == kind(i).root()) return fail("a drive's root has no name");
+    std::size_t slash = hostEntry.find_last_of('/');
+    std::string directory = parentOf(hostEntry), hostName = hostEntry.substr(slash + 1);
     std::vector<std::string> names;
-    if (!listDirectory(directory, names)) return detail::failHost(r.drive, errno, false);
-    std::vector<std::string> dosNames = shortNames(names);
+    if (!listDirectory(directory, names)) return failHere(errno, false);
+    std::vector<std::string> dosNames = folderNames(names);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == hostName) {
             name = dosNames[i];
             return true;
         }
-    return detail::fail("no such file or directory");
+    return fail("no such file or directory");
 }
 
-}  // namespace dos
+bool FolderDrive::entryName(const char* path, std::string& name) {
+    Resolved r;
+    if (!resolve(path, r)) return false;
+    if (!r.exists) return fail("no such file or directory");
+    return shownName(r.entry, name);
+}
+
+bool FolderDrive::ownName(const char* path, std::string& name) {
+    Resolved r;
+    if (!resolve(path, r)) return false;
+    if (!r.exists) return fail("no such file or directory");
+    name = r.path.substr(r.path.find_last_of('/') + 1);
+    return true;
+}
+
+}  // namespace dos::detail

@@ -1,30 +1,24 @@
-// DOS services: free space, in whole clusters on a drive with a capacity.
+// The folder drive: free space, in whole clusters on a drive with a
+// capacity, at most what the host file system has free.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/image_drive.h"
 #include "dos/dos_internal.h"
+#include "dos/folder_drive.h"
 
-namespace dos {
-
-using detail::Drive;
-using detail::join;
-using detail::listDirectory;
-using detail::validDrive;
-
+namespace dos::detail {
 namespace {
 
-uint64_t hostFree(int number, const std::string& root) {
+uint64_t hostFree(const FolderDrive& drive) {
     struct statvfs vfs;
-    if (::statvfs(root.c_str(), &vfs) != 0) {
-        detail::failHost(number, errno, false);
+    if (::statvfs(drive.root().c_str(), &vfs) != 0) {
+        drive.failHere(errno, false);
         return 0;
     }
     // A file system that tells no size at all (a floppy image mounted with
@@ -52,49 +46,21 @@ uint64_t usedClusters(const std::string& directory, uint64_t cluster, int depth)
 
 }  // namespace
 
-uint32_t clusterSize(int number) {
-    if (detail::isImageDrive(number)) return detail::imageClusterSize(number);
-    uint64_t capacity = driveCapacity(number);
-    if (capacity == 720 * 1024) return 1024;
-    if (capacity == 1440 * 1024) return 512;
+uint32_t FolderDrive::clusterSize() {
+    if (capacity_ == 720 * 1024) return 1024;
+    if (capacity_ == 1440 * 1024) return 512;
     return 4096;
 }
 
-uint32_t freeEntries(int number) {
-    detail::ensureInit();
-    if (!validDrive(number)) return 0;
-    return detail::isImageDrive(number) ? detail::imageFreeEntries(number) : UINT32_MAX;
-}
-
-uint64_t freeBytes(int number) {
-    detail::ensureInit();
-    if (!validDrive(number)) {
-        detail::failDrive(number);
-        return 0;
-    }
-    if (detail::isImageDrive(number)) return detail::imageFreeBytes(number);
-    const Drive& d = detail::drive(number);
-    uint64_t free = hostFree(number, d.root);
-    if (d.capacity) {
-        uint64_t cluster = clusterSize(number);
-        uint64_t used = usedClusters(d.root, cluster, 0) * cluster;
-        uint64_t left = used >= d.capacity ? 0 : (d.capacity - used) / cluster * cluster;
+uint64_t FolderDrive::freeBytes() {
+    uint64_t free = hostFree(*this);
+    if (capacity_) {
+        uint64_t cluster = clusterSize();
+        uint64_t used = usedClusters(root_, cluster, 0) * cluster;
+        uint64_t left = used >= capacity_ ? 0 : (capacity_ - used) / cluster * cluster;
         free = std::min(free, left);
     }
     return free;
 }
 
-bool freeSpace(int number, uint32_t& clusters, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector) {
-    detail::ensureInit();
-    if (!validDrive(number)) return detail::failDrive(number);
-    uint32_t cluster = clusterSize(number);
-    bytesPerSector = 512;
-    sectorsPerCluster = cluster / 512;
-    // Callers multiply the three in 32 bits, as under DOS: keep the product
-    // within a signed 32-bit number rather than let it wrap.
-    uint64_t count = freeBytes(number) / cluster;
-    clusters = uint32_t(std::min<uint64_t>(count, uint64_t(INT32_MAX) / cluster));
-    return true;
-}
-
-}  // namespace dos
+}  // namespace dos::detail

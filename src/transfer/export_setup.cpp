@@ -187,14 +187,7 @@ Fit fitOnDisk(char drive, const std::vector<UnitFile>& files, bool numbered) {
 
 // A whole file written; 0, ENOSPC for a full disk, or another error.
 int writeOnDisk(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (dos::onImage(path.c_str()))
-        return dos::writeImageFile(path.c_str(), bytes.data(), bytes.size(), int64_t(std::time(nullptr)));
-    errno = 0;
-    std::FILE* file = dos::openFile(path.c_str(), "wb");
-    if (!file) return errno ? errno : EIO;
-    int error = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : (errno ? errno : EIO);
-    if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
-    return error;
+    return dos::writeWholeFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 enum class Written { DONE, FULL, FAILED };

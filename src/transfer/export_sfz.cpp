@@ -409,7 +409,7 @@ void exportSfzCommand(Window& window, uint16_t) {
     SfzRun run;
     run.drive = chooseDrive("Destination Drive");
     if (run.drive < 'A') return;
-    run.longNames = !dos::onImage(std::string(1, run.drive).append(":").c_str());
+    run.longNames = dos::keepsLongNames(run.drive - 'A');
     for (const std::string& base : bases)
         if (!exportSetup(run, group, archive, base)) break;
 }

@@ -431,9 +431,8 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
     for (LibraryNode* file = group->child; file; file = file->next) names.emplace_back(file->name);
     // The wave is named after the file's own name: on a folder drive a
     // long one ("Warm Pad 44k.wav") is listed under its DOS alias.
-    std::string hostPath;
-    const bool onHost = !dos::onImage(source) && dos::resolve(source, hostPath);
-    const std::string ownName = onHost ? hostPath.substr(hostPath.find_last_of('/') + 1) : std::string(name);
+    std::string ownName;
+    if (!dos::ownName(source, ownName)) ownName = name;
     char waveName[WAVE_NAME_SIZE];
     if (!waveNameFor(ownName.c_str(), names, waveName)) {
         showFileMessage(name, "NO FREE WAVE NUMBER IN THE GROUP");

@@ -35,23 +35,10 @@ bool append(char* buffer, std::size_t size, const char* text) {
     return true;
 }
 
-bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes) {
-    std::FILE* file = dos::openFile(dosPath, "rb");
-    if (!file) return false;
-    bytes.clear();
-    uint8_t chunk[16384];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
+bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes) { return dos::readWholeFile(dosPath, bytes) == 0; }
 
 bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = dos::openFile(dosPath, "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return dos::writeWholeFile(dosPath, bytes.data(), bytes.size()) == 0;
 }
 
 int16_t ScratchFolder::takeOut(const GroupArchive& archive, const char* name, std::vector<uint8_t>& bytes) {

@@ -61,12 +61,12 @@ TEST_F(Archiver, NamesAreCodePage437UnlessFlaggedUtf8AndStayAsTheyAre) {
                                             "NA\xC3\xAFVE.W05"}));
     EXPECT_EQ(readAll(a / "CAF\xC3\x89.W01"), "dos");
     EXPECT_EQ(readAll(a / "NA\xC3\xAFVE.W05"), "naive");
-    // There, a folder knows it by an alias: it is not replaced unasked.
+    // There, a folder shows it by the same name (the program asks before it
+    // extracts over it), and it is replaced as any file of its name is.
     writeBytes(a / "CAF\xC3\x89.W01", "kept");
     Result again = pkunzip({"C:\\LIB\\NAMES", "-e", "CAF\x90.W01"}, a);
-    EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "pkunzip: CAF\x90.W01: a file of that name is there as CAF~1.W01, not replaced\n");
-    EXPECT_EQ(readAll(a / "CAF\xC3\x89.W01"), "kept");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(readAll(a / "CAF\xC3\x89.W01"), "dos");
 
     // A disk image gets the bytes of the code page, as DOS wrote them.
     const fs::path image = base / "DSKA0000.IMG";

@@ -356,6 +356,52 @@ TEST_F(DosDrives, FileAndDirectoryOperations) {
     EXPECT_EQ(name, "MYSAMP~1");
 }
 
+// A host name in UTF-8 whose letters code page 437 has is shown by those
+// letters, as DOS wrote the name (CAF\x90.W01 for CAFÉ.W01), and that name
+// leads back to it; a name made on the folder gets its letters in UTF-8.
+// Names without such letters keep their aliases, and the alias a name had
+// before still leads to it.
+TEST_F(DosDrives, AFolderShowsAHostNameByItsCodePageLettersAndBack) {
+    const fs::path folder = c / "LIB" / "CAF\xC3\x89S";  // CAFÉS
+    fs::create_directories(folder);
+    writeFile(folder / "CAF\xC3\x89.W01", 1);              // CAFÉ.W01
+    writeFile(folder / "\xC3\xA9t\xC3\xA9.w02", 2);        // été.w02, lower case kept
+    writeFile(folder / "\xE6\x97\xA5\xE6\x9C\xAC.W03", 3);  // letters the code page lacks
+    writeFile(folder / "Caf\xC3\xA9 long name.W04", 4);     // no 8.3 name in any letters
+    writeFile(folder / "\xC9T\xC9.W05", 5);                 // not UTF-8 at all
+
+    EXPECT_EQ(search("C:\\LIB\\CAF\x90S\\*.*", 0),
+              (std::vector<std::string>{"CAFLON~1.W04", "CAF\x90.W01", "T~1.W05", "_~1.W03", "\x82t\x82.w02"}));
+    struct Case {
+        const char* dosPath;
+        fs::path host;
+    } cases[] = {
+        {"C:\\LIB\\CAF\x90S\\CAF\x90.W01", folder / "CAF\xC3\x89.W01"},
+        {"C:\\lib\\caf\x90s\\caf\x90.w01", folder / "CAF\xC3\x89.W01"},  // ASCII letters in any case
+        {"C:\\LIB\\CAF\x90S\\\x82T\x82.W02", folder / "\xC3\xA9t\xC3\xA9.w02"},
+        {"C:\\LIB\\CAFS~1\\CAF~1.W01", folder / "CAF\xC3\x89.W01"},  // the aliases they had
+        {"C:\\LIB\\CAF\x90S\\_~1.W03", folder / "\xE6\x97\xA5\xE6\x9C\xAC.W03"},
+        {"C:\\LIB\\CAF\x90S\\NA\x8BVE.W06", folder / "NA\xC3\xAFVE.W06"},  // to be made: in UTF-8
+    };
+    for (const Case& test : cases) EXPECT_EQ(resolved(test.dosPath), test.host.string()) << test.dosPath;
+
+    std::string name;
+    ASSERT_TRUE(dos::entryName("C:\\LIB\\CAFS~1\\CAF~1.W01", name));
+    EXPECT_EQ(name, "CAF\x90.W01");
+    ASSERT_TRUE(dos::ownName("C:\\LIB\\CAF\x90S\\CAF\x90.W01", name));
+    EXPECT_EQ(name, "CAF\xC3\x89.W01");
+    ASSERT_TRUE(dos::changeDirectory("C:\\LIB\\CAF\x90S"));
+    char here[dos::PATH_SIZE];
+    ASSERT_TRUE(dos::currentDirectory(here, sizeof here));
+    EXPECT_STREQ(here, "C:\\LIB\\CAF\x90S");
+
+    const uint8_t bytes[] = {1, 2, 3};
+    ASSERT_EQ(dos::writeWholeFile("NA\x8BVE.W06", bytes, sizeof bytes), 0);
+    EXPECT_EQ(fs::file_size(folder / "NA\xC3\xAFVE.W06"), 3u);
+    EXPECT_TRUE(dos::makeDirectory("\x90T\x90"));  // ÉTÉ
+    EXPECT_TRUE(fs::is_directory(folder / "\xC3\x89T\xC3\x89"));
+}
+
 TEST_F(DosDrives, FreeSpaceOfADriveWithACapacityCountsWholeClusters) {
     writeFile(a / "ONE.W01", 1);      // one 1024-byte cluster
     writeFile(a / "TWO.W02", 1025);   // two

@@ -253,6 +253,63 @@ TEST_F(DosImage, ImagesOfEachKindAreDrives) {
     }
 }
 
+// A file read or written whole is one version of it on either kind of drive:
+// a writer's file takes the name only when finished (until then, or when
+// given up, the old one is there), a file that cannot fit or has a
+// directory in its way is refused, and a reader keeps reading what it
+// opened whatever replaces it.
+TEST_F(DosImage, WholeFilesAreOneVersionOnEitherKindOfDrive) {
+    const fs::path image = mkfs("DSKA0000.IMG", 720);
+    const fs::path folder = base / "floppy";
+    fs::create_directories(folder);
+    map("A=" + image.string() + ";B=" + folder.string() + ":720K");
+    const Bytes old = randomBytes(3000, 5), fresh = randomBytes(200, 6);
+    for (const char* drive : {"A:", "B:"}) {
+        SCOPED_TRACE(drive);
+        const std::string kick = std::string(drive) + "\\KICK.W01", sub = std::string(drive) + "\\SUB";
+        ASSERT_EQ(dos::writeWholeFile(kick.c_str(), old.data(), old.size(), 1000000000), 0);
+        Bytes read;
+        dos::FileFacts facts;
+        ASSERT_EQ(dos::readWholeFile(kick.c_str(), read, &facts), 0);
+        EXPECT_EQ(read, old);
+        EXPECT_EQ(facts.name, "KICK.W01");
+        EXPECT_EQ(facts.size, old.size());
+        EXPECT_EQ(facts.modified, 1000000000);  // an even second: the image's time keeps it
+
+        dos::WholeFileReader reader;
+        ASSERT_EQ(reader.open(kick.c_str()), 0);
+        {
+            dos::WholeFileWriter writer;
+            ASSERT_TRUE(writer.prepare(kick.c_str(), fresh.size()));
+            ASSERT_TRUE(writer.start());
+            ASSERT_TRUE(writer.write(fresh.data(), fresh.size()));
+            ASSERT_EQ(dos::readWholeFile(kick.c_str(), read), 0);
+            EXPECT_EQ(read, old);
+            EXPECT_EQ(search((std::string(drive) + "*.*").c_str(), dos::ATTR_HIDDEN), std::vector<std::string>{"KICK.W01"});
+        }  // given up
+        ASSERT_EQ(dos::readWholeFile(kick.c_str(), read), 0);
+        EXPECT_EQ(read, old);
+        ASSERT_EQ(dos::writeWholeFile(kick.c_str(), fresh.data(), fresh.size()), 0);
+        ASSERT_EQ(dos::readWholeFile(kick.c_str(), read), 0);
+        EXPECT_EQ(read, fresh);
+        Bytes first(old.size() + 1);
+        EXPECT_EQ(reader.read(first.data(), first.size()), int64_t(old.size()));
+        first.resize(old.size());
+        EXPECT_EQ(first, old);
+
+        dos::WholeFileWriter tooLarge;
+        EXPECT_FALSE(tooLarge.prepare((std::string(drive) + "BIG.W01").c_str(), 800 * 1024));
+        EXPECT_EQ(tooLarge.error(), ENOSPC);
+        EXPECT_STREQ(dos::lastError(), "disk full");
+        ASSERT_TRUE(dos::makeDirectory(sub.c_str()));
+        EXPECT_EQ(dos::writeWholeFile(sub.c_str(), fresh.data(), fresh.size()), EISDIR);
+        EXPECT_EQ(dos::readWholeFile((std::string(drive) + "NONE.W01").c_str(), read), ENOENT);
+        EXPECT_EQ(search((std::string(drive) + "*.*").c_str(), dos::ATTR_HIDDEN | dos::ATTR_DIRECTORY),
+                  (std::vector<std::string>{"KICK.W01", "SUB"}));
+    }
+    EXPECT_TRUE(fsckClean(image));
+}
+
 // Directory order, wildcards and attributes; names with blanks as they are;
 // long names passed over for their 8.3 names; nothing merged.
 TEST_F(DosImage, SearchAndNamesAreTheDisks) {
@@ -539,7 +596,7 @@ TEST_F(DosImage, TwoWritersOfOneImageKeepBothChanges) {
                 char go;
                 (void)!::read(start[0], &go, 1);  // both start when the pipe closes
                 const Bytes& data = i == 0 ? one : two;
-                _exit(dos::writeImageFile(i == 0 ? "A:\\ONE.W01" : "A:\\TWO.W01", data.data(), data.size(), 0));
+                _exit(dos::writeWholeFile(i == 0 ? "A:\\ONE.W01" : "A:\\TWO.W01", data.data(), data.size(), 0));
             }
         }
         ::close(start[0]);
@@ -575,13 +632,13 @@ TEST_F(DosImage, AnImageHeldTooLongIsInUse) {
     platform::FileLock other;
     ASSERT_EQ(other.take(image.string(), 0), platform::FileLock::Taken);
     dos::detail::setImageLockWait(50);
-    EXPECT_EQ(dos::writeImageFile("A:\\NEW.W01", data.data(), data.size(), 0), EBUSY);
+    EXPECT_EQ(dos::writeWholeFile("A:\\NEW.W01", data.data(), data.size(), 0), EBUSY);
     EXPECT_STREQ(dos::lastError(), "disk image in use");
     EXPECT_FALSE(dos::makeDirectory("A:\\SUB"));
     EXPECT_STREQ(dos::lastError(), "disk image in use");
     EXPECT_EQ(readBytes(image), before);
     other.release();
-    EXPECT_EQ(dos::writeImageFile("A:\\NEW.W01", data.data(), data.size(), 0), 0);
+    EXPECT_EQ(dos::writeWholeFile("A:\\NEW.W01", data.data(), data.size(), 0), 0);
     dos::detail::setImageLockWait(10000);
     EXPECT_EQ(mdir(image), std::vector<std::string>{"NEW.W01"});
 }
