@@ -93,7 +93,9 @@ std::string blankLabel(const fat12::Image& model, const std::string& name) {
         }
         return label;
     }
-    const std::string suffix = " " + std::to_string(index);
+    // Appended, not added: GCC 12 sees an overlap in " " + text at -O2.
+    std::string suffix(1, ' ');
+    suffix += std::to_string(index);
     label = label.substr(0, 11 - std::min<std::size_t>(suffix.size(), 11));
     while (!label.empty() && label.back() == ' ') label.pop_back();
     return label + suffix;

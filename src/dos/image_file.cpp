@@ -36,8 +36,11 @@ std::string folderOf(const std::string& path) {
 // that a cleaner can tell it from what a killed writer left.
 bool writeReplacement(platform::ReplacementFile& file, const std::string& target, const std::vector<uint8_t>& bytes,
                       unsigned mode) {
-    return file.create(folderOf(target), "." + fileName(target) + TEMPORARY_MARK) && file.setMode(mode) &&
-           file.write(bytes.data(), bytes.size()) && file.sync();
+    std::string prefix = ".";  // appended, not added: GCC 12 sees an overlap in "." + name at -O2
+    prefix += fileName(target);
+    prefix += TEMPORARY_MARK;
+    return file.create(folderOf(target), prefix) && file.setMode(mode) && file.write(bytes.data(), bytes.size()) &&
+           file.sync();
 }
 
 ImageFile::Stamp stampOf(const struct stat& st) {
