@@ -16,11 +16,11 @@
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
 #include "setup/setup.h"
-#include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -107,7 +107,7 @@ const char* groupPattern(const GroupNode* group) {
 // Empties the scratch folder of whatever a run left there: the files of an
 // archive that the catalogue does not know, which another group's files of
 // the same names must not be taken for.
-void emptyScratch(const transfer::ScratchFolder& scratch) {
+void emptyScratch(const dos::ScratchFolder& scratch) {
     char pattern[16];
     if (!scratch.path("*.*", pattern, sizeof pattern)) return;
     std::vector<std::string> names;
@@ -121,7 +121,7 @@ void emptyScratch(const transfer::ScratchFolder& scratch) {
 }  // namespace
 
 Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
-    transfer::ScratchFolder scratch;
+    dos::ScratchFolder scratch;
     if (!scratch.open()) return Reading::FAILED;
     Progress progress;
     progress.total = fileTotal();
@@ -165,12 +165,13 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
             char copy[16];
             std::vector<uint8_t> bytes;
             const bool named = located && scratch.path(file->name, copy, sizeof copy);
-            bool read = named && transfer::readWhole(copy, bytes);
+            bool read = named && dos::readWholeFile(copy, bytes) == 0;
             // A file imported under a name that the archive lists under an
             // alias (one beginning with '-') came out under the alias: it
             // is asked for by its own name. After a run that failed, the
             // missing files are the ones it could not give.
-            if (named && !read && groupStatus == 0) read = extract(file->name) == 0 && transfer::readWhole(copy, bytes);
+            if (named && !read && groupStatus == 0)
+                read = extract(file->name) == 0 && dos::readWholeFile(copy, bytes) == 0;
             if (named) dos::deleteFile(copy);
             if (!read) {
                 ++unread;

@@ -20,10 +20,10 @@
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "transfer/transfer_dialogs.h"
-#include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -115,7 +115,7 @@ enum class Moved { DONE, SKIPPED, FAILED };
 
 // What one Move keeps from file to file.
 struct MoveRun {
-    transfer::ScratchFolder scratch;
+    dos::ScratchFolder scratch;
 };
 
 // One file on its way from one group's archive to another's. Each step
@@ -157,11 +157,11 @@ struct FileMove {
 
     // Out of its archive into the scratch folder, whole: the archiver
     // checks its CRC on the way.
-    bool takeOut(transfer::ScratchFolder& scratch, const char* extracted) {
+    bool takeOut(dos::ScratchFolder& scratch, const char* extracted) {
         const int16_t status = scratch.enter() ? source.extract(name.c_str()) : int16_t(-1);
         scratch.leave();
         if (status != 0) return fail("not taken out of " + std::string(from->name) + ", " + statusText(status));
-        if (!transfer::readWhole(extracted, bytes)) return fail("the copy cannot be read");
+        if (dos::readWholeFile(extracted, bytes) != 0) return fail("the copy cannot be read");
         return true;
     }
 
@@ -247,18 +247,18 @@ Moved moveGroup(GroupNode* group, DirectoryNode* to) {
         return Moved::FAILED;
     }
     GroupNode* old = groupNamed(to, group->name);
-    const bool onDisk = transfer::fileExists(target);
+    const bool onDisk = dos::fileExists(target);
     if ((old || onDisk) && !transfer::askOverwrite((std::string(group->name) + ".ZIP").c_str())) return Moved::SKIPPED;
 
     // A group that was never imported into has no archive: only its node
     // moves.
-    if (transfer::fileExists(from)) {
+    if (dos::fileExists(from)) {
         char spare[dos::PATH_SIZE] = "";
         if (onDisk) {
             // The archive replaced is kept aside until the new one is in its
             // place.
             std::snprintf(spare, sizeof spare, "%.*s$$$", int(std::strlen(target) - 3), target);
-            if (transfer::fileExists(spare)) dos::deleteFile(spare);
+            if (dos::fileExists(spare)) dos::deleteFile(spare);
             if (!dos::renameFile(target, spare)) {
                 showMoveFailed(group->name, dos::lastError());
                 return Moved::FAILED;

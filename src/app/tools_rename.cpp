@@ -20,12 +20,12 @@
 #include "library/main_view.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_dialogs.h"
-#include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -118,7 +118,7 @@ struct NamingSetup {
 // name under another number. false, said, when one of them would then name
 // two slots alike. A setup that cannot be read is told of in unread.
 bool setupsNaming(const GroupNode* group, const GroupArchive& archive, const FileNode* wave, const std::string& newBase,
-                  transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& unread) {
+                  dos::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& unread) {
     std::vector<std::string> names;
     for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
     for (const LibraryNode* node = group->child; node; node = node->next) {
@@ -126,7 +126,7 @@ bool setupsNaming(const GroupNode* group, const GroupArchive& archive, const Fil
         const auto* file = static_cast<const FileNode*>(node);
         std::vector<uint8_t> bytes;
         NamingSetup setup{file, {}, -1};
-        const int16_t status = scratch.takeOut(archive, file->name, bytes);
+        const int16_t status = archive.takeOut(scratch, file->name, bytes);
         if (status != 0) {
             unread.push_back(std::string(file->name) + " not read, status " + std::to_string(unsigned(uint16_t(status))));
             continue;
@@ -154,12 +154,13 @@ bool setupsNaming(const GroupNode* group, const GroupArchive& archive, const Fil
 // Writes the setups back into the archive with the wave's entry renamed;
 // what was done (or not), a line for each, added to told.
 void renameInSetups(GroupNode* group, const GroupArchive& archive, const std::string& newBase,
-                    transfer::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& told) {
+                    dos::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& told) {
     for (NamingSetup& setup : naming) {
         char copy[dos::PATH_SIZE];
         int16_t status = -1;
         if (setup.table.rename(setup.entry, newBase) && scratch.path(setup.file->name, copy, sizeof copy)) {
-            if (transfer::writeWhole(copy, setup.table.bytes())) status = archive.add(copy);
+            const std::vector<uint8_t>& table = setup.table.bytes();
+            if (dos::writeWholeFile(copy, table.data(), table.size()) == 0) status = archive.add(copy);
             dos::deleteFile(copy);
         }
         told.push_back(std::string(setup.file->name) +
@@ -246,7 +247,7 @@ void renameFile(Window& window, GroupNode* group, FileNode* file) {
         transfer::showPathTooLong();
         return;
     }
-    transfer::ScratchFolder scratch;
+    dos::ScratchFolder scratch;
     std::vector<NamingSetup> naming;
     std::vector<std::string> told, unread;
     const std::string oldName = file->name, newBase = setupBaseName(newName);
@@ -310,7 +311,7 @@ void renameInTree(Window& window, LibraryNode* node, DirectoryNode* parent) {
     }
     // A group that was never imported into has no archive yet: only its
     // name changes. An archive keeps its comment, the node its tags.
-    const bool onDisk = !group || transfer::fileExists(fromPath);
+    const bool onDisk = !group || dos::fileExists(fromPath);
     if (onDisk && !dos::renameFile(fromPath, toPath)) {
         failed(title, group ? "Group cannot be renamed !" : "Directory cannot be renamed !");
         return;

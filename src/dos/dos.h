@@ -171,6 +171,8 @@ struct FindData {
     FindData& operator=(const FindData&) = delete;
 };
 bool findFirst(const char* pattern, uint8_t attributes, FindData& found);
+// True when an ordinary file matches the DOS path or pattern.
+bool fileExists(const char* dosPath);
 bool findNext(FindData& found);
 void findClose(FindData& found);
 

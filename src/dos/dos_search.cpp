@@ -57,4 +57,11 @@ void findClose(FindData& found) {
     found.search = nullptr;
 }
 
+bool fileExists(const char* dosPath) {
+    FindData found;
+    const bool exists = findFirst(dosPath, 0, found);
+    findClose(found);
+    return exists;
+}
+
 }  // namespace dos

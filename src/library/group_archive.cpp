@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/dos_scratch.h"
 #include "library/archiver_runner.h"
 #include "library/library.h"
 
@@ -44,6 +45,17 @@ int16_t GroupArchive::extract(const char* pattern, bool feedInput) const {
     if (!locatedFromAnyDrive()) return -1;
     const char* arguments[] = {fullPath_, "-e", pattern, nullptr};
     return runArchiver(feedInput, PKUNZIP, arguments);
+}
+
+int16_t GroupArchive::takeOut(dos::ScratchFolder& scratch, const char* name, std::vector<uint8_t>& bytes) const {
+    bytes.clear();
+    char extracted[16];
+    if (!scratch.open() || !scratch.path(name, extracted, sizeof extracted)) return -1;
+    int16_t status = scratch.enter() ? extract(name) : int16_t(-1);
+    scratch.leave();
+    if (status == 0 && dos::readWholeFile(extracted, bytes) != 0) status = -1;
+    dos::deleteFile(extracted);
+    return status;
 }
 
 int16_t GroupArchive::add(const char* dosPath) const {

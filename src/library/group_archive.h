@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
+
+namespace dos {
+class ScratchFolder;
+}
 
 class Library;
 class GroupNode;
@@ -46,6 +51,11 @@ public:
     // or not at all. With feedInput the archiver's standard input is
     // "stdin.fil", whatever that holds, as the preview runs it.
     int16_t extract(const char* pattern, bool feedInput = false) const;
+    // One file taken out into the scratch folder (made and mapped on first
+    // use), read whole and deleted there again. The archiver's status
+    // (bytes hold the file on 0 alone), or -1 when the folder or the copy
+    // could not be had.
+    int16_t takeOut(dos::ScratchFolder& scratch, const char* name, std::vector<uint8_t>& bytes) const;
     // A file (a DOS path) added, replacing the archive's file of its name
     // (PKZIP -a); the archive is made when there is none.
     int16_t add(const char* dosPath) const;

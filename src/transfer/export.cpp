@@ -38,7 +38,7 @@ bool listed(const std::vector<std::string>& names, const char* name) {
 bool fileExists(char drive, const char* name) {
     char full[FOUND_SIZE];
     std::snprintf(full, sizeof full, "%c:%s", drive, name);
-    return transfer::fileExists(full);
+    return dos::fileExists(full);
 }
 
 // The number of a wave name; 0 for other names.

@@ -20,6 +20,7 @@
 #include "library/group_archive.h"
 #include "library/library.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "setup/setup.h"
 #include "transfer/transfer.h"
@@ -92,7 +93,7 @@ std::vector<std::string> diskFiles(char drive) {
 
 // Takes the named files of the archive into memory through the scratch
 // folder; the archiver's status (0 when all came out).
-int16_t extractAll(ScratchFolder& scratch, const GroupArchive& source, std::vector<UnitFile*> files) {
+int16_t extractAll(dos::ScratchFolder& scratch, const GroupArchive& source, std::vector<UnitFile*> files) {
     if (!scratch.open() || !scratch.enter()) {
         scratch.leave();
         return -1;
@@ -255,7 +256,7 @@ std::vector<std::string> checkOnDisk(char drive, const std::string& tableName, c
     for (int k = 0; k < SETUP_SLOTS; ++k) {
         if (!table.used(k)) continue;
         const std::string wave = table.waveFileName(k);
-        there[k] = fileExists(onDrive(drive, wave).c_str());
+        there[k] = dos::fileExists(onDrive(drive, wave).c_str());
         if (!there[k] && !listed(knownMissing, wave))
             problems.push_back("slot " + std::to_string(k + 1) + ": no " + setupPrintable(wave) + " on the disk");
     }
@@ -295,7 +296,7 @@ SetupExport exportSetup(const char* title, const char* archive, const GroupNode*
         showPathTooLong();
         return SetupExport::STOP;
     }
-    ScratchFolder scratch;
+    dos::ScratchFolder scratch;
     std::vector<UnitFile*> present;
     for (UnitFile& f : files)
         if (!f.source.empty()) present.push_back(&f);
@@ -417,7 +418,7 @@ SetupExport exportSetup(const char* title, const char* archive, const GroupNode*
                 if (setup.waves[std::size_t(k)].place != WAVE_MISSING) continue;
                 knownMissing.push_back(table.waveFileName(number[std::size_t(k)] - 1));
                 // Its number stays free of other waves, for when it comes.
-                if (!fileExists(onDrive(drive, knownMissing.back()).c_str())) run.reserved.push_back(number[std::size_t(k)]);
+                if (!dos::fileExists(onDrive(drive, knownMissing.back()).c_str())) run.reserved.push_back(number[std::size_t(k)]);
             }
             for (const UnitFile& f : unit)
                 if (!f.keep) run.written.push_back(f.found.empty() ? f.target : f.found);

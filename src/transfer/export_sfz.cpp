@@ -15,6 +15,7 @@
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "setup/setup.h"
 #include "transfer/sfz.h"
@@ -50,7 +51,7 @@ struct SfzUnit {
 struct SfzRun {
     char drive = 0;
     bool longNames = true;  // a folder drive takes long names; an image takes 8.3 ones
-    ScratchFolder scratch;
+    dos::ScratchFolder scratch;
 };
 
 bool taken(const std::vector<OutFile>& files, const std::string& name) {
@@ -118,7 +119,7 @@ Made makeUnit(SfzRun& run, Window& progress, const GroupNode* group, const Group
         if (parts[i]->empty()) continue;
         drawProgress(progress, "Reading", parts[i]->c_str());
         // One that cannot be taken out is a fault of the setup, said below.
-        if (run.scratch.takeOut(archive, parts[i]->c_str(), bytes[i]) == 0) contents[i] = &bytes[i];
+        if (archive.takeOut(run.scratch, parts[i]->c_str(), bytes[i]) == 0) contents[i] = &bytes[i];
     }
     GroupSetup setup;
     readGroupSetup(setup, base, names, contents);
@@ -150,7 +151,7 @@ Made makeUnit(SfzRun& run, Window& progress, const GroupNode* group, const Group
         if (waveName.empty()) continue;
         drawProgress(progress, "Reading", waveName.c_str());
         std::vector<uint8_t> waveBytes;
-        const int16_t status = run.scratch.takeOut(archive, waveName.c_str(), waveBytes);
+        const int16_t status = archive.takeOut(run.scratch, waveName.c_str(), waveBytes);
         if (status != 0) {
             showTransferFailed(status);
             return Made::FAILED;

@@ -11,6 +11,7 @@
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "setup/setup.h"
 #include "transfer/transfer.h"
@@ -37,7 +38,7 @@ struct WavRun {
     // The names written to the disk now in the drive: a second wave of the
     // same base name gets a name of its own rather than replacing the first.
     std::vector<std::string> written;
-    ScratchFolder scratch;
+    dos::ScratchFolder scratch;
 };
 
 bool writtenBefore(const WavRun& run, const char* name) {
@@ -95,7 +96,7 @@ Written writeOnto(char drive, const char* target, bool replacing, const std::vec
         bool haveSpare = false;
         for (int i = 0; i < 100 && !haveSpare; ++i) {
             std::snprintf(spare, sizeof spare, "%c:TOVANEL.$%02d", drive, i);
-            haveSpare = !fileExists(spare);
+            haveSpare = !dos::fileExists(spare);
         }
         if (!haveSpare) return Written::FAILED;
         if (!writeWhole(spare, bytes)) {
@@ -137,7 +138,7 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
     drawProgress(progress, "Exporting", name);
     selectPointer(POINTER_BUSY);
     std::vector<uint8_t> bytes;
-    const int16_t status = run.scratch.takeOut(source, name, bytes);
+    const int16_t status = source.takeOut(run.scratch, name, bytes);
     selectPointer(POINTER_ARROW);
     if (status != 0) {
         showTransferFailed(status);

@@ -13,6 +13,7 @@
 #include "library/library.h"
 #include "library/program_state.h"
 #include "dos/dos.h"
+#include "dos/dos_scratch.h"
 #include "screen/diagnostics.h"
 #include "screen/input.h"
 #include "screen/text.h"
@@ -472,7 +473,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
             // The wave waits in a folder of our own for the archiver: the
             // source drive (a floppy, perhaps the user's only copy) is only
             // read.
-            ScratchFolder scratch;
+            dos::ScratchFolder scratch;
             char made[16];
             sizeK = bytesToSizeK(int64_t(bytes.size()));
             status = scratch.open() && scratch.path(waveName, made, sizeof made) && writeWhole(made, bytes)

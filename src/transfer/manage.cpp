@@ -34,8 +34,8 @@ bool directoryPath(const Library& lib, const DirectoryNode* directory, char* pat
 
 bool childPath(const Library& lib, const DirectoryNode* parent, const char* name,
                const char* extension, char* path) {
-    return directoryPath(lib, parent, path) && append(path, PATH_SIZE, "\\") &&
-           append(path, PATH_SIZE, name) && append(path, PATH_SIZE, extension);
+    path[0] = 0;
+    return lib.pathIn(path, PATH_SIZE, parent, (std::string(name) + extension).c_str());
 }
 
 void upperCase(char* name) {
@@ -168,7 +168,7 @@ bool removeGroup(Library& lib, GroupNode* group) {
         return false;
     // A group that was never imported into has no archive: it only leaves
     // the tree.
-    if (fileExists(path) && !dos::deleteFile(path)) {
+    if (dos::fileExists(path) && !dos::deleteFile(path)) {
         titledMessageBox("Delete Group", "The group's archive cannot be deleted !",
                          ICON_EXCLAMATION, MB_OK);
         return false;

@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include "dos/dos_scratch.h"
 #include "transfer/transfer_internal.h"
 #include "transfer_session.h"
 
@@ -371,7 +372,7 @@ TEST(ScratchFolders, WhatARunThatDiedLeftGoesAtTheNextStart) {
         const pid_t child = fork();
         if (child == 0) {
             close(ready[0]);
-            transfer::ScratchFolder scratch;
+            dos::ScratchFolder scratch;
             char path[dos::PATH_SIZE];
             if (!scratch.open() || !scratch.path("KICK.W01", path, sizeof path) ||
                 !transfer::writeWhole(path, std::vector<uint8_t>(100, 1)))
