@@ -233,6 +233,9 @@ public:
     int64_t read(void* data, std::size_t length);
 
 private:
+    friend int readWholeFile(const char*, std::vector<uint8_t>&, FileFacts*);
+    int open(const char* dosPath, bool named);
+
     std::unique_ptr<detail::FileReading> reading_;
     FileFacts facts_;
 };

@@ -64,14 +64,16 @@ int openHandle(const char* dosPath, int flags) {
 WholeFileReader::WholeFileReader() = default;
 WholeFileReader::~WholeFileReader() = default;
 
-int WholeFileReader::open(const char* dosPath) {
+int WholeFileReader::open(const char* dosPath) { return open(dosPath, true); }
+
+int WholeFileReader::open(const char* dosPath, bool named) {
     reading_.reset();
     facts_ = FileFacts{};
     const char* rest;
     DriveKind* kind = kindOf(dosPath, rest);
     if (!kind) return EIO;
     int error = 0;
-    reading_ = kind->openWhole(rest, facts_, error);
+    reading_ = kind->openWhole(rest, named, facts_, error);
     return reading_ ? 0 : error;
 }
 
@@ -84,7 +86,7 @@ int64_t WholeFileReader::read(void* data, std::size_t length) {
 int readWholeFile(const char* dosPath, std::vector<uint8_t>& data, FileFacts* facts) {
     WholeFileReader reader;
     data.clear();
-    if (int error = reader.open(dosPath); error != 0) return error;
+    if (int error = reader.open(dosPath, facts != nullptr); error != 0) return error;
     data.resize(std::size_t(reader.facts().size));
     std::size_t have = 0;
     for (;;) {

@@ -101,9 +101,10 @@ public:
     virtual bool renameFile(const char* from, const char* to) = 0;
     virtual std::FILE* openFile(const char* path, const char* mode) = 0;
     virtual int openHandle(const char* path, int flags) = 0;
-    // A file opened to be read whole, its facts filled in; null with the
-    // error number in error (see WholeFileReader::open).
-    virtual std::unique_ptr<FileReading> openWhole(const char* path, FileFacts& facts, int& error) = 0;
+    // A file opened to be read whole, its facts filled in (its name only
+    // when named: a folder lists its directory for it); null with the error
+    // number in error (see WholeFileReader::open).
+    virtual std::unique_ptr<FileReading> openWhole(const char* path, bool named, FileFacts& facts, int& error) = 0;
     // A file to be written whole, the checks that need no file yet made:
     // room for size bytes among them; null with errno set when it cannot go
     // there.

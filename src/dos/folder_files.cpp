@@ -175,10 +175,10 @@ int FolderDrive::openHandle(const char* path, int flags) {
     return handle;
 }
 
-std::unique_ptr<FileReading> FolderDrive::openWhole(const char* path, FileFacts& facts, int& error) {
+std::unique_ptr<FileReading> FolderDrive::openWhole(const char* path, bool named, FileFacts& facts, int& error) {
     Resolved r;
     struct stat st;
-    if (!resolveFile(*this, path, r, st) || !shownName(r.entry, facts.name)) {
+    if (!resolveFile(*this, path, r, st) || (named && !shownName(r.entry, facts.name))) {
         error = ENOENT;
         return nullptr;
     }

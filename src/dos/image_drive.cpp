@@ -305,10 +305,10 @@ int ImageDrive::openHandle(const char* path, int flags) {
     return memoryHandle(data);
 }
 
-std::unique_ptr<FileReading> ImageDrive::openWhole(const char* path, FileFacts& facts, int& error) {
+std::unique_ptr<FileReading> ImageDrive::openWhole(const char* path, bool named, FileFacts& facts, int& error) {
     auto reading = std::make_unique<ImageReading>();
     error = readFile(path, reading->data, facts.modified);
-    if (error == 0 && !entryName(path, facts.name)) error = ENOENT;
+    if (error == 0 && named && !entryName(path, facts.name)) error = ENOENT;
     if (error != 0) return nullptr;
     facts.size = reading->data.size();
     // The disk keeps no permissions: the file has what a new one gets.

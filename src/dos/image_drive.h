@@ -68,7 +68,7 @@ public:
     bool renameFile(const char* from, const char* to) override;
     std::FILE* openFile(const char* path, const char* mode) override;
     int openHandle(const char* path, int flags) override;
-    std::unique_ptr<FileReading> openWhole(const char* path, FileFacts& facts, int& error) override;
+    std::unique_ptr<FileReading> openWhole(const char* path, bool named, FileFacts& facts, int& error) override;
     std::unique_ptr<FileWriting> prepareWhole(const char* path, uint64_t size,
                                               std::optional<int64_t> modified) override;
 
