@@ -6,8 +6,8 @@
 // Checks: whatever the path, what it resolves to (an entry that exists, or
 // the one a new name would make) lies inside the folder of the drive it
 // names, links followed; the current directory stays a directory inside
-// its drive; the names the search and entryName give are 8.3 names (or
-// "." and "..").
+// its drive; the names the search and entryName give are 8.3 names, in
+// code page 437 for a host name in UTF-8 (or "." and "..").
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -39,6 +39,7 @@ void makeDrives() {
     std::ofstream(c / "LIB" / "DRUMS" / "KICK.W01") << "kick";
     std::ofstream(c / "LIB" / "kick.w01") << "lower";
     std::ofstream(c / "LIB" / "Long sample name.wave") << "long";
+    std::ofstream(c / "LIB" / "CAF\xC3\x89.W01") << "cafe";  // shown in code page 437: CAF\x90.W01
     std::ofstream(c / ".hidden") << "hidden";
     std::ofstream(outside / "SECRET.TXT") << "secret";
     fs::create_directory_symlink("LIB", c / "IN");
@@ -89,7 +90,7 @@ int driveOf(const std::string& path) {
 }
 
 bool plainName(const char* name) {
-    return dos::isShortName(name) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+    return dos::isShortName(name, true) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 }  // namespace
