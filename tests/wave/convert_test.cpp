@@ -521,4 +521,51 @@ TEST(WaveNameFor, IsTheSamplersNameForTheFileWithTheLowestNumberNoWaveOfTheGroup
     EXPECT_FALSE(waveNameFor("LOOP.WAV", full, out));
 }
 
+TEST(TyphoonNameFor, IsTheBaseNameWithTheLowestNumberNoWaveOfThatNameAndKindUses) {
+    const struct {
+        const char* base;
+        TyphoonFormat format;
+        std::vector<std::string> names;
+        const char* expected;
+    } cases[] = {
+        {"KICK02", TYPHOON_COMPRESSED, {"KICK02.W02"}, "KICK02.C01"},
+        {"KICK02", TYPHOON_PLAIN, {"KICK02.W02"}, "KICK02.A01"},
+        // Only waves of the same base name and kind hold a number, in
+        // either case; another name's .C01, an .A01, a .W01 hold none.
+        {"PAD", TYPHOON_COMPRESSED, {"pad.c01", "PAD.C02", "PADS.C03", "PA.C03", "PAD.A03", "PAD.W03"}, "PAD.C03"},
+        {"pad", TYPHOON_COMPRESSED, {"PAD.C01"}, "pad.C02"},
+        // Numbers that are none: one digit, letters, a longer extension.
+        {"PAD", TYPHOON_COMPRESSED, {"PAD.C1", "PAD.C0A", "PAD.C011", "PAD.CX1"}, "PAD.C01"},
+        // 00 is taken by no number the program gives, and skipped over.
+        {"PAD", TYPHOON_COMPRESSED, {"PAD.C00", "PAD.C01", "PAD.C03"}, "PAD.C02"},
+        {"DRUM 1", TYPHOON_COMPRESSED, {"DRUM 1.W01", "DRUM 1.C01"}, "DRUM 1.C02"},
+        // A base name of more than eight characters is cut to them.
+        {"LONGERNAME", TYPHOON_COMPRESSED, {"LONGERNA.C01"}, "LONGERNA.C02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        char out[WAVE_NAME_SIZE] = {};
+        ASSERT_TRUE(typhoonNameFor(c.base, c.format, c.names, out));
+        EXPECT_STREQ(out, c.expected);
+    }
+    std::vector<std::string> full;
+    for (int n = 1; n <= 99; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PAD.C%02d", n);
+        full.push_back(name);
+    }
+    char out[WAVE_NAME_SIZE] = {};
+    EXPECT_FALSE(typhoonNameFor("PAD", TYPHOON_COMPRESSED, full, out));
+    ASSERT_TRUE(typhoonNameFor("PAD", TYPHOON_PLAIN, full, out));
+    EXPECT_STREQ(out, "PAD.A01");
+
+    TyphoonFormat format = TYPHOON_PLAIN;
+    EXPECT_TRUE(isTyphoonWaveName("KICK.C01", &format));
+    EXPECT_EQ(format, TYPHOON_COMPRESSED);
+    EXPECT_TRUE(isTyphoonWaveName("kick.a99", &format));
+    EXPECT_EQ(format, TYPHOON_PLAIN);
+    for (const char* other : {"KICK.W01", "KICK.C1", "KICK.CAB", "KICK", "KICK.O01", "KICK.C01.BAK"})
+        EXPECT_FALSE(isTyphoonWaveName(other)) << other;
+}
+
 }  // namespace
