@@ -8,10 +8,13 @@
 
 #include "wave/tx16w.h"
 
-inline constexpr std::size_t WAVE_INFO_SIZE = 128;
+struct TyphoonWave;
+
+// Room for the longest values, a Typhoon wave's (seven lines).
+inline constexpr std::size_t WAVE_INFO_SIZE = 192;
 
 // The loaded wave.
-extern uint16_t sampleRate;     // Hz
+extern uint32_t sampleRate;     // Hz (a Typhoon wave's need not be a stock rate)
 extern uint32_t sampleCount;    // samples in sampleBuffer
 extern uint32_t playLength;     // samples a first pass plays (sampleCount - 4, or 0)
 extern uint32_t loopSamples;    // samples in the loop
@@ -24,9 +27,19 @@ extern uint32_t loopStart;      // index into sampleBuffer where the loop begins
 // was left for the samples (nothing is then held).
 bool loadWave(std::FILE* file, const uint8_t* header);
 
+// Loads a wave decoded already, at its rate in Hz (a Typhoon wave's
+// played form, see wave/typhoon_wave.h), as loadWave loads one from its
+// file: the upper eight bits of each 12-bit sample. False only when no
+// memory was left for the samples.
+bool loadDecodedWave(const Tx16wWave& wave, uint32_t rate);
+
 // Releases the sample buffer and clears the loaded values.
 void releaseWave();
 
 // The preview window's texts for the loaded wave: the label lines, and the
 // value lines written into values (WAVE_INFO_SIZE characters).
 void waveInfoText(const char*& labels, char* values);
+// The same for a Typhoon wave loaded from its played form: its format, the
+// rate and length as loaded, and its own: channels, root key, loop, and
+// whether the file was cut short.
+void typhoonInfoText(const TyphoonWave& wave, const char*& labels, char* values);

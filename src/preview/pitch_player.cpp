@@ -1,5 +1,7 @@
 #include "preview/pitch_player.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "host/host.h"
@@ -86,10 +88,16 @@ void startNote(uint16_t step) {
     // that no tick ever mixes the old note's step with the new note's counts.
     stopNote();
     if (step == 0 || !sampleBuffer) return;
-    uint32_t remaining = playLength * 256u / step;
+    // In 64 bits: a long wave read from another sampler's file (minutes of
+    // samples) would wrap a 32-bit count. Never more ticks than the counts
+    // hold; fewer only end a pass early, within the buffer.
+    auto ticks = [step](uint32_t samples) {
+        return uint32_t(std::min<uint64_t>(uint64_t(samples) * 256u / step, UINT32_MAX));
+    };
+    uint32_t remaining = ticks(playLength);
     // A pass of no ticks would count down from 0 and run off the buffer.
     if (remaining == 0) return;
-    uint32_t loopCount = looped ? loopSamples * 256u / step : 0;
+    uint32_t loopCount = looped ? ticks(loopSamples) : 0;
     playLoopStart.store(loopCount ? loopStart : PLAY_NO_LOOP, std::memory_order_relaxed);
     playLoopCount.store(loopCount, std::memory_order_relaxed);
     playPosition.store(0, std::memory_order_relaxed);
@@ -108,12 +116,15 @@ void stopNote() {
 uint16_t pitchStep(int column) {
     if (column < 0) column = 0;
     if (column >= PITCH_COLUMNS) column = PITCH_COLUMNS - 1;
-    uint32_t base = uint32_t(sampleRate) * 256u / pitchTimerRate;
+    uint64_t base = uint64_t(sampleRate) * 256u / pitchTimerRate;
     int semitone = column % 12;
     int octave = column / 12 - 2;
-    uint16_t step = uint16_t(octave >= 0 ? base << octave : base >> -octave);
-    if (semitone != 0) step = uint16_t(uint32_t(step) * semitoneTable[semitone] / 256u);
-    return step;
+    // A rate far above the stock ones (a wave of another sampler's) plays
+    // its highest columns at the fastest step there is, not at a step
+    // wrapped round to a slow one.
+    uint64_t step = octave >= 0 ? base << octave : base >> -octave;
+    if (semitone != 0) step = step * semitoneTable[semitone] / 256u;
+    return uint16_t(std::min<uint64_t>(step, UINT16_MAX));
 }
 
 void pitchTick() {

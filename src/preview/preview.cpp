@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "screen/text.h"
 #include "setup/setup.h"
 #include "windowing/cwindow.h"
+#include "wave/aiff_file.h"
+#include "wave/typhoon_wave.h"
 #include "windowing/message_box.h"
 
 namespace {
@@ -42,6 +45,7 @@ constexpr uint8_t CONTROL_VIEW = 5;
 constexpr uint8_t PANEL_LABELS = 1;
 constexpr uint8_t PANEL_VALUES = 2;
 constexpr uint8_t LABEL_COLOUR = 0;
+constexpr uint8_t TYPHOON_MORE_ROWS = 3;
 constexpr uint8_t VALUE_COLOUR = 10;
 
 void showMessage(const char* text) { messageBox(30, 6, 1, text, MB_OK); }
@@ -52,7 +56,47 @@ int columnOf(int16_t pixelX, int16_t windowX) {
     return offset >= 0 ? offset / 8 : -((-offset + 7) / 8);
 }
 
+// A Typhoon wave (or any AIFF), read whole from its start: its values, as
+// played (mono, 12 bits, up to its loop's end) at its own rate.
+void previewTyphoonWave(const FileNode* file, std::FILE* wave) {
+    std::vector<uint8_t> bytes;
+    TyphoonWave typhoon;
+    Tx16wWave played;
+    uint32_t rate = 0;
+    TyphoonReadResult result;
+    try {
+        if (std::fseek(wave, 0, SEEK_SET) != 0 || !readOpenFile(wave, bytes)) {
+            showMessage(ERROR_OPENING_FILE);
+            return;
+        }
+        result = readTyphoonWave(bytes.data(), bytes.size(), typhoon);
+        bytes = {};
+        if (result == TYPHOON_READ) playedWave(typhoon, played, rate);
+    } catch (const std::bad_alloc&) {
+        showMessage(OUT_OF_MEMORY);
+        return;
+    }
+    if (result != TYPHOON_READ) {
+        showMessage(typhoonReadProblem(result));
+        return;
+    }
+    if (!loadDecodedWave(played, rate)) {
+        showMessage(OUT_OF_MEMORY);
+        return;
+    }
+    played = {};
+    previewWindow(file, wave, &typhoon);
+    releaseWave();
+}
+
 }  // namespace
+
+bool readOpenFile(std::FILE* file, std::vector<uint8_t>& bytes) {
+    uint8_t chunk[16384];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    return !std::ferror(file);
+}
 
 bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& names,
                     std::vector<std::vector<uint8_t>>& contents, std::vector<bool>& had) {
@@ -72,11 +116,7 @@ bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& name
         if (!scratch.path(names[i].c_str(), extracted, sizeof extracted)) continue;
         if (archive.extract(names[i].c_str(), true) == 0) {
             if (std::FILE* file = dos::openFile(extracted, "rb")) {
-                uint8_t chunk[16384];
-                std::size_t got;
-                while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-                    contents[i].insert(contents[i].end(), chunk, chunk + got);
-                had[i] = !std::ferror(file);
+                had[i] = readOpenFile(file, contents[i]);
                 std::fclose(file);
             }
         }
@@ -137,7 +177,10 @@ void previewCommand(Window& window, uint16_t) {
     } else {
         uint8_t magic[WAVE_MAGIC_SIZE] = {};
         uint8_t header[WAVE_HEADER_SIZE] = {};
-        if (std::fread(magic, 1, sizeof magic, wave) != sizeof magic || !hasWaveMagic(magic)) {
+        const std::size_t got = std::fread(magic, 1, sizeof magic, wave);
+        if (looksLikeAiff(magic, got)) {
+            previewTyphoonWave(file, wave);
+        } else if (got != sizeof magic || !hasWaveMagic(magic)) {
             showMessage(UNKNOWN_FILE_TYPE);
         } else {
             // A header cut short reads as zeros, as the rest of a short file
@@ -157,23 +200,28 @@ void previewCommand(Window& window, uint16_t) {
     selectPointer(POINTER_ARROW);
 }
 
-void previewWindow(const FileNode* file, std::FILE* wave) {
+void previewWindow(const FileNode* file, std::FILE* wave, const TyphoonWave* typhoon) {
     if (!file) return;
     selectPointer(POINTER_ARROW);
 
     const char* waveLabels = nullptr;
     char waveValues[WAVE_INFO_SIZE];
-    waveInfoText(waveLabels, waveValues);
+    if (typhoon) typhoonInfoText(*typhoon, waveLabels, waveValues);
+    else waveInfoText(waveLabels, waveValues);
     char sizeText[8];
     std::snprintf(sizeText, sizeof sizeText, "%ukb", unsigned(uint16_t(file->sizeK)));
 
-    Window window(15, 16, 49, 12, PREVIEW_TITLE, WF_FRAMED | WF_MODAL, 60);
-    window.addTextPanel(PANEL_LABELS, 1, 1, 20, 7);
-    window.addTextPanel(PANEL_VALUES, 20, 1, 29, 7);
-    window.addButton(CONTROL_OK, 8, 10, "  &OK  ");
-    window.addButton(CONTROL_PLAY, 35, 10, " &PLAY ");
+    // A Typhoon wave has three values more (channels, root key, loop): its
+    // window is as much taller, a row higher up.
+    const uint8_t more = typhoon ? TYPHOON_MORE_ROWS : 0;
+    Window window(15, uint8_t(16 - more / 3), 49, uint8_t(12 + more), PREVIEW_TITLE, WF_FRAMED | WF_MODAL, 60);
+    window.addTextPanel(PANEL_LABELS, 1, 1, 20, uint8_t(7 + more));
+    window.addTextPanel(PANEL_VALUES, 20, 1, 29, uint8_t(7 + more));
+    const uint8_t buttonRow = uint8_t(10 + more);
+    window.addButton(CONTROL_OK, 8, buttonRow, "  &OK  ");
+    window.addButton(CONTROL_PLAY, 35, buttonRow, " &PLAY ");
     // Between the two, where the row has room.
-    window.addButton(CONTROL_VIEW, 21, 10, " &VIEW ");
+    window.addButton(CONTROL_VIEW, 21, buttonRow, " &VIEW ");
 
     if (TextPanel* labels = window.panels[PANEL_LABELS]) {
         labels->write(FIXED_LABELS, LABEL_COLOUR);

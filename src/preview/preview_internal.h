@@ -2,6 +2,7 @@
 // What the preview's windows share among themselves.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,3 +14,7 @@ class GroupNode;
 // archiver could run at all (a path too long, no scratch folder).
 bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& names,
                     std::vector<std::vector<uint8_t>>& contents, std::vector<bool>& had);
+
+// The rest of an open file, from where it stands, appended to bytes; false
+// on a read error. May throw std::bad_alloc.
+bool readOpenFile(std::FILE* file, std::vector<uint8_t>& bytes);

@@ -199,6 +199,31 @@ TyphoonReadResult readTyphoonWave(const uint8_t* bytes, std::size_t size, Typhoo
     return TYPHOON_READ;
 }
 
+const char* typhoonReadProblem(TyphoonReadResult result) {
+    switch (result) {
+    case TYPHOON_READ: return "";
+    case TYPHOON_NOT_AIFF: return "UNKNOWN FILE TYPE";
+    case TYPHOON_DAMAGED: return "DAMAGED WAVE";
+    case TYPHOON_UNDECODABLE: break;
+    }
+    return "UNDECODABLE WAVE";
+}
+
+const char* typhoonLimitText(TyphoonEncodeResult result) {
+    switch (result) {
+    case TYPHOON_ENCODED: return "";
+    case TYPHOON_BAD_CHANNELS: return "More than two channels";
+    case TYPHOON_EMPTY: return "No samples";
+    case TYPHOON_TOO_LONG: return "Too long for the Typhoon";
+    case TYPHOON_BAD_RATE: return "Not a Typhoon rate";
+    case TYPHOON_STEREO_NOT_33K: return "Stereo only at 33 kHz";
+    case TYPHOON_LOOP_AT_START: return "Loop starts at the first sample";
+    case TYPHOON_LOOP_NOT_AT_END: return "Loop does not run to the end";
+    case TYPHOON_NOT_12_BITS: break;
+    }
+    return "More than 12 bits";
+}
+
 uint16_t typhoonRate(double rate) {
     for (uint16_t typhoon : TYPHOON_RATES)
         if (std::fabs(rate - typhoon) <= 1.0) return typhoon;

@@ -77,6 +77,10 @@ enum TyphoonReadResult : uint8_t {
 // markers exist, its end cut to the frames there are, and it is not empty.
 TyphoonReadResult readTyphoonWave(const uint8_t* bytes, std::size_t size, TyphoonWave& wave);
 
+// What a wave that could not be read is, for the user: "DAMAGED WAVE",
+// "UNDECODABLE WAVE", "UNKNOWN FILE TYPE" (no AIFF); "" when read.
+const char* typhoonReadProblem(TyphoonReadResult result);
+
 enum TyphoonEncodeResult : uint8_t {
     TYPHOON_ENCODED = 0,
     TYPHOON_BAD_CHANNELS,     // neither mono nor stereo
@@ -92,6 +96,10 @@ enum TyphoonEncodeResult : uint8_t {
 // Whether the Typhoon takes the wave in that format; the first limit it
 // breaks, in the order of the codes.
 TyphoonEncodeResult checkTyphoonWave(const TyphoonWave& wave, TyphoonFormat format);
+
+// The limit a code says was broken, for the user ("Too long for the
+// Typhoon"; messages put it in capitals); "" for TYPHOON_ENCODED.
+const char* typhoonLimitText(TyphoonEncodeResult result);
 
 // The file's bytes for a wave the Typhoon takes; the rate written as the
 // Typhoon's own that it is within 1 Hz of.
