@@ -6,10 +6,12 @@
 #include <new>
 #include <vector>
 
+#include "preview/preview_internal.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
 #include "windowing/cwindow.h"
+#include "wave/aiff_file.h"
 #include "windowing/message_box.h"
 
 namespace {
@@ -160,6 +162,18 @@ const char* rateName(uint16_t rate) {
     return rate == 50000 ? "50 kHz" : rate == 16666 ? "16 kHz" : rate == 33333 ? "33 kHz" : "no rate";
 }
 
+// What a Typhoon wave's figures say the sampler will not like: the first of
+// its limits that the wave breaks.
+void drawTyphoonLimit(const Window& window, const WaveFigures& f, uint8_t valuesColumn) {
+    const uint8_t row = uint8_t(window.row + WARNINGS_ROW);
+    drawString(uint8_t(window.column + FIGURES_COLUMN - 2), row, "For the Typhoon :", TEXT_COLOUR);
+    if (f.typhoonLimit == TYPHOON_ENCODED)
+        drawString(uint8_t(window.column + valuesColumn), row, "all well", VALUE_COLOUR);
+    else
+        drawString(uint8_t(window.column + FIGURES_COLUMN), uint8_t(row + 1), typhoonLimitText(f.typhoonLimit),
+                   VALUE_COLOUR);
+}
+
 void drawFigures(const Window& window, const WaveFigures& f) {
     char values[6][40];
     std::snprintf(values[0], sizeof values[0], "%lu", static_cast<unsigned long>(f.samples));
@@ -168,7 +182,12 @@ void drawFigures(const Window& window, const WaveFigures& f) {
         std::snprintf(values[2], sizeof values[2], "%lu", static_cast<unsigned long>(f.loopLength));
     else
         std::snprintf(values[2], sizeof values[2], "none, plays once");
-    std::snprintf(values[3], sizeof values[3], "%u Hz (code %u)", unsigned(f.rate), unsigned(f.rateCode));
+    if (f.typhoon)
+        std::snprintf(values[3], sizeof values[3], "%lu Hz, %s", static_cast<unsigned long>(f.rate),
+                      f.channels == 1 ? "mono" : f.channels == 2 ? "stereo" : "more channels");
+    else
+        std::snprintf(values[3], sizeof values[3], "%lu Hz (code %u)", static_cast<unsigned long>(f.rate),
+                      unsigned(f.rateCode));
     if (f.peak == 0)
         std::snprintf(values[4], sizeof values[4], "silent");
     else
@@ -188,6 +207,10 @@ void drawFigures(const Window& window, const WaveFigures& f) {
         drawValue(VALUES_COLUMN, row, values[i]);
     }
 
+    if (f.typhoon) {
+        drawTyphoonLimit(window, f, VALUES_COLUMN);
+        return;
+    }
     char lines[4][40];
     int count = 0;
     if (f.warnings & WARN_LOOP_TOO_SHORT)
@@ -236,6 +259,23 @@ WaveFigures waveFigures(const uint8_t* header, const Tx16wWave& wave) {
     return f;
 }
 
+WaveFigures typhoonFigures(const TyphoonWave& typhoon, const Tx16wWave& played, uint32_t rate) {
+    uint8_t header[WAVE_HEADER_SIZE] = {};
+    header[WAVE_FORMAT] = played.looped ? WAVE_FORMAT_LOOPED : WAVE_FORMAT_ONCE;
+    header[WAVE_RATE_CODE] = played.rateCode;
+    WaveFigures f = waveFigures(header, played);
+    // The lengths of the played form, which no header field bounds.
+    f.attack = played.looped ? played.attackLength : f.samples;
+    f.loopLength = played.looped ? f.samples - played.attackLength : 0;
+    f.rate = rate;
+    f.markedRate = 0;
+    f.warnings = 0;
+    f.typhoon = true;
+    f.channels = typhoon.channels;
+    f.typhoonLimit = checkTyphoonWave(typhoon, typhoon.format);
+    return f;
+}
+
 void waveColumns(const int16_t* samples, uint32_t count, int columns, WaveColumn* out) {
     for (int c = 0; c < columns; ++c) {
         const uint64_t first = uint64_t(c) * count / uint64_t(columns);
@@ -279,27 +319,40 @@ void drawWaveView(const Window& window, const Tx16wWave& wave, const WaveFigures
 void waveViewWindow(std::FILE* file) {
     std::vector<uint8_t> bytes;
     Tx16wWave wave;
-    bool read = false;
+    WaveFigures figures;
+    const char* problem = "ERROR OPENING FILE";
     try {
-        if (file && std::fseek(file, 0, SEEK_SET) == 0) {
-            uint8_t chunk[16384];
-            std::size_t got;
-            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-            read = !std::ferror(file) && decodeTx16w(bytes.data(), bytes.size(), wave);
+        if (file && std::fseek(file, 0, SEEK_SET) == 0 && readOpenFile(file, bytes)) {
+            if (decodeTx16w(bytes.data(), bytes.size(), wave)) {
+                uint8_t header[WAVE_HEADER_SIZE] = {};
+                std::memcpy(header, bytes.data() + WAVE_MAGIC_SIZE,
+                            std::min(WAVE_HEADER_SIZE, bytes.size() - std::min(bytes.size(), WAVE_MAGIC_SIZE)));
+                figures = waveFigures(header, wave);
+                problem = nullptr;
+            } else if (looksLikeAiff(bytes.data(), bytes.size())) {
+                // A Typhoon wave is shown as it plays: mixed to mono, up to
+                // its loop's end, at its own rate.
+                TyphoonWave typhoon;
+                const TyphoonReadResult result = readTyphoonWave(bytes.data(), bytes.size(), typhoon);
+                bytes = {};
+                problem = typhoonReadProblem(result);
+                if (result == TYPHOON_READ) {
+                    uint32_t rate = 0;
+                    playedWave(typhoon, wave, rate);
+                    figures = typhoonFigures(typhoon, wave, rate);
+                    problem = nullptr;
+                }
+            }
         }
     } catch (const std::bad_alloc&) {
         messageBox(30, 6, 1, "OUT OF MEMORY", MB_OK);
         return;
     }
-    if (!read) {
-        messageBox(30, 6, 1, "ERROR OPENING FILE", MB_OK);
+    if (problem) {
+        messageBox(30, 6, 1, problem, MB_OK);
         return;
     }
-    uint8_t header[WAVE_HEADER_SIZE] = {};
-    std::memcpy(header, bytes.data() + WAVE_MAGIC_SIZE,
-                std::min(WAVE_HEADER_SIZE, bytes.size() - std::min(bytes.size(), WAVE_MAGIC_SIZE)));
     bytes = {};
-    const WaveFigures figures = waveFigures(header, wave);
 
     Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
                   WF_FRAMED | WF_MODAL, 60);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 
 class Window;
 
@@ -25,17 +26,25 @@ struct WaveFigures {
     uint32_t loopLength = 0;  // 0 for a wave that plays once
     bool looped = false;
     uint8_t rateCode = 0;     // as the header has it
-    uint16_t rate = 0;        // as the program plays it
+    uint32_t rate = 0;        // as the program plays it, in Hz
     uint16_t markedRate = 0;  // what bytes 26 and 29 mark; 0 when they mark none
     int peak = 0;             // the largest magnitude, in 12-bit steps
     double peakDbfs = 0;      // relative to 2048 steps; meaningless when peak is 0
     double dcOffset = 0;      // the mean sample, in steps
     uint8_t warnings = 0;
+    // A Typhoon wave: its channels, and the first of the Typhoon's limits
+    // it breaks as it stands (the warnings above are the stock sampler's).
+    bool typhoon = false;
+    uint8_t channels = 1;
+    TyphoonEncodeResult typhoonLimit = TYPHOON_ENCODED;
 };
 
 // The figures of a wave whose header bytes 16..31 are given, decoded from
 // the same file.
 WaveFigures waveFigures(const uint8_t* header, const Tx16wWave& wave);
+// The figures of a Typhoon wave as read, from its played form (see
+// playedWave) at its rate in Hz.
+WaveFigures typhoonFigures(const TyphoonWave& typhoon, const Tx16wWave& played, uint32_t rate);
 
 // The lowest and the highest sample each of columns pixel columns covers:
 // column c holds samples [c * count / columns, (c + 1) * count / columns),
@@ -61,7 +70,8 @@ inline constexpr uint8_t WAVE_VIEW_WIDTH = 76;
 inline constexpr uint8_t WAVE_VIEW_HEIGHT = 31;
 inline constexpr char WAVE_VIEW_TITLE[] = "Wave View";
 
-// Runs the view of the TX16W wave in the open file (read from its start)
-// until it is closed. A file that cannot be read, or no memory for it, says
-// so in a message box instead.
+// Runs the view of the wave in the open file (read from its start: a
+// TX16W wave, or a Typhoon wave shown in its played form) until it is
+// closed. A file that cannot be read, or no memory for it, says so in a
+// message box instead.
 void waveViewWindow(std::FILE* file);

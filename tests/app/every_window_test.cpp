@@ -53,6 +53,7 @@
 #include "screen/video.h"
 #include "support/pixels.h"
 #include "support/setup_bytes.h"
+#include "wave/typhoon_wave.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -505,6 +506,57 @@ void previewWindows(Probe& probe) {
     });
 }
 
+// A Typhoon wave: for the long texts a stereo 16-bit .A01 cut short, its
+// loop from the first frame (the longest word the view has for it), on the
+// highest root key; for the short ones a mono .C01 that plays once.
+std::string typhoonBytes(Texts texts) {
+    TyphoonWave wave;
+    wave.channels = texts == LONG ? 2 : 1;
+    wave.rate = texts == LONG ? 33333 : 25000;
+    wave.bits = texts == LONG ? 16 : 12;
+    const uint32_t frames = texts == LONG ? 40000 : 200;
+    for (uint32_t i = 0; i < frames * wave.channels; ++i) wave.samples.push_back(int16_t((i * 7919 % 4096) * 16 - 32768));
+    if (texts == LONG) {
+        wave.looped = true;
+        wave.loopStart = 1;
+        wave.loopEnd = frames;
+        wave.instrument.baseNote = 127;
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(encodeTyphoonWave(wave, texts == LONG ? TYPHOON_PLAIN : TYPHOON_COMPRESSED, bytes), TYPHOON_ENCODED);
+    if (texts == LONG) {
+        // From the first frame, in the MARK chunk; and the last frames cut.
+        const std::size_t mark = std::string(bytes.begin(), bytes.end()).find("MARK");
+        bytes[mark + 8 + 2 + 2 + 3] = 0;
+        bytes.resize(bytes.size() - 1000);
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The preview window of a Typhoon wave (taller, with three values more),
+// its pitch window and its wave view.
+void typhoonPreview(Probe& probe) {
+    makeArchive(probe, "LIB/A_SHORT.ZIP", "Dry", {{"K.C01", typhoonBytes(SHORT), ""}});
+    makeArchive(probe, "LIB/B_LONG.ZIP", longComment('g'), {{"PADPADPA.A01", typhoonBytes(LONG), longComment('f')}});
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.script().key(HOME).key(DOWN);
+            if (texts == LONG) probe.script().key(DOWN);
+            probe.script().key(TAB).wait(50);
+            probe.mark();
+            probe.script().key(ENTER).wait(50);
+            probe.look(texts);
+            probe.script().key(platform::altKeyCode('P')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC).wait(50).key(platform::altKeyCode('V')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC).wait(50).key(ESC).wait(50);
+            probe.gone();
+            probe.script().key(0x0F00);  // Shift-Tab
+        }
+    });
+}
+
 // The pitch window without a sound device: it says why nothing sounds.
 void pitchWindowWithoutSound(Probe& probe) {
     for (Texts texts : probe.sequence()) {
@@ -892,6 +944,7 @@ const WindowCase WINDOWS[] = {
     {"PullDowns", pullDowns},
     {"MainWindow", mainWindow},
     {"PreviewAndPitch", previewWindows},
+    {"TyphoonPreview", typhoonPreview},
     {"PitchWithoutSound", pitchWindowWithoutSound},
     {"StartProblems", startProblems},
     {"RenameDialog", renameDialog},
