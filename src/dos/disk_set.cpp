@@ -79,26 +79,37 @@ std::string followingName(const std::string& last) {
     return base.substr(0, start) + digits + extension;
 }
 
-// The label of a set's new disk: the first disk's with the new one's index
-// ("TX16W 3"), cut to leave room for it; without a label on the first, the
-// new file's base name.
-std::string blankLabel(const fat12::Image& model, const std::string& name) {
+// A label made of a file's base name: its letters, digits, '_' and '-',
+// upper case, at most eight.
+std::string baseLabel(const std::string& name) {
+    std::string label;
+    for (char c : name.substr(0, name.find('.'))) {
+        if (label.size() == 8) break;
+        if (std::isalnum((unsigned char)c) || c == '_' || c == '-') label += char(std::toupper((unsigned char)c));
+    }
+    return label;
+}
+
+// The label of a set's new disk: the model disk's with the new one's index
+// ("TX16W 3"), cut to leave room for it; without a label on the model, the
+// new file's base name. A Typhoon disk's label is at most eight
+// characters, as the Typhoon's objects name their disks, with "_" for a
+// blank ("DRUMS_3"); a model labelled with its own file's base name gives
+// the new file's.
+std::string blankLabel(const fat12::Image& model, const std::string& modelName, const std::string& name,
+                       bool typhoon) {
     const long index = indexOf(name);
     std::string label = model.loaded() ? model.label() : std::string();
-    if (label.empty() || index < 0) {
-        label.clear();
-        for (char c : name.substr(0, name.find('.'))) {
-            if (label.size() == 8) break;
-            if (std::isalnum((unsigned char)c) || c == '_' || c == '-') label += char(std::toupper((unsigned char)c));
-        }
-        return label;
-    }
+    if (label.empty() || index < 0 || (typhoon && label == baseLabel(modelName))) return baseLabel(name);
+    const std::size_t room = typhoon ? 8 : 11;
     // Appended, not added: GCC 12 sees an overlap in " " + text at -O2.
-    std::string suffix(1, ' ');
+    std::string suffix(1, typhoon ? '_' : ' ');
     suffix += std::to_string(index);
-    label = label.substr(0, 11 - std::min<std::size_t>(suffix.size(), 11));
-    while (!label.empty() && label.back() == ' ') label.pop_back();
-    return label + suffix;
+    label = label.substr(0, room - std::min<std::size_t>(suffix.size(), room));
+    while (!label.empty() && (label.back() == ' ' || (typhoon && label.back() == '_'))) label.pop_back();
+    label += suffix;
+    if (typhoon) std::replace(label.begin(), label.end(), ' ', '_');
+    return label;
 }
 
 // A serial number of its own for each new disk: made from the time and the
@@ -139,19 +150,31 @@ std::string DiskSet::following(const std::string& current, const std::vector<std
     return images.empty() ? fromPattern(pattern_, 0) : followingName(images.back());
 }
 
-bool DiskSet::addBlank(const std::vector<std::string>& images, std::string& made) {
+bool DiskSet::addBlank(const std::vector<std::string>& images, std::string& made, bool typhoon) {
+    // The model is the first image that is no Typhoon system disk: a new
+    // disk with the system's boot sector would be taken for one, and never
+    // written.
     fat12::Image model;
-    std::vector<uint8_t> bytes;
+    std::string modelName;
     int error = 0;
-    if (!images.empty() && readHostFile(folder_ + "/" + images.front(), LARGEST_IMAGE + 1, bytes, error))
+    for (const std::string& image : images) {
+        std::vector<uint8_t> bytes;
+        if (!readHostFile(folder_ + "/" + image, LARGEST_IMAGE + 1, bytes, error)) break;
+        if (fat12::isTyphoonSystemDisk(bytes.data(), bytes.size())) continue;
         model.load(std::move(bytes));
+        modelName = image;
+        break;
+    }
     uint16_t time, date;
     packTime(int64_t(::time(nullptr)), time, date);
     std::string name = images.empty() ? fromPattern(pattern_, 0) : followingName(images.back());
     for (int tries = 0; tries < 1000; ++tries, name = followingName(name)) {
+        // The first disk of a stock set goes without a label; every new
+        // Typhoon disk has one, since its objects name their disks by it.
+        const std::string label =
+            images.empty() && !typhoon ? std::string() : blankLabel(model, modelName, name, typhoon);
         const std::vector<uint8_t> blank =
-            fat12::blankImage(model.loaded() ? &model : nullptr, blankSerial(model, name),
-                              images.empty() ? std::string() : blankLabel(model, name), time, date);
+            fat12::blankImage(model.loaded() ? &model : nullptr, blankSerial(model, name), label, time, date);
         if (createImage(folder_, name, blank, error)) {
             made = name;
             return true;
@@ -172,6 +195,35 @@ detail::ImageDrive* setDrive(int number) {
     return detail::validDrive(number) ? detail::kind(number).asDiskSet() : nullptr;
 }
 
+detail::ImageDrive* imageDrive(int number) {
+    detail::ensureInit();
+    return detail::validDrive(number) ? detail::kind(number).asImage() : nullptr;
+}
+
+// The images of an image drive, each with its summary.
+void listDisks(detail::ImageDrive& d, std::vector<Disk>& disks, int& current) {
+    for (const std::string& path : d.imagePaths()) {
+        Disk disk;
+        disk.name = detail::fileName(path);
+        if (path == d.imagePath()) current = int(disks.size());
+        struct stat st;
+        std::vector<uint8_t> head;
+        int error = 0;
+        fat12::Summary summary;
+        if (::stat(path.c_str(), &st) != 0 || !detail::readHostFile(path, fat12::HEAD_BYTES, head, error)) {
+            disk.problem = std::strerror(error ? error : errno);
+        } else if (fat12::Problem p = fat12::readSummary(head, std::size_t(st.st_size), summary);
+                   p != fat12::Problem::None) {
+            disk.problem = fat12::problemText(p);
+        } else {
+            disk.label = summary.label;
+            disk.freeBytes = summary.freeBytes;
+            disk.typhoonSystem = summary.typhoonSystem;
+        }
+        disks.push_back(disk);
+    }
+}
+
 }  // namespace
 
 bool isDiskSet(int number) { return setDrive(number) != nullptr; }
@@ -181,23 +233,18 @@ bool diskSet(int number, std::vector<Disk>& disks, int& current) {
     current = -1;
     detail::ImageDrive* d = setDrive(number);
     if (!d) return false;
-    const std::string& folder = d->set()->folder();
-    for (const std::string& name : d->set()->images()) {
-        Disk disk;
-        disk.name = name;
-        const std::string path = folder + "/" + name;
-        if (path == d->imagePath()) current = int(disks.size());
-        struct stat st;
-        std::vector<uint8_t> head;
-        int error = 0;
-        if (::stat(path.c_str(), &st) != 0 || !detail::readHostFile(path, fat12::HEAD_BYTES, head, error)) {
-            disk.problem = std::strerror(error ? error : errno);
-        } else if (fat12::Problem p = fat12::readSummary(head, std::size_t(st.st_size), disk.label, disk.freeBytes);
-                   p != fat12::Problem::None) {
-            disk.problem = fat12::problemText(p);
-        }
-        disks.push_back(disk);
-    }
+    listDisks(*d, disks, current);
+    return true;
+}
+
+bool isImageDrive(int number) { return imageDrive(number) != nullptr; }
+
+bool driveImages(int number, std::vector<Disk>& disks, int& current) {
+    disks.clear();
+    current = -1;
+    detail::ImageDrive* d = imageDrive(number);
+    if (!d) return false;
+    listDisks(*d, disks, current);
     return true;
 }
 
@@ -223,9 +270,55 @@ bool nextDisk(int number) {
     const std::vector<std::string> images = d->set()->images();
     bool blank = false;
     std::string next = d->set()->following(detail::fileName(d->imagePath()), images, blank);
-    if (blank && !d->set()->addBlank(images, next)) return false;
+    if (blank && !d->set()->addBlank(images, next, isTyphoonDrive(number))) return false;
     d->insert(d->set()->folder() + "/" + next);
     return true;
+}
+
+bool isTyphoonDrive(int number) {
+    detail::ensureInit();
+    return detail::validDrive(number) && (detail::drive(number).typhoon || detail::kind(number).looksTyphoon());
+}
+
+bool isTyphoonSystemDisk(int number) {
+    detail::ensureInit();
+    return detail::validDrive(number) && detail::kind(number).typhoonSystemDisk();
+}
+
+std::size_t labelLength(int number) { return isTyphoonDrive(number) ? TYPHOON_LABEL_LENGTH : 11; }
+
+bool setDiskLabel(int number, int position, const std::string& label) {
+    detail::ImageDrive* d = imageDrive(number);
+    if (!d) return detail::fail("not a disk image");
+    const std::vector<std::string> paths = d->imagePaths();
+    if (position < 0 || position >= int(paths.size())) return detail::fail("no such disk");
+    const bool typhoon = isTyphoonDrive(number);
+    char raw[11];
+    if (!fat12::rawLabel(label, labelLength(number), typhoon, raw))
+        return detail::fail(label.size() > labelLength(number) ? "label too long" : "not a label");
+    if (typhoon && label.empty()) return detail::fail("a Typhoon disk is known by its label");
+    // The Typhoon asks for a disk by its label: two alike could not be told
+    // apart.
+    if (typhoon && d->set()) {
+        std::vector<Disk> disks;
+        int current = -1;
+        listDisks(*d, disks, current);
+        const std::string wanted = std::string(raw, 11).substr(0, std::string(raw, 11).find_last_not_of(' ') + 1);
+        for (std::size_t i = 0; i < disks.size(); ++i)
+            if (int(i) != position && disks[i].label == wanted)
+                return detail::fail((disks[i].name + " has that label").c_str());
+    }
+    uint16_t time, date;
+    detail::packTime(int64_t(::time(nullptr)), time, date);
+    // The image's own file, whether or not it is the one in the drive: the
+    // drive reads it again when it sees it changed.
+    detail::ImageFile file;
+    file.setPath(paths[std::size_t(position)]);
+    const int error = file.change([&](fat12::Image& image) {
+        return image.setLabel(raw, time, date) == fat12::Result::Ok ? 0 : ENOSPC;
+    });
+    if (error == ENOSPC) return detail::fail("no room for a label in the root directory");
+    return error == 0 || detail::failedChange(number, file, error);
 }
 
 }  // namespace dos

@@ -22,10 +22,12 @@ public:
     std::string following(const std::string& current, const std::vector<std::string>& images, bool& blank) const;
     // Makes a new blank image after the last of images, under the next
     // name nobody has taken: the first image's boot sector and layout (a
-    // disk the sampler formatted is the safest model), else the standard
-    // 720K, with a volume serial number of its own and a label that tells
-    // it apart. false when none can be made, problem() then saying why.
-    bool addBlank(const std::vector<std::string>& images, std::string& made);
+    // disk the sampler formatted is the safest model; the Typhoon's system
+    // disk is passed over), else the standard 720K, with a volume serial
+    // number of its own and a label that tells it apart (a Typhoon disk's
+    // of at most eight characters, and one on the first disk of a set too).
+    // false when none can be made, problem() then saying why.
+    bool addBlank(const std::vector<std::string>& images, std::string& made, bool typhoon);
     // Why the last blank image could not be made; "" when none was asked
     // for since clearProblem.
     const std::string& problem() const { return problem_; }

@@ -401,11 +401,13 @@ void unmapDrive(int drive);
 std::string driveProblem(int drive);
 
 // The images of a set drive, in order: the file's name, the disk's label,
-// its free bytes, and its problem ("" when none).
+// its free bytes, whether it is the Typhoon's system disk, and its problem
+// ("" when none).
 struct Disk {
     std::string name;
     std::string label;
     uint64_t freeBytes = 0;
+    bool typhoonSystem = false;
     std::string problem;
 };
 // Whether a drive is a set of images.
@@ -413,14 +415,48 @@ bool isDiskSet(int drive);
 // false when the drive is not a set; current is the position of the image in
 // the drive.
 bool diskSet(int drive, std::vector<Disk>& disks, int& current);
+// Whether a drive is a disk image drive, a single image or a set.
+bool isImageDrive(int drive);
+// The images of an image drive as diskSet gives them: a set's, or the one
+// image of a drive that has one; false for a folder drive.
+bool driveImages(int drive, std::vector<Disk>& disks, int& current);
+// Gives the image at a position of driveImages a volume label (in its root
+// directory and its boot sector, as mlabel does), whether or not it is the
+// one in the drive: as a user types it, upper-cased, at most labelLength
+// characters; "" takes the label away. On a Typhoon drive blanks become
+// "_", a label is needed and no other image of the set may have it. false,
+// lastError saying why ("label too long", "not a label", "DSKA0001.IMG has
+// that label", "Typhoon system disk, never written", ...), when not given.
+bool setDiskLabel(int drive, int position, const std::string& label);
+// The longest label a drive's disks take: 8 on a Typhoon drive (its objects
+// name their disks by 8 characters), else 11.
+inline constexpr std::size_t TYPHOON_LABEL_LENGTH = 8;
+std::size_t labelLength(int drive);
+
+// The Typhoon, the sampler's later system, keeps its files on plain DOS
+// disks of its own. A drive is the Typhoon's when its drive line ends in
+// ":typhoon" ("A=/media/stick/DSKA*.IMG:typhoon", after a capacity if any:
+// "B=/mnt/floppy:720K:typhoon"), or, for an image drive, when the disk in
+// it, or a set's first image (the disk the sampler starts from), is the
+// Typhoon's system disk or holds its waves or voices (NAME.C##, NAME.O##)
+// in its root.
+bool isTyphoonDrive(int drive);
+// Whether the disk in a drive is the Typhoon's system disk (its boot sector
+// says "Y LM T8W"), on any drive, marked or not: nothing of it is ever
+// written, every change refused with EROFS and "Typhoon system disk, never
+// written".
+bool isTyphoonSystemDisk(int drive);
 // Puts the image at a position of the set in the drive.
 bool insertDisk(int drive, int position);
 // Puts the next image of a set in the drive, making a new blank one with the
 // next index name when there is none: the first image's boot sector and
-// layout, or the standard 720K layout in an empty set, with a volume serial
-// number of its own and the first image's label with its index ("TX16W 3";
-// the file's base name when the first has none). false when the drive is
-// not a set or no image could be made.
+// layout (the first that is no Typhoon system disk), or the standard 720K
+// layout in an empty set, with a volume serial number of its own and the
+// first image's label with its index ("TX16W 3"; the file's base name when
+// the first has none). On a Typhoon drive the label has at most eight
+// characters and "_" for a blank ("DRUMS_3"; "DSKA0003" from the file's
+// name), and the first disk of an empty set is labelled too. false when the
+// drive is not a set or no image could be made.
 bool nextDisk(int drive);
 // The name of the image nextDisk would put in the drive, blank set when it
 // would be made new; "" when the drive is not a set.

@@ -94,6 +94,18 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
+// Cuts ":typhoon" (any case) off the end of a drive line's folder; whether
+// it was there.
+bool takeTyphoonMark(std::string& path) {
+    const std::string mark = ":typhoon";
+    if (path.size() < mark.size()) return false;
+    const std::string tail = path.substr(path.size() - mark.size());
+    for (std::size_t i = 0; i < mark.size(); ++i)
+        if (std::tolower((unsigned char)tail[i]) != mark[i]) return false;
+    path.erase(path.size() - mark.size());
+    return true;
+}
+
 // TOVANEL_DRIVES: "A=/media/floppy;D=/srv/samples:720K". An entry that
 // cannot be mapped is kept with its reason, for the program to show.
 void parseDrives(const char* text) {
@@ -124,10 +136,15 @@ void parseDrives(const char* text) {
                 addTableRemark(item, (std::string("lower-case drive letter, taken as ") + upperLetter + ":").c_str());
         };
         std::string path = item.substr(equals + 1);
+        // ":typhoon" marks a drive of the Typhoon's disks, before or after
+        // a capacity.
+        bool typhoon = takeTyphoonMark(path);
         uint64_t capacity = 0;
         std::size_t colon = path.find_last_of(':');
         if (colon != std::string::npos && (capacity = parseCapacity(path.substr(colon + 1))) != 0)
             path.erase(colon);
+        typhoon = takeTyphoonMark(path) || typhoon;
+        state().drives[number].typhoon = typhoon;
         if (path.empty()) {
             addTableError(item, "no folder given", number);
             continue;

@@ -16,6 +16,7 @@ class DriveKind;  // drive_kind.h
 
 struct Drive {
     std::shared_ptr<DriveKind> kind;  // null: no drive of that letter
+    bool typhoon = false;             // its drive line marks it as the Typhoon's (":typhoon")
 };
 
 // The drive table (dos_drives.cpp). drive() takes numbers 0 to DRIVE_COUNT - 1

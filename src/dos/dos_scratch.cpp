@@ -19,7 +19,9 @@ bool mapDrive(int drive, const std::string& hostRoot) {
     detail::ensureInit();
     if (drive < 0 || drive >= DRIVE_COUNT) return detail::failDrive(drive);
     if (hostRoot.empty()) return detail::fail("no folder given");
-    return detail::mapRoot(drive, hostRoot, 0);
+    if (!detail::mapRoot(drive, hostRoot, 0)) return false;
+    detail::drive(drive).typhoon = false;
+    return true;
 }
 
 void unmapDrive(int drive) {

@@ -119,11 +119,22 @@ public:
     virtual uint32_t freeEntries() = 0;
     virtual uint64_t capacity() = 0;
 
-    // ---- disk sets ----
+    // ---- disk images and sets ----
 
     // The drive as a set of images in the drive one at a time; null for a
     // drive that is none (image_drive.h, disk_set.cpp).
     virtual class ImageDrive* asDiskSet() { return nullptr; }
+    // The drive as an image drive, a set or a single image; null for a
+    // folder.
+    virtual class ImageDrive* asImage() { return nullptr; }
+
+    // ---- the Typhoon ----
+
+    // Whether what the drive holds shows it to be the Typhoon's (see
+    // dos::isTyphoonDrive); a folder never tells.
+    virtual bool looksTyphoon() { return false; }
+    // Whether the disk in the drive is the Typhoon's system disk.
+    virtual bool typhoonSystemDisk() { return false; }
 };
 
 }  // namespace dos::detail

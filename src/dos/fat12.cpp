@@ -193,28 +193,65 @@ Problem readLayout(const std::vector<uint8_t>& bytes, Layout& layout) {
     return layoutOf(bytes.data(), bytes.size(), layout);
 }
 
-Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std::string& label,
-                    uint64_t& freeBytes) {
-    label.clear();
-    freeBytes = 0;
+Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, Summary& summary) {
+    summary = Summary{};
     Layout l;
     if (head.size() < std::min(imageSize, HEAD_BYTES)) return Problem::Truncated;
     Problem problem = layoutOf(head.data(), imageSize, l);
     if (problem != Problem::None) return problem;
     if (head.size() < std::size_t(l.dataStart) * l.bytesPerSector) return Problem::Truncated;
+    summary.typhoonSystem = isTyphoonSystemDisk(head.data(), head.size());
+    bool labelled = false;
     for (uint32_t i = 0; i < l.rootEntries; ++i) {
         const uint8_t* p = head.data() + l.rootStart * l.bytesPerSector + i * ENTRY;
         if (p[0] == 0) break;
-        if (p[0] != DELETED && !isLongNamePiece(p) && (p[11] & ATTR_VOLUME)) {
-            label = labelText(reinterpret_cast<const char*>(p));
-            break;
+        if (p[0] == DELETED || isLongNamePiece(p)) continue;
+        Entry e;
+        std::memcpy(e.name, p, 11);
+        e.attributes = p[11];
+        if (e.isLabel()) {
+            if (!labelled) summary.label = labelText(e.name);
+            labelled = true;
+        } else if (!e.isDirectory() && isTyphoonFileName(e.shownName())) {
+            summary.typhoonFiles = true;
         }
     }
     uint32_t free = 0;
     for (uint32_t c = 2; c < l.clusterCount + 2; ++c)
         if (entryIn(head.data() + l.fatStart * l.bytesPerSector, c) == 0) ++free;
-    freeBytes = uint64_t(free) * l.clusterBytes();
+    summary.freeBytes = uint64_t(free) * l.clusterBytes();
     return Problem::None;
+}
+
+bool isTyphoonSystemDisk(const uint8_t* bytes, std::size_t size) {
+    // Where in the boot sector the mark stands is not documented: anywhere
+    // in it counts (it fits the name field at byte 3).
+    const std::size_t length = sizeof TYPHOON_SYSTEM_MARK - 1;
+    const std::size_t end = std::min(size, SECTOR);
+    for (std::size_t at = 0; at + length <= end; ++at)
+        if (std::memcmp(bytes + at, TYPHOON_SYSTEM_MARK, length) == 0) return true;
+    return false;
+}
+
+bool isTyphoonFileName(const std::string& shownName) {
+    const std::size_t dot = shownName.find('.');
+    if (dot == std::string::npos || shownName.size() != dot + 4) return false;
+    const char kind = upper(shownName[dot + 1]);
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return (kind == 'C' || kind == 'O') && digit(shownName[dot + 2]) && digit(shownName[dot + 3]);
+}
+
+bool rawLabel(const std::string& text, std::size_t length, bool underscores, char (&raw)[11]) {
+    std::memset(raw, ' ', sizeof raw);
+    if (text.size() > std::min<std::size_t>(length, sizeof raw)) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == ' ' && underscores) c = '_';
+        if (c < 0x20 || c == 0x7F || (c == ' ' && i == 0) || std::strchr("\"*+,./:;<=>?[\\]|", c)) return false;
+        raw[i] = upper(char(c));
+    }
+    if ((unsigned char)raw[0] == DELETED) return false;
+    return true;
 }
 
 std::string Entry::shownName() const {
@@ -434,6 +471,40 @@ std::string Image::label() const {
     for (const Entry& e : list(0))
         if (e.isLabel()) return labelText(e.name);
     return std::string();
+}
+
+Result Image::setLabel(const char (&raw)[11], uint16_t time, uint16_t date) {
+    if (!loaded()) return Result::NotFound;
+    const bool none = std::memcmp(raw, "           ", 11) == 0;
+    Entry entry;
+    bool found = false;
+    for (const Entry& e : list(0))
+        if (e.isLabel()) {
+            entry = e;
+            found = true;
+            break;
+        }
+    uint32_t slot = entry.offset;
+    bool extend = false;
+    if (!found && !none && !freeSlot(0, slot, extend)) return Result::DiskFull;
+    if (none) {
+        if (found) markDeleted(0, entry.offset);
+    } else {
+        if (!found) {
+            takeSlot(bytes_, slots(0), slot);
+            std::memset(bytes_.data() + slot, 0, ENTRY);
+            entry = Entry{};
+            entry.attributes = ATTR_VOLUME;
+        }
+        std::memcpy(entry.name, raw, 11);
+        entry.time = time;
+        entry.date = date;
+        writeEntry(slot, entry);
+    }
+    // The boot sector's copy, where its extended parameter block has one.
+    uint8_t* boot = bytes_.data();
+    if (layout_.fromBootSector && boot[38] == 0x29) std::memcpy(boot + 43, none ? "NO NAME    " : raw, 11);
+    return Result::Ok;
 }
 
 Result Image::writeFile(uint16_t directory, const char* name, const uint8_t* data, std::size_t size, uint16_t time,

@@ -94,8 +94,28 @@ Problem readLayout(const std::vector<uint8_t>& bytes, Layout& layout);
 // FATs, root directory) and its size. The whole image is checked only when
 // it is loaded.
 inline constexpr std::size_t HEAD_BYTES = 64 * 1024;
-Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, std::string& label,
-                    uint64_t& freeBytes);
+struct Summary {
+    std::string label;
+    uint64_t freeBytes = 0;
+    bool typhoonSystem = false;  // the Typhoon's system disk (isTyphoonSystemDisk)
+    bool typhoonFiles = false;   // its root holds the Typhoon's waves or voices (isTyphoonFileName)
+};
+Problem readSummary(const std::vector<uint8_t>& head, std::size_t imageSize, Summary& summary);
+
+// The Typhoon, the sampler's later system, keeps its disks as plain DOS
+// disks. Its system disk says so in its boot sector; nothing of it is ever
+// written.
+inline constexpr char TYPHOON_SYSTEM_MARK[] = "Y LM T8W";
+bool isTyphoonSystemDisk(const uint8_t* bytes, std::size_t size);
+// A name the Typhoon alone writes: its waves (NAME.C##) and voices
+// (NAME.O##), which tell one of its disks from a stock one.
+bool isTyphoonFileName(const std::string& shownName);
+// The volume label's 11 raw characters for a label as a user types it:
+// upper case, at most length characters, no leading blank, none that DOS
+// refuses in a name nor a dot; with underscores, blanks become "_" (the
+// Typhoon's names have no blanks). An empty text gives an empty label
+// (all blanks). false when the text cannot be a label.
+bool rawLabel(const std::string& text, std::size_t length, bool underscores, char (&raw)[11]);
 
 // One directory entry as stored.
 struct Entry {
@@ -138,6 +158,12 @@ public:
     bool read(const Entry& entry, std::vector<uint8_t>& data) const;
     // The volume label from the root directory ("" when none).
     std::string label() const;
+    // Gives the disk a label (raw fields as rawLabel makes them; all blanks
+    // takes the label away), in its root directory entry, made when there
+    // is none, with the time and date given, and in the boot sector's
+    // place for it where it has one. DiskFull when the root has no entry
+    // left for it.
+    Result setLabel(const char (&raw)[11], uint16_t time, uint16_t date);
 
     uint32_t freeClusters() const;
     // The entries a new name could take in a directory as it is now (empty

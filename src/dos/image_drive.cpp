@@ -139,12 +139,44 @@ void ImageDrive::setDirectory(const std::string& dosDirectory) {
 
 bool ImageDrive::usable() { return file_.refresh() || fail(file_.problem().c_str()); }
 
-bool ImageDrive::failed(int error) {
-    if (error == EIO) return fail(file_.problem().empty() ? "cannot use the disk image" : file_.problem().c_str());
+bool failedChange(int number, const ImageFile& file, int error) {
+    if (error == EIO) return fail(file.problem().empty() ? "cannot use the disk image" : file.problem().c_str());
     if (error == EAGAIN) return fail("disk image changed meanwhile");
     if (error == EBUSY) return fail("disk image in use");
     if (error == EINVAL) return fail("invalid name");
-    return failHost(number_, error, true);
+    if (error == EROFS && file.typhoonSystemDisk()) return fail("Typhoon system disk, never written");
+    return failHost(number, error, true);
+}
+
+bool ImageDrive::failed(int error) { return failedChange(number_, file_, error); }
+
+bool ImageDrive::typhoonSystemDisk() { return file_.refresh() && file_.typhoonSystemDisk(); }
+
+bool ImageDrive::looksTyphoon() {
+    if (file_.refresh()) {
+        if (file_.typhoonSystemDisk()) return true;
+        for (const fat12::Entry& e : file_.image().list(0))
+            if (!e.isLabel() && !e.isDirectory() && fat12::isTyphoonFileName(e.shownName())) return true;
+    }
+    if (!set_) return false;
+    // A stick's first image is the disk the sampler starts from.
+    const std::vector<std::string> images = set_->images();
+    if (images.empty() || set_->folder() + "/" + images.front() == file_.path()) return false;
+    std::vector<uint8_t> head;
+    int error = 0;
+    fat12::Summary summary;
+    struct stat st;
+    const std::string first = set_->folder() + "/" + images.front();
+    return ::stat(first.c_str(), &st) == 0 && readHostFile(first, fat12::HEAD_BYTES, head, error) &&
+           fat12::readSummary(head, std::size_t(st.st_size), summary) == fat12::Problem::None &&
+           (summary.typhoonSystem || summary.typhoonFiles);
+}
+
+std::vector<std::string> ImageDrive::imagePaths() {
+    if (!set_) return {file_.path()};
+    std::vector<std::string> paths;
+    for (const std::string& name : set_->images()) paths.push_back(set_->folder() + "/" + name);
+    return paths;
 }
 
 bool ImageDrive::changed(const std::function<int(fat12::Image&)>& op) {
@@ -324,6 +356,11 @@ std::unique_ptr<FileWriting> ImageDrive::prepareWhole(const char* path, uint64_t
         errno = EIO;
         return nullptr;
     }
+    if (file_.typhoonSystemDisk()) {
+        failed(EROFS);
+        errno = EROFS;
+        return nullptr;
+    }
     if (size > capacity()) {
         fail("disk full");
         errno = ENOSPC;
@@ -380,7 +417,7 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited, 
         std::string first = images.empty() ? std::string() : images.front();
         // An empty set gets its first disk now, so that it is in the drive.
         // Without one, why none could be made is the drive's problem.
-        if (first.empty() && !image->set()->addBlank(images, first)) first.clear();
+        if (first.empty() && !image->set()->addBlank(images, first, drive(number).typhoon)) first.clear();
         if (!first.empty()) image->insert(realFolder + "/" + first);
     } else {
         std::string file = realPath(path);
@@ -390,11 +427,10 @@ bool mapImage(int number, const std::string& path, bool& named, bool inherited, 
         if (st.st_size != off_t(fat12::SIZE_720K) && st.st_size != off_t(fat12::SIZE_1440K)) {
             std::vector<uint8_t> head;
             int error = 0;
-            std::string label;
-            uint64_t free = 0;
+            fat12::Summary summary;
             const bool cut = uint64_t(st.st_size) < LARGEST_IMAGE &&
                              readHostFile(file, fat12::HEAD_BYTES, head, error) &&
-                             fat12::readSummary(head, std::size_t(st.st_size), label, free) == fat12::Problem::Truncated;
+                             fat12::readSummary(head, std::size_t(st.st_size), summary) == fat12::Problem::Truncated;
             return fail(fat12::problemText(cut ? fat12::Problem::Truncated : fat12::Problem::WrongSize));
         }
         removeImageLeftovers(realFolder);

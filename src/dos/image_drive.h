@@ -80,6 +80,14 @@ public:
     uint64_t capacity() override;
 
     ImageDrive* asDiskSet() override { return set_ ? this : nullptr; }
+    ImageDrive* asImage() override { return this; }
+
+    // The disk in the drive, or a set's first image, is the Typhoon's
+    // system disk or holds its waves or voices in its root.
+    bool looksTyphoon() override;
+    bool typhoonSystemDisk() override;
+    // The images of the drive, in order: a set's, or the one image.
+    std::vector<std::string> imagePaths();
 
 private:
     // The image as the file holds it now, or false with its problem said.
@@ -105,6 +113,10 @@ private:
 // missing; no folder is swept or image made.
 bool mapImage(int number, const std::string& path, bool& named, bool inherited = false,
               const std::string& directory = "");
+
+// The reason a change of an image file failed (its errno value from
+// ImageFile::change), for lastError; false.
+bool failedChange(int number, const ImageFile& file, int error);
 
 // Streams and handles on a file of an image drive (image_streams.cpp): the
 // file read whole when opened, and a stream written back whole when closed.

@@ -177,6 +177,7 @@ int ImageFile::change(const std::function<int(fat12::Image&)>& op) {
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!refresh()) return EIO;
+        if (typhoonSystemDisk()) return EROFS;
         int error = op(image_);
         if (error != 0) return error;  // the image is as it was
         error = commit();
@@ -187,6 +188,10 @@ int ImageFile::change(const std::function<int(fat12::Image&)>& op) {
         if (error != EAGAIN) return error;
     }
     return EAGAIN;
+}
+
+bool ImageFile::typhoonSystemDisk() const {
+    return image_.loaded() && fat12::isTyphoonSystemDisk(image_.bytes().data(), image_.bytes().size());
 }
 
 bool createImage(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes, int& error) {

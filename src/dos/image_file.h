@@ -53,9 +53,12 @@ public:
     // Runs a change on the image as the file holds it now and writes it
     // back: 0, or the change's own errno value, or EIO (the image cannot be
     // used or written: problem() says why), EROFS (the file is
-    // write-protected), EBUSY (another writer holds it longer than a change
+    // write-protected, or the image is the Typhoon's system disk, which is
+    // never written), EBUSY (another writer holds it longer than a change
     // can take), EAGAIN (changed elsewhere however often it was read again).
     int change(const std::function<int(fat12::Image&)>& op);
+    // Whether the image as last read is the Typhoon's system disk.
+    bool typhoonSystemDisk() const;
 
 private:
     int commit();

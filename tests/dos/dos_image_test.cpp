@@ -834,6 +834,177 @@ TEST_F(DosImage, DiskSetsGoInIndexOrder) {
         EXPECT_EQ(ours[field], standard[field]) << "boot sector byte " << field;
 }
 
+// The Typhoon's drives: marked by their drive line, or known by their
+// disks (the system disk's boot sector, its waves or voices in the root).
+// Its system disk is never written, not by the services nor by pkunzip;
+// a set's new disk is not made from it, and is labelled in the Typhoon's
+// way, as mtools and fsck.fat see it.
+TEST_F(DosImage, TyphoonDrivesAreMarkedOrKnownByTheirDisks) {
+    auto systemDisk = [&](const std::string& name, const std::string& label) {
+        const fs::path image = mkfs(name, 720, label);
+        Bytes bytes = readBytes(image);
+        std::memcpy(bytes.data() + 3, fat12::TYPHOON_SYSTEM_MARK, 8);
+        writeBytes(image, bytes);
+        mcopyIn(image, "TYPHOON.SYS", randomBytes(20000, 40));
+        return image;
+    };
+    const fs::path plain = mkfs("PLAIN.IMG", 720), voices = mkfs("VOICES.IMG", 720), system = systemDisk("SYS.IMG", "TYPHOON");
+    mcopyIn(voices, "PAD_1.O01", randomBytes(300, 41));
+    fs::path folder = base / "floppy";
+    fs::create_directories(folder);
+    struct Case {
+        std::string line;
+        bool typhoon;
+    } cases[] = {
+        {"A=" + plain.string(), false},
+        {"A=" + plain.string() + ":typhoon", true},
+        {"A=" + plain.string() + ":TYPHOON", true},
+        {"A=" + folder.string() + ":720K:Typhoon", true},
+        {"A=" + folder.string() + ":typhoon:720K", true},
+        {"A=" + folder.string(), false},
+        {"A=" + voices.string(), true},
+        {"A=" + system.string(), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        map(k.line);
+        ASSERT_TRUE(dos::driveExists(0)) << dos::driveProblem(0);
+        EXPECT_EQ(dos::isTyphoonDrive(0), k.typhoon);
+        EXPECT_TRUE(dos::driveTableErrors().empty());
+    }
+    map("A=" + folder.string() + ":720K:typhoon");
+    EXPECT_EQ(dos::driveCapacity(0), 720u * 1024);
+
+    // The system disk: nothing written, whoever writes.
+    map("A=" + system.string());
+    EXPECT_TRUE(dos::isTyphoonSystemDisk(0));
+    const Bytes before = readBytes(system), data = randomBytes(100, 42);
+    EXPECT_EQ(dos::writeWholeFile("A:\\NEW.C01", data.data(), data.size()), EROFS);
+    EXPECT_STREQ(dos::lastError(), "Typhoon system disk, never written");
+    EXPECT_FALSE(dos::deleteFile("A:\\TYPHOON.SYS"));
+    EXPECT_FALSE(dos::setDiskLabel(0, 0, "OTHER"));
+    EXPECT_STREQ(dos::lastError(), "Typhoon system disk, never written");
+    makeZip("W.ZIP", {{"NEW.C01", data}});
+    EXPECT_NE(pkunzip('A', "C:\\W.ZIP", "NEW.C01"), 0);
+    EXPECT_EQ(readBytes(system), before);
+
+    // A stick: the system disk first, a disk of waves in the drive after a
+    // change; new disks are plain ones, labelled for the Typhoon.
+    fs::remove_all(stick);
+    fs::create_directories(stick);
+    systemDisk("DSKA0000.IMG", "TYPHOON");
+    const fs::path second = mkfs("DSKA0001.IMG", 720, "DRUMS");
+    map("A=" + (stick / "DSKA*.IMG").string());
+    EXPECT_TRUE(dos::isTyphoonDrive(0));
+    ASSERT_TRUE(dos::nextDisk(0));
+    EXPECT_FALSE(dos::isTyphoonSystemDisk(0));
+    EXPECT_TRUE(dos::isTyphoonDrive(0)) << "by the set's first disk";
+    ASSERT_TRUE(dos::nextDisk(0));
+    ASSERT_TRUE(dos::nextDisk(0));
+    for (const char* name : {"DSKA0002.IMG", "DSKA0003.IMG"}) {
+        SCOPED_TRACE(name);
+        const fs::path made = stick / name;
+        const Bytes blank = readBytes(made), model = readBytes(second);
+        EXPECT_FALSE(fat12::isTyphoonSystemDisk(blank.data(), blank.size()));
+        EXPECT_TRUE(std::equal(model.begin(), model.begin() + 39, blank.begin())) << "the first data disk's boot sector";
+        EXPECT_TRUE(fsckClean(made));
+        std::string label;
+        support::run("mlabel -s -i " + quoted(made.string()) + " ::", &label);
+        EXPECT_NE(label.find(std::string("Volume label is DRUMS_") + name[7]), std::string::npos) << label;
+    }
+    std::vector<dos::Disk> disks;
+    int current = -1;
+    ASSERT_TRUE(dos::diskSet(0, disks, current));
+    ASSERT_EQ(disks.size(), 4u);
+    EXPECT_TRUE(disks[0].typhoonSystem);
+    EXPECT_FALSE(disks[1].typhoonSystem);
+    EXPECT_EQ(disks[3].label, "DRUMS_3");
+
+    // A marked empty set: its first disk is labelled too, by its name.
+    fs::path empty = base / "empty";
+    fs::create_directories(empty);
+    map("A=" + (empty / "DSKA*.IMG").string() + ":typhoon");
+    ASSERT_TRUE(fs::exists(empty / "DSKA0000.IMG"));
+    ASSERT_TRUE(dos::diskSet(0, disks, current));
+    EXPECT_EQ(disks.at(0).label, "DSKA0000");
+    EXPECT_TRUE(fsckClean(empty / "DSKA0000.IMG"));
+}
+
+// A label is given to any image of the drive, in its root directory and its
+// boot sector alike (fsck.fat compares them); a Typhoon disk's has eight
+// characters at most, "_" for blanks, and is its own in the set.
+TEST_F(DosImage, LabelsAreGivenPerImage) {
+    mkfs("DSKA0000.IMG", 720, "FIRST");
+    mkfs("DSKA0001.IMG", 1440);
+    map("A=" + (stick / "DSKA*.IMG").string());
+    auto shown = [&](const char* name) {
+        std::string out;
+        support::run("mlabel -s -i " + quoted((stick / name).string()) + " ::", &out);
+        return out;
+    };
+    struct Case {
+        int position;
+        std::string label;
+        bool given;
+        std::string mlabel;  // what mlabel -s says after it, or why it was refused
+    } stock[] = {
+        {1, "long label", true, "Volume label is LONG LABEL"},
+        {0, "SAMPLES 1993", false, "label too long"},
+        {0, "A.B", false, "not a label"},
+        {0, " LEAD", false, "not a label"},
+        {0, "", true, "has no label"},
+        {0, "KIT 2", true, "Volume label is KIT 2"},
+        {2, "NONE", false, "no such disk"},
+    };
+    for (const Case& k : stock) {
+        SCOPED_TRACE(k.label);
+        EXPECT_EQ(dos::setDiskLabel(0, k.position, k.label), k.given);
+        const std::string text = k.given ? shown(k.position ? "DSKA0001.IMG" : "DSKA0000.IMG") : dos::lastError();
+        EXPECT_NE(text.find(k.mlabel), std::string::npos) << text;
+    }
+    EXPECT_TRUE(fsckClean(stick / "DSKA0000.IMG"));
+    EXPECT_TRUE(fsckClean(stick / "DSKA0001.IMG"));
+    std::vector<dos::Disk> disks;
+    int current = -1;
+    ASSERT_TRUE(dos::driveImages(0, disks, current));
+    EXPECT_EQ(disks[0].label + "/" + disks[1].label, "KIT 2/LONG LABEL");
+    // The disk in the drive is read again.
+    EXPECT_EQ(search("A:*.*", dos::ATTR_VOLUME), std::vector<std::string>{"KIT 2"});
+
+    map("A=" + (stick / "DSKA*.IMG").string() + ":typhoon");
+    EXPECT_EQ(dos::labelLength(0), 8u);
+    struct Case typhoon[] = {
+        {0, "pads a", true, "Volume label is PADS_A"},
+        {1, "PADS_A", false, "DSKA0000.IMG has that label"},
+        {1, "LONG LABEL", false, "label too long"},
+        {1, "", false, "a Typhoon disk is known by its label"},
+        {1, "PADS B", true, "Volume label is PADS_B"},
+    };
+    for (const Case& k : typhoon) {
+        SCOPED_TRACE(k.label);
+        EXPECT_EQ(dos::setDiskLabel(0, k.position, k.label), k.given);
+        const std::string text = k.given ? shown(k.position ? "DSKA0001.IMG" : "DSKA0000.IMG") : dos::lastError();
+        EXPECT_NE(text.find(k.mlabel), std::string::npos) << text;
+    }
+    EXPECT_TRUE(fsckClean(stick / "DSKA0000.IMG"));
+    EXPECT_TRUE(fsckClean(stick / "DSKA0001.IMG"));
+
+    // A single image takes one too; a folder none.
+    const fs::path single = mkfs("KIT.IMG", 720);
+    fs::path folder = base / "floppy";
+    fs::create_directories(folder);
+    map("A=" + single.string() + ";B=" + folder.string());
+    ASSERT_TRUE(dos::driveImages(0, disks, current));
+    EXPECT_EQ(disks.size(), 1u);
+    EXPECT_EQ(current, 0);
+    EXPECT_TRUE(dos::setDiskLabel(0, 0, "KIT"));
+    EXPECT_NE(shown("KIT.IMG").find("Volume label is KIT"), std::string::npos);
+    EXPECT_TRUE(fsckClean(single));
+    EXPECT_FALSE(dos::driveImages(1, disks, current));
+    EXPECT_FALSE(dos::setDiskLabel(1, 0, "KIT"));
+    EXPECT_TRUE(strays().empty());
+}
+
 // A floppy as a user mounts it: a FAT file system (the kernel's vfat where
 // it may be mounted, else the image through fusefat, a mount in user space)
 // as a folder drive, with its capacity. Skipped, with the reason, where no
