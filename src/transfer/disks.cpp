@@ -71,9 +71,10 @@ bool insertNextDisk(char drive) {
     return false;
 }
 
-bool askNextDisk(char drive) {
+bool askNextDisk(char drive, bool systemDisk) {
     // A set's next image is named: the one the drive takes on Ok.
-    std::string text = "DISK FULL! Please Insert Next Disk";
+    std::string text = systemDisk ? "The Typhoon System Disk Is Never Written\nPlease Insert Next Disk"
+                                  : "DISK FULL! Please Insert Next Disk";
     bool blank = false;
     const std::string next = dos::nextDiskName(drive - 'A', blank);
     if (!next.empty()) text += "\nNext: " + next + (blank ? " (a new blank disk)" : "");

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -23,6 +24,7 @@
 #include "dos/dos_scratch.h"
 #include "screen/input.h"
 #include "setup/setup.h"
+#include "transfer/export_unit.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "windowing/cwindow.h"
@@ -34,16 +36,6 @@ namespace {
 
 constexpr std::size_t MESSAGE_LINES = 6;
 
-// One file of the unit.
-struct UnitFile {
-    std::string source;  // as the group has it
-    std::string target;  // on the disk
-    std::vector<uint8_t> bytes;
-    int entry = -1;      // the table entry (before any move) of a wave; -1 for the setup's files
-    std::string found;   // the disk's file of the target's name, which gives way; "" when none
-    uint32_t foundSize = 0;
-    bool keep = false;   // the user keeps the file that is there
-};
 
 bool sameName(const std::string& a, const std::string& b) { return dos::sameName(a.c_str(), b.c_str()); }
 
@@ -58,8 +50,6 @@ bool listedNumber(const std::vector<int>& numbers, int number) {
         if (n == number) return true;
     return false;
 }
-
-std::string onDrive(char drive, const std::string& name) { return std::string(1, drive) + ":" + name; }
 
 std::string numbered(const std::string& name, int number) {
     char extension[8];
@@ -80,39 +70,6 @@ std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
     return text;
-}
-
-// The ordinary files in the drive's current directory, where the unit goes.
-std::vector<std::string> diskFiles(char drive) {
-    std::vector<std::string> names;
-    const char pattern[] = {drive, ':', '*', '.', '*', 0};
-    dos::FindData found;
-    for (bool more = dos::findFirst(pattern, 0, found); more; more = dos::findNext(found)) names.emplace_back(found.name);
-    return names;
-}
-
-// Takes the named files of the archive into memory through the scratch
-// folder; the archiver's status (0 when all came out).
-int16_t extractAll(dos::ScratchFolder& scratch, const GroupArchive& source, std::vector<UnitFile*> files) {
-    if (!scratch.open() || !scratch.enter()) {
-        scratch.leave();
-        return -1;
-    }
-    int16_t status = 0;
-    for (UnitFile* file : files) {
-        char path[32];
-        if (!scratch.path(file->source.c_str(), path, sizeof path)) {
-            status = -1;
-            break;
-        }
-        status = source.extract(file->source.c_str());
-        const bool read = status == 0 && readWhole(path, file->bytes);
-        dos::deleteFile(path);
-        if (status == 0 && !read) status = -1;
-        if (status != 0) break;
-    }
-    scratch.leave();
-    return status;
 }
 
 // Where the waves of the table's used entries go on the disk in the drive:
@@ -161,78 +118,6 @@ bool placeWaves(const SetupFile& table, const std::vector<std::string>& disk, co
         claimed[number[std::size_t(k)]] = true;
     }
     return all;
-}
-
-uint64_t clusters(uint64_t bytes, uint32_t cluster) { return cluster ? (bytes + cluster - 1) / cluster : bytes; }
-
-enum class Fit { FITS, FULL, TOO_LARGE };
-
-// Whether the unit fits the disk as it is, the files that give way counted
-// as free; and when not, whether an empty disk of the drive would take it.
-Fit fitOnDisk(char drive, const std::vector<UnitFile>& files, bool numbered) {
-    const int d = drive - 'A';
-    const uint32_t cluster = dos::clusterSize(d);
-    uint64_t need = 0, freed = 0;
-    uint32_t entries = 0;
-    for (const UnitFile& f : files) {
-        need += clusters(f.bytes.size(), cluster);
-        if (!f.found.empty()) freed += clusters(f.foundSize, cluster);
-        else ++entries;
-    }
-    const uint64_t free = dos::freeBytes(d) / cluster;
-    if (numbered && need <= free + freed && entries <= dos::freeEntries(d)) return Fit::FITS;
-    const uint64_t capacity = dos::driveCapacity(d);
-    if ((capacity && need * cluster > capacity) || diskIsEmpty(drive)) return Fit::TOO_LARGE;
-    return Fit::FULL;
-}
-
-// A whole file written; 0, ENOSPC for a full disk, or another error.
-int writeOnDisk(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return dos::writeWholeFile(path.c_str(), bytes.data(), bytes.size());
-}
-
-enum class Written { DONE, FULL, FAILED };
-
-// Writes the unit's files, waves first and the setup's own files last; on
-// any failure what was written goes again and what gave way is put back, so
-// the disk is as it was.
-Written writeUnit(Window& progress, char drive, std::vector<UnitFile>& files) {
-    // What gives way is kept until the unit is whole.
-    std::vector<std::vector<uint8_t>> saved(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!files[i].keep && !files[i].found.empty() && !readWhole(onDrive(drive, files[i].found).c_str(), saved[i]))
-            return Written::FAILED;
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (files[i].entry >= 0) order.push_back(i);
-    for (std::size_t i = files.size(); i-- > 0;)
-        if (files[i].entry < 0) order.push_back(i);
-    std::vector<std::size_t> done;
-    int error = 0;
-    std::size_t failedAt = 0;
-    for (std::size_t i : order) {
-        UnitFile& f = files[i];
-        if (f.keep) continue;
-        failedAt = i;
-        drawProgress(progress, "Exporting", f.target.c_str());
-        // A file that gives way under the very name is written over;
-        // under another spelling it goes first.
-        const std::string path = onDrive(drive, f.found.empty() ? f.target : f.found);
-        error = writeOnDisk(path, f.bytes);
-        if (error) break;
-        done.push_back(i);
-    }
-    if (!error) return Written::DONE;
-    for (std::size_t i : done) {
-        const UnitFile& f = files[i];
-        if (f.found.empty()) dos::deleteFile(onDrive(drive, f.target).c_str());
-        else writeOnDisk(onDrive(drive, f.found), saved[i]);
-    }
-    // A half-written file of a folder drive goes too.
-    const UnitFile& failed = files[failedAt];
-    if (failed.found.empty()) dos::deleteFile(onDrive(drive, failed.target).c_str());
-    else writeOnDisk(onDrive(drive, failed.found), saved[failedAt]);
-    return error == ENOSPC ? Written::FULL : Written::FAILED;
 }
 
 // The disk read back as a user's next look at it would: the setup's table
@@ -352,27 +237,20 @@ SetupExport exportSetup(const char* title, const char* archive, const GroupNode*
 
     Window progress(28, 17, 24, 3, title, WF_FRAMED | WF_MODAL, 60);
     drawProgress(progress, "Exporting", shown.c_str());
-    for (;;) {
-        selectPointer(POINTER_BUSY);
-        std::array<int, SETUP_SLOTS> number{};
+    std::array<int, SETUP_SLOTS> number{};
+    SetupFile table = setup.tableFile;
+    // The setup as it goes onto the disk in the drive: its waves' numbers
+    // there, and its table and voices with the entries moved to them.
+    const auto place = [&] {
         const bool placed = placeWaves(setup.tableFile, diskFiles(drive), run, number);
         std::vector<EntryMove> moves;
         for (int k = 0; placed && k < SETUP_SLOTS; ++k)
             if (setup.tableFile.used(k) && number[std::size_t(k)] != k + 1)
                 moves.push_back({k, number[std::size_t(k)] - 1});
-        // The setup as it goes onto this disk.
-        SetupFile table = setup.tableFile;
+        table = setup.tableFile;
         VoiceFile voices = setup.voicesFile;
-        if (placed && !moveEntries(table, setup.voicesRead() ? &voices : nullptr, moves)) {
-            selectPointer(POINTER_ARROW);
-            showTransferFailed(-1);
-            return SetupExport::STOP;
-        }
-        bool clash = false;
+        if (placed && !moveEntries(table, setup.voicesRead() ? &voices : nullptr, moves)) return UnitPlace::FAILED;
         for (UnitFile& f : unit) {
-            f.keep = false;
-            f.found.clear();
-            f.foundSize = 0;
             if (f.entry >= 0) {
                 const int n = number[std::size_t(f.entry)];
                 f.target = placed ? numbered(table.name(n - 1), n) : f.source;
@@ -381,58 +259,28 @@ SetupExport exportSetup(const char* title, const char* archive, const GroupNode*
             } else if (f.source == members.voices && setup.voicesRead()) {
                 f.bytes = voices.bytes();
             }
-            char found[NAME_BUFFER_SIZE + 2];
-            if (!findExisting(drive, f.target.c_str(), false, found)) continue;
-            // A setup of this name that this export wrote here already
-            // stays whole: this one needs a disk of its own.
-            if (listed(run.written, found + 2)) clash = true;
-            f.found = found + 2;
-            dos::FindData data;
-            if (dos::findFirst(found, 0, data)) f.foundSize = data.size;
-            dos::findClose(data);
         }
-        const Fit fit = clash ? Fit::FULL : fitOnDisk(drive, unit, placed);
-        selectPointer(POINTER_ARROW);
-        if (fit == Fit::TOO_LARGE) {
-            uint64_t bytes = 0;
-            for (const UnitFile& f : unit) bytes += f.bytes.size();
-            say("SETUP TOO LARGE FOR THE DISK : " + shown,
-                {"with its " + std::to_string(unit.size() - setupFiles) + " waves, " + std::to_string(bytes / 1024) + "k"});
-            return SetupExport::PASSED_OVER;
-        }
-        Written written = Written::FULL;
-        if (fit == Fit::FITS) {
-            for (UnitFile& f : unit)
-                if (!f.found.empty() && !overwriteAll) f.keep = !askOverwrite(f.found.c_str());
-            selectPointer(POINTER_BUSY);
-            written = writeUnit(progress, drive, unit);
-            selectPointer(POINTER_ARROW);
-        }
-        if (written == Written::FAILED) {
-            showTransferFailed(-1);
-            return SetupExport::STOP;
-        }
-        if (written == Written::DONE) {
-            std::vector<std::string> knownMissing;
-            for (int k = 0; k < SETUP_SLOTS; ++k) {
-                if (setup.waves[std::size_t(k)].place != WAVE_MISSING) continue;
-                knownMissing.push_back(table.waveFileName(number[std::size_t(k)] - 1));
-                // Its number stays free of other waves, for when it comes.
-                if (!dos::fileExists(onDrive(drive, knownMissing.back()).c_str())) run.reserved.push_back(number[std::size_t(k)]);
-            }
-            for (const UnitFile& f : unit)
-                if (!f.keep) run.written.push_back(f.found.empty() ? f.target : f.found);
-            selectPointer(POINTER_BUSY);
-            const std::vector<std::string> problems =
-                checkOnDisk(drive, members.table, members.voices, knownMissing);
-            selectPointer(POINTER_ARROW);
-            if (!problems.empty()) say("SETUP CHECK FAILED ON THE DISK : " + shown, problems);
-            return SetupExport::DONE;
-        }
-        if (!askNextDisk(drive)) return SetupExport::STOP;
-        // Another disk: its own numbers and files decide.
-        run.written.clear();
-        run.reserved.clear();
-        drawProgress(progress, "Exporting", shown.c_str());
+        return placed ? UnitPlace::PLACED : UnitPlace::NO_ROOM;
+    };
+    const UnitPut put = putUnit(progress, shown, drive, unit, overwriteAll, run, false, place);
+    if (put == UnitPut::STOP) return SetupExport::STOP;
+    if (put == UnitPut::TOO_LARGE) {
+        uint64_t bytes = 0;
+        for (const UnitFile& f : unit) bytes += f.bytes.size();
+        say("SETUP TOO LARGE FOR THE DISK : " + shown,
+            {"with its " + std::to_string(unit.size() - setupFiles) + " waves, " + std::to_string(bytes / 1024) + "k"});
+        return SetupExport::PASSED_OVER;
     }
+    std::vector<std::string> knownMissing;
+    for (int k = 0; k < SETUP_SLOTS; ++k) {
+        if (setup.waves[std::size_t(k)].place != WAVE_MISSING) continue;
+        knownMissing.push_back(table.waveFileName(number[std::size_t(k)] - 1));
+        // Its number stays free of other waves, for when it comes.
+        if (!dos::fileExists(onDrive(drive, knownMissing.back()).c_str())) run.reserved.push_back(number[std::size_t(k)]);
+    }
+    selectPointer(POINTER_BUSY);
+    const std::vector<std::string> problems = checkOnDisk(drive, members.table, members.voices, knownMissing);
+    selectPointer(POINTER_ARROW);
+    if (!problems.empty()) say("SETUP CHECK FAILED ON THE DISK : " + shown, problems);
+    return SetupExport::DONE;
 }

@@ -156,7 +156,8 @@ bool chooseDisk(char drive);
 // made when none is left); other drives have had theirs changed by the
 // user. false, said in a message, when no next image could be had.
 bool insertNextDisk(char drive);
-// "DISK FULL! Please Insert Next Disk": true on Ok once the next disk (or
-// image) is in the drive.
-bool askNextDisk(char drive);
+// "DISK FULL! Please Insert Next Disk" (or, for the Typhoon's system disk,
+// which takes nothing, "The Typhoon System Disk Is Never Written"): true on
+// Ok once the next disk (or image) is in the drive.
+bool askNextDisk(char drive, bool systemDisk = false);
 
