@@ -231,10 +231,7 @@ bool isDiskSet(int number) { return setDrive(number) != nullptr; }
 bool diskSet(int number, std::vector<Disk>& disks, int& current) {
     disks.clear();
     current = -1;
-    detail::ImageDrive* d = setDrive(number);
-    if (!d) return false;
-    listDisks(*d, disks, current);
-    return true;
+    return isDiskSet(number) && driveImages(number, disks, current);
 }
 
 bool isImageDrive(int number) { return imageDrive(number) != nullptr; }

@@ -9,16 +9,12 @@
 
 namespace {
 
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+uint32_t be32(const uint8_t* p) { return bigEndian32(p); }
 
 constexpr uint32_t FORM = fourCc("FORM");
 constexpr uint32_t NAME = fourCc("NAME");
 constexpr uint32_t APPL = fourCc("APPL");
 constexpr uint32_t REFS = fourCc("REFS");
-constexpr uint32_t STOC = fourCc("stoc");
-const char TYPHOON[] = "Typhoon";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
@@ -35,29 +31,6 @@ std::string fieldText(const uint8_t* p, std::size_t size) {
 std::string comparable(std::string name) {
     for (char& c : name) c = c == ' ' ? '_' : upper(c);
     return name;
-}
-
-// The APPL block as a Typhoon wave has it: "stoc", "Typhoon" (a Pascal
-// string, or the bare name and a zero), a block name, perhaps its length,
-// the stamp and the id.
-bool readId(const uint8_t* p, std::size_t size, uint32_t& id) {
-    const std::size_t length = sizeof TYPHOON - 1;
-    if (size < 4 + 1 + length || be32(p) != STOC) return false;
-    std::size_t at;
-    if (p[4] == length && std::memcmp(p + 5, TYPHOON, length) == 0) {
-        at = 5 + length + ((1 + length) & 1);
-    } else if (std::memcmp(p + 4, TYPHOON, length) == 0) {
-        at = 4 + length;
-        if (at < size && p[at] == 0) ++at;
-    } else {
-        return false;
-    }
-    const std::size_t block = 12 + 4;
-    if (at + 4 + block > size) return false;
-    at += 4;
-    if (at + 4 + block <= size && be32(p + at) == block) at += 4;
-    id = be32(p + at + 12);
-    return true;
 }
 
 TyphoonReference referenceAt(const uint8_t* p) {
@@ -125,7 +98,9 @@ TyphoonObjectRead readTyphoonObject(const uint8_t* bytes, std::size_t size, Typh
             object.hasName = true;
             object.name = fieldText(data, std::min(have, TYPHOON_NAME_SIZE));
         } else if (chunk.id == APPL && !object.hasId) {
-            object.hasId = readId(data, have, object.id);
+            TyphoonInfo info;
+            object.hasId = readTyphoonInfo(data, have, info, true);
+            object.id = info.id;
         } else if (chunk.id == REFS && !object.hasReferences) {
             object.hasReferences = true;
             for (std::size_t r = 0; r + TYPHOON_REFERENCE_SIZE <= have; r += TYPHOON_REFERENCE_SIZE)

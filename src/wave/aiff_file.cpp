@@ -7,9 +7,7 @@
 namespace {
 
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+uint32_t be32(const uint8_t* p) { return bigEndian32(p); }
 
 constexpr uint32_t FORM = fourCc("FORM");
 constexpr uint32_t AIFF = fourCc("AIFF");
@@ -53,11 +51,13 @@ void readMarkers(const uint8_t* p, std::size_t size, std::vector<AiffMarker>& ma
     }
 }
 
+}  // namespace
+
 // "stoc", the application's name as a Pascal string (as AIFF-C has it),
 // its data: for the Typhoon "VInf", the stamp and the id. The name without
 // its count byte, ended by "VInf" or a zero, is taken too, and a length
 // after "VInf", for a block laid out as a chunk.
-bool readTyphoonInfo(const uint8_t* p, std::size_t size, TyphoonInfo& info) {
+bool readTyphoonInfo(const uint8_t* p, std::size_t size, TyphoonInfo& info, bool anyBlock) {
     const std::size_t nameLength = sizeof TYPHOON_NAME - 1;
     if (size < 4 + 1 + nameLength || be32(p) != STOC) return false;
     std::size_t at;
@@ -70,15 +70,13 @@ bool readTyphoonInfo(const uint8_t* p, std::size_t size, TyphoonInfo& info) {
         return false;
     }
     const std::size_t block = TYPHOON_STAMP_SIZE + 4;
-    if (at + 4 + block > size || be32(p + at) != VINF) return false;
+    if (at + 4 + block > size || (!anyBlock && be32(p + at) != VINF)) return false;
     at += 4;
     if (at + 4 + block <= size && be32(p + at) == block) at += 4;
     std::memcpy(info.stamp, p + at, TYPHOON_STAMP_SIZE);
     info.id = be32(p + at + TYPHOON_STAMP_SIZE);
     return true;
 }
-
-}  // namespace
 
 bool looksLikeAiff(const uint8_t* bytes, std::size_t size) {
     if (!bytes || size < 12 || be32(bytes) != FORM) return false;

@@ -13,6 +13,11 @@ constexpr uint32_t fourCc(const char (&id)[5]) {
            uint32_t(uint8_t(id[3]));
 }
 
+// A 32-bit big-endian number, as IFF files hold them.
+inline uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
 inline constexpr uint32_t AIFF_NONE = fourCc("NONE");  // plain samples (and a plain AIFF's)
 inline constexpr uint32_t AIFF_DWVW = fourCc("DWVW");
 // The AIFF-C version stamp of its only version.
@@ -55,6 +60,12 @@ struct TyphoonInfo {
     uint8_t stamp[TYPHOON_STAMP_SIZE] = {};
     uint32_t id = 0;
 };
+
+// The Typhoon's APPL chunk's data ("stoc", "Typhoon", the block): its
+// stamp and id; false when it is none. With anyBlock a block of another
+// name than "VInf" is read the same way (the Typhoon's voices and the rest
+// carry theirs so, as typhoon/typhoon_object.h reads them).
+bool readTyphoonInfo(const uint8_t* data, std::size_t size, TyphoonInfo& info, bool anyBlock = false);
 
 struct AiffChunks {
     bool compressed = false;        // FORM AIFC

@@ -956,14 +956,17 @@ TEST_F(DosImage, LabelsAreGivenPerImage) {
         {0, "KIT 2", true, "Volume label is KIT 2"},
         {2, "NONE", false, "no such disk"},
     };
-    for (const Case& k : stock) {
-        SCOPED_TRACE(k.label);
-        EXPECT_EQ(dos::setDiskLabel(0, k.position, k.label), k.given);
-        const std::string text = k.given ? shown(k.position ? "DSKA0001.IMG" : "DSKA0000.IMG") : dos::lastError();
-        EXPECT_NE(text.find(k.mlabel), std::string::npos) << text;
-    }
-    EXPECT_TRUE(fsckClean(stick / "DSKA0000.IMG"));
-    EXPECT_TRUE(fsckClean(stick / "DSKA0001.IMG"));
+    auto give = [&](const std::vector<Case>& cases) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.label);
+            EXPECT_EQ(dos::setDiskLabel(0, k.position, k.label), k.given);
+            const std::string text = k.given ? shown(k.position ? "DSKA0001.IMG" : "DSKA0000.IMG") : dos::lastError();
+            EXPECT_NE(text.find(k.mlabel), std::string::npos) << text;
+        }
+        EXPECT_TRUE(fsckClean(stick / "DSKA0000.IMG"));
+        EXPECT_TRUE(fsckClean(stick / "DSKA0001.IMG"));
+    };
+    give(std::vector<Case>(std::begin(stock), std::end(stock)));
     std::vector<dos::Disk> disks;
     int current = -1;
     ASSERT_TRUE(dos::driveImages(0, disks, current));
@@ -980,14 +983,7 @@ TEST_F(DosImage, LabelsAreGivenPerImage) {
         {1, "", false, "a Typhoon disk is known by its label"},
         {1, "PADS B", true, "Volume label is PADS_B"},
     };
-    for (const Case& k : typhoon) {
-        SCOPED_TRACE(k.label);
-        EXPECT_EQ(dos::setDiskLabel(0, k.position, k.label), k.given);
-        const std::string text = k.given ? shown(k.position ? "DSKA0001.IMG" : "DSKA0000.IMG") : dos::lastError();
-        EXPECT_NE(text.find(k.mlabel), std::string::npos) << text;
-    }
-    EXPECT_TRUE(fsckClean(stick / "DSKA0000.IMG"));
-    EXPECT_TRUE(fsckClean(stick / "DSKA0001.IMG"));
+    give(std::vector<Case>(std::begin(typhoon), std::end(typhoon)));
 
     // A single image takes one too; a folder none.
     const fs::path single = mkfs("KIT.IMG", 720);
