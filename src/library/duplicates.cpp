@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <tuple>
 
+#include "wave/aiff_file.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 
 namespace {
 
@@ -41,7 +43,33 @@ void digestSamples(const std::vector<int16_t>& samples, uint64_t out[2]) {
 }
 
 auto fields(const WaveSound& s) {
-    return std::tie(s.rate, s.looped, s.attack, s.loop, s.digest[0], s.digest[1]);
+    return std::tie(s.rate, s.channels, s.looped, s.attack, s.loop, s.digest[0], s.digest[1]);
+}
+
+// A Typhoon wave's sound: its played form's rate, loop and samples; for
+// more than one channel the frames that play, each sample rounded to 12
+// bits as the played form's are.
+bool typhoonSoundOf(const uint8_t* bytes, std::size_t size, WaveSound& sound) {
+    TyphoonWave typhoon;
+    if (readTyphoonWave(bytes, size, typhoon) != TYPHOON_READ) return false;
+    Tx16wWave played;
+    uint32_t rate = 0;
+    playedWave(typhoon, played, rate);
+    const uint32_t count = uint32_t(played.samples.size());
+    sound.rate = rate;
+    sound.channels = typhoon.channels;
+    sound.looped = played.looped;
+    sound.attack = played.looped ? played.attackLength : count;
+    sound.loop = played.looped ? count - played.attackLength : 0;
+    if (typhoon.channels == 1) {
+        digestSamples(played.samples, sound.digest);
+        return true;
+    }
+    std::vector<int16_t> frames(std::size_t(count) * typhoon.channels);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(std::min((int32_t(typhoon.samples[i]) + 8) >> 4, int32_t(WAVE_SAMPLE_MAX)));
+    digestSamples(frames, sound.digest);
+    return true;
 }
 
 }  // namespace
@@ -50,8 +78,10 @@ bool WaveSound::operator==(const WaveSound& other) const { return fields(*this) 
 bool WaveSound::operator<(const WaveSound& other) const { return fields(*this) < fields(other); }
 
 bool soundOf(const uint8_t* bytes, std::size_t size, WaveSound& sound) {
+    sound = WaveSound{};
     Tx16wWave wave;
-    if (!bytes || !decodeTx16w(bytes, size, wave)) return false;
+    if (!bytes) return false;
+    if (!decodeTx16w(bytes, size, wave)) return looksLikeAiff(bytes, size) && typhoonSoundOf(bytes, size, sound);
     // The rate the sampler plays it at, whichever of the code and the
     // markers gives it.
     sound.rate = wave.rateCode == WAVE_RATE_50K ? 50000 : wave.rateCode == WAVE_RATE_16K ? 16666 : 33333;

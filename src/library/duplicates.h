@@ -11,10 +11,11 @@
 class GroupNode;
 class FileNode;
 
-// What makes the sound: the rate, the loop (or none) and the samples, these
-// as a 128-bit digest.
+// What makes the sound: the rate, the loop (or none), the channels and the
+// samples, these as a 128-bit digest.
 struct WaveSound {
-    uint16_t rate = 0;
+    uint32_t rate = 0;  // Hz
+    uint8_t channels = 1;
     uint8_t looped = 0;
     uint32_t attack = 0;  // a wave that plays once: all its samples
     uint32_t loop = 0;    // 0 for a wave that plays once
@@ -24,7 +25,12 @@ struct WaveSound {
     bool operator<(const WaveSound& other) const;
 };
 
-// The sound of a file's bytes; false when they are not a TX16W wave.
+// The sound of a file's bytes; false when they are no wave. A TX16W wave
+// sounds as the sampler plays it; a Typhoon wave (or any AIFF read whole
+// enough) as the program plays it: at its rate, up to its loop's end, in
+// 12-bit steps, so that one made from a stock wave sounds as that wave
+// does. A wave of more channels is its frames of every channel, not their
+// mix: two of one mix and other channels do not sound the same.
 bool soundOf(const uint8_t* bytes, std::size_t size, WaveSound& sound);
 
 // One catalogued wave: its group's directory-list line and its line in the

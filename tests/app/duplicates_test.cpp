@@ -10,6 +10,7 @@
 #include "library/archiver_runner.h"
 #include "transfer/transfer.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 
 namespace apptest {
 namespace {
@@ -156,6 +157,45 @@ TEST_F(DuplicatesTool, AWaveImportedUnderANameTheArchiveAliasesIsRead) {
         EXPECT_FALSE(support::screenContains("could not be read"));
         EXPECT_TRUE(screenShows("7 waves read, 3 sets, 4 copies"));
         EXPECT_TRUE(screenShows("     OLD\\SET1" + std::string(19, ' ') + "-SNAP.W07    copy"));
+    });
+    script().key(ESC);
+    EXPECT_EQ(run(), 0);
+}
+
+// Typhoon waves are compared by sound with every other wave: one made from
+// a stock wave (KICK01's sound) is a copy of it, a stereo wave is a copy
+// only of one with the same channels, not of one of the same mix.
+TEST_F(DuplicatesTool, TyphoonWavesAreComparedWithEveryOtherWave) {
+    auto typhoonFile = [](const TyphoonWave& wave, TyphoonFormat format) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(encodeTyphoonWave(wave, format, bytes), TYPHOON_ENCODED);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string stock = waveBytes(7);
+    Tx16wWave decoded;
+    ASSERT_TRUE(decodeTx16w(reinterpret_cast<const uint8_t*>(stock.data()), stock.size(), decoded));
+    TyphoonWave mono;
+    typhoonFromTx16w(decoded, mono);
+    TyphoonWave stereo;
+    stereo.channels = 2;
+    for (int i = 0; i < 400; ++i) {
+        stereo.samples.push_back(int16_t((i * 23 % 3000 - 1500) * 16));
+        stereo.samples.push_back(int16_t((i * 29 % 3000 - 1500) * 16));
+    }
+    TyphoonWave swapped = stereo;
+    for (std::size_t i = 0; i + 1 < swapped.samples.size(); i += 2) std::swap(swapped.samples[i], swapped.samples[i + 1]);
+    zipGroup("LIB/TYPHOON.ZIP", {{"KICK01.C01", typhoonFile(mono, TYPHOON_COMPRESSED)},
+                                 {"WIDE.C01", typhoonFile(stereo, TYPHOON_COMPRESSED)},
+                                 {"WIDE.A01", typhoonFile(stereo, TYPHOON_PLAIN)},
+                                 {"EDIW.C01", typhoonFile(swapped, TYPHOON_COMPRESSED)}});
+    findDuplicates();
+    check([] {
+        EXPECT_TRUE(screenShows("10 waves read, 3 sets, 5 copies"));
+        EXPECT_TRUE(screenShows("1    DRUMS\\KICKS" + std::string(16, ' ') + "KICK01.W01   first"));
+        EXPECT_TRUE(screenShows("     TYPHOON" + std::string(20, ' ') + "KICK01.C01   copy"));
+        EXPECT_TRUE(screenShows("3    TYPHOON" + std::string(20, ' ') + "WIDE.C01     first"));
+        EXPECT_TRUE(screenShows("     TYPHOON" + std::string(20, ' ') + "WIDE.A01     copy"));
+        EXPECT_FALSE(support::screenContains("EDIW"));
     });
     script().key(ESC);
     EXPECT_EQ(run(), 0);

@@ -11,6 +11,7 @@
 
 #include "library/library.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 
 namespace {
 
@@ -79,6 +80,88 @@ TEST(WaveSoundTest, AWaveThatPlaysOnceIsItsSamplesHoweverItsLengthsSplitThem) {
     encodeTx16w(a, fa);
     encodeTx16w(b, fb);
     EXPECT_FALSE(soundOfBytes(fa) == soundOfBytes(fb));
+}
+
+std::vector<uint8_t> typhoonBytes(const TyphoonWave& wave, TyphoonFormat format = TYPHOON_COMPRESSED) {
+    std::vector<uint8_t> file;
+    EXPECT_EQ(encodeTyphoonWave(wave, format, file), TYPHOON_ENCODED);
+    return file;
+}
+
+// A stereo Typhoon wave of 300 frames looped from frame 100: the left
+// channel the stock wave's samples, the right another walk.
+TyphoonWave stereoWave() {
+    TyphoonWave wave;
+    wave.channels = 2;
+    for (int i = 0; i < 300; ++i) {
+        wave.samples.push_back(int16_t(((i * 37) % 4001 - 2000) * 16));
+        wave.samples.push_back(int16_t(((i * 53) % 3001 - 1500) * 16));
+    }
+    wave.looped = true;
+    wave.loopStart = 100;
+    wave.loopEnd = 300;
+    return wave;
+}
+
+// A Typhoon wave sounds as it plays: one made from a stock wave, in either
+// kind of file, sounds as that wave; its own block, its root key and what
+// follows its loop make no sound; its rate, its loop and every channel do.
+TEST(WaveSoundTest, ATyphoonWaveSoundsAsItPlaysEveryChannelCounted) {
+    const std::vector<uint8_t> stock = sampleWave();
+    Tx16wWave decoded;
+    ASSERT_TRUE(decodeTx16w(stock.data(), stock.size(), decoded));
+    TyphoonWave mono;
+    typhoonFromTx16w(decoded, mono);
+    const WaveSound stockSound = soundOfBytes(stock);
+    EXPECT_EQ(soundOfBytes(typhoonBytes(mono)), stockSound);
+    EXPECT_EQ(soundOfBytes(typhoonBytes(mono, TYPHOON_PLAIN)), stockSound);
+    TyphoonWave other = mono;
+    other.hasInfo = true;
+    other.info.id = 0x12345678;
+    other.instrument.baseNote = 48;
+    EXPECT_EQ(soundOfBytes(typhoonBytes(other)), stockSound) << "its id and root key";
+    other = mono;
+    other.rate = 25000;
+    EXPECT_FALSE(soundOfBytes(typhoonBytes(other)) == stockSound) << "25 kHz";
+    other = mono;
+    other.loopStart = 150;
+    EXPECT_FALSE(soundOfBytes(typhoonBytes(other)) == stockSound) << "another loop";
+
+    // Frames after the loop's end never play (an AIFF of another writer):
+    // the loop's end marker moved back from 351 to 301.
+    TyphoonWave longer = mono;
+    longer.samples.insert(longer.samples.end(), 50, int16_t(16 * 999));
+    longer.loopEnd = longer.frames();
+    std::vector<uint8_t> bytes = typhoonBytes(longer, TYPHOON_PLAIN);
+    const std::size_t mark = std::string(bytes.begin(), bytes.end()).find("MARK");
+    ASSERT_NE(mark, std::string::npos);
+    // Count, then marker 1 (id, position, empty name and its pad), then 2.
+    ASSERT_EQ(bytes[mark + 8 + 2 + 8 + 1], 2);
+    bytes[mark + 8 + 2 + 8 + 4] = 301 >> 8;
+    bytes[mark + 8 + 2 + 8 + 5] = 301 & 0xFF;
+    EXPECT_EQ(soundOfBytes(bytes), stockSound);
+
+    const TyphoonWave stereo = stereoWave();
+    const WaveSound stereoSound = soundOfBytes(typhoonBytes(stereo));
+    EXPECT_EQ(stereoSound.channels, 2);
+    EXPECT_EQ(soundOfBytes(typhoonBytes(stereo, TYPHOON_PLAIN)), stereoSound);
+    // The channels swapped: the same mix, another sound.
+    TyphoonWave swapped = stereo;
+    for (std::size_t i = 0; i + 1 < swapped.samples.size(); i += 2) std::swap(swapped.samples[i], swapped.samples[i + 1]);
+    EXPECT_FALSE(soundOfBytes(typhoonBytes(swapped)) == stereoSound);
+    // Its mix as a mono wave: another sound too.
+    Tx16wWave mix;
+    uint32_t rate = 0;
+    playedWave(stereo, mix, rate);
+    TyphoonWave mixed;
+    typhoonFromTx16w(mix, mixed);
+    EXPECT_FALSE(soundOfBytes(typhoonBytes(mixed)) == stereoSound);
+
+    // A damaged one is no wave.
+    std::vector<uint8_t> damaged = typhoonBytes(stereo);
+    damaged.resize(20);
+    WaveSound none;
+    EXPECT_FALSE(soundOf(damaged.data(), damaged.size(), none));
 }
 
 TEST(DuplicateFinderTest, SetsInCatalogueOrderWithTheFirstCataloguedFirst) {
