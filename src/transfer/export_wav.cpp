@@ -1,6 +1,6 @@
-// Export as WAV: waves taken out of their archives and written to another
-// drive as 16-bit WAV files, with their loops in a sampler chunk, for audio
-// editors.
+// Export as WAV: waves (the TX16W's and the Typhoon's) taken out of their
+// archives and written to another drive as 16-bit WAV files, with their
+// loops in a sampler chunk, for audio editors.
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "transfer/transfer_internal.h"
 #include "wave/audio_file.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 #include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -119,6 +120,23 @@ Written writeOnto(char drive, const char* target, bool replacing, const std::vec
     return diskIsEmpty(drive) ? Written::TOO_LARGE : Written::DISK_FULL;
 }
 
+enum class WavMade { MADE, NO_WAVE, DAMAGED, UNDECODABLE, REFUSED };
+
+// The WAV file of a wave file's bytes: a TX16W wave as the sampler has it,
+// a Typhoon wave (or any AIFF) with its channels, rate, loop and root key.
+WavMade wavOf(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& wav) {
+    Tx16wWave wave;
+    if (decodeTx16w(bytes.data(), bytes.size(), wave)) return encodeWav(wave, wav) ? WavMade::MADE : WavMade::REFUSED;
+    TyphoonWave typhoon;
+    switch (readTyphoonWave(bytes.data(), bytes.size(), typhoon)) {
+    case TYPHOON_READ: break;
+    case TYPHOON_NOT_AIFF: return WavMade::NO_WAVE;
+    case TYPHOON_DAMAGED: return WavMade::DAMAGED;
+    case TYPHOON_UNDECODABLE: return WavMade::UNDECODABLE;
+    }
+    return encodeTyphoonWav(typhoon, wav) ? WavMade::MADE : WavMade::REFUSED;
+}
+
 // Takes one wave out of its archive and writes it to the disk as a WAV
 // file. true when written or skipped (the user kept the file that is there;
 // not a wave; too large for any disk); false when the export must stop.
@@ -144,15 +162,24 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
         showTransferFailed(status);
         return false;
     }
-    Tx16wWave wave;
-    if (!decodeTx16w(bytes.data(), bytes.size(), wave)) {
+    std::vector<uint8_t> wav;
+    const WavMade made = wavOf(bytes, wav);
+    bytes = {};
+    if (made == WavMade::NO_WAVE) {
         // A group holds setups and voices beside its waves; only a file
         // asked for by itself is worth a word.
         if (alone) messageBox(30, 6, 1, "UNKNOWN FILE TYPE", MB_OK);
         return true;
     }
-    std::vector<uint8_t> wav;
-    if (!encodeWav(wave, wav)) {
+    if (made == WavMade::DAMAGED || made == WavMade::UNDECODABLE) {
+        // A wave that cannot be read is said, whether or not it was the
+        // only one asked for, and the export goes on.
+        const std::string text = std::string(name) + "\n" +
+                                 typhoonReadProblem(made == WavMade::DAMAGED ? TYPHOON_DAMAGED : TYPHOON_UNDECODABLE);
+        messageBox(40, 6, 1, text.c_str(), MB_OK);
+        return true;
+    }
+    if (made == WavMade::REFUSED) {
         showTransferFailed(-1);
         return false;
     }

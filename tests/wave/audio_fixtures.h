@@ -43,9 +43,10 @@ inline std::string quoted(const fs::path& path) {
 }
 
 // SoX's decoding of a file as signed 16-bit samples (mono).
-inline bool soxSamples(const fs::path& file, std::vector<int16_t>& samples) {
+inline bool soxSamples(const fs::path& file, std::vector<int16_t>& samples, int channels = 1) {
     const fs::path raw = file.string() + ".raw";
-    if (!run("sox " + quoted(file) + " -t raw -e signed -b 16 -c 1 " + quoted(raw))) return false;
+    if (!run("sox " + quoted(file) + " -t raw -e signed -b 16 -c " + std::to_string(channels) + " " + quoted(raw)))
+        return false;
     std::vector<uint8_t> bytes = readBytes(raw);
     fs::remove(raw);
     samples.resize(bytes.size() / 2);

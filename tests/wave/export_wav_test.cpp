@@ -10,6 +10,7 @@
 #include "transfer/transfer.h"
 #include "transfer/transfer_session.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 
 namespace {
 
@@ -102,6 +103,89 @@ TEST_F(ExportWav, AGroupsWavesBecomeWavFilesWithTheirLoops) {
         }
     }
     EXPECT_EQ(dos::currentDrive(), 2);  // C: is current again
+}
+
+// The Typhoon's waves, ours and other tools', go out with their channels
+// (stereo stays stereo), their own rate, their loop and their root key; a
+// damaged one is said and the others go on.
+TEST_F(ExportWav, TyphoonWavesKeepTheirChannelsRateLoopAndRootKey) {
+    if (!run("sndfile-convert 2>&1 | grep -q -i usage") || !audiotest::haveSox())
+        GTEST_SKIP() << "sndfile-convert and SoX are needed";
+    TyphoonWave stereo;
+    stereo.channels = 2;
+    for (int i = 0; i < 5000; ++i) {
+        stereo.samples.push_back(int16_t((i * 131 % 4096 - 2048) * 16));
+        stereo.samples.push_back(int16_t((i * 97 % 4096 - 2048) * 16));
+    }
+    stereo.looped = true;
+    stereo.loopStart = 1200;
+    stereo.loopEnd = 5000;
+    stereo.instrument.baseNote = 57;
+    TyphoonWave slow;
+    slow.rate = 25000;
+    for (int i = 0; i < 3000; ++i) slow.samples.push_back(int16_t((i * 61 % 4096 - 2048) * 16));
+    auto file = [](const TyphoonWave& wave, TyphoonFormat format) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(encodeTyphoonWave(wave, format, bytes), TYPHOON_ENCODED);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const fs::path stage = root_ / "OTHERS";
+    fs::create_directories(stage);
+    ASSERT_TRUE(run("cd '" + stage.string() + "' && sox -n -r 44100 -c 1 -b 16 a.wav synth 0.2 sine 440 && "
+                    "sndfile-convert -dwvw16 a.wav conv.aifc && sox -n -r 22050 -c 2 -b 16 -t aiff sox.aiff synth 0.2 "
+                    "sine 440 sine 660"));
+    const std::string conv = readText(stage / "conv.aifc"), sox = readText(stage / "sox.aiff");
+    std::string damaged = file(slow, TYPHOON_COMPRESSED);
+    damaged.replace(damaged.find("COMM"), 4, "XXXX");
+    makeGroup("TYPHOON", {{"STEREO.C01", file(stereo, TYPHOON_COMPRESSED)}, {"SLOW.A01", file(slow, TYPHOON_PLAIN)},
+                          {"BAD.C01", damaged}, {"CONV.C02", conv}, {"SOX.A02", sox}});
+    logLibrary();
+    select("TYPHOON");
+    ASSERT_TRUE(exportAsWav(false, [&] {
+        expectShown("Overwrite Existing Files ?").type("n");
+        script().wait(100);
+        expectShown("BAD.C01").call([] { EXPECT_TRUE(support::screenShows("DAMAGED WAVE")); }).key(RAW_ENTER);
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(folderNames(floppy()), (Names{"CONV.WAV", "SLOW.WAV", "SOX.WAV", "STEREO.WAV"}));
+
+    const struct {
+        const char* wav;
+        const char* from;  // in OTHERS, when another tool wrote it
+        const TyphoonWave* wave;
+        int rate, channels, baseNote;
+    } cases[] = {
+        {"STEREO.WAV", nullptr, &stereo, 33333, 2, 57},
+        {"SLOW.WAV", nullptr, &slow, 25000, 1, -1},
+        // SoX reads no DWVW: the WAV libsndfile compressed (DWVW loses nothing).
+        {"CONV.WAV", "a.wav", nullptr, 44100, 1, -1},
+        {"SOX.WAV", "sox.aiff", nullptr, 22050, 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wav);
+        const fs::path path = floppy() / c.wav;
+        const WavSeen seen = readWav(path);
+        EXPECT_EQ(seen.rate, c.rate);
+        EXPECT_EQ(seen.channels, c.channels);
+        EXPECT_EQ(seen.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        EXPECT_EQ(seen.baseNote, c.baseNote);
+        // Every sample: our wave's, or what SoX reads of the other tool's file.
+        std::vector<int16_t> expected;
+        if (c.wave) expected = c.wave->samples;
+        else ASSERT_TRUE(audiotest::soxSamples(stage / c.from, expected, c.channels));
+        EXPECT_EQ(std::vector<short>(expected.begin(), expected.end()), seen.samples);
+        const std::vector<audiotest::Loop> loops = smplLoops(audiotest::readBytes(path));
+        if (c.wave && c.wave->looped) {
+            EXPECT_TRUE(seen.hasLoop);
+            EXPECT_EQ(seen.loopStart, c.wave->loopStart);
+            EXPECT_EQ(seen.loopEnd, c.wave->loopEnd);
+            ASSERT_EQ(loops.size(), 1u);
+            EXPECT_EQ(loops[0].lastSample, c.wave->loopEnd - 1);
+        } else {
+            EXPECT_FALSE(seen.hasLoop);
+            EXPECT_TRUE(loops.empty());
+        }
+    }
 }
 
 TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {

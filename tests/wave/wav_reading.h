@@ -1,6 +1,7 @@
 #pragma once
-// A WAV file as libsndfile reads it: its format, its samples and the first
-// loop of its instrument data (the end past the last sample).
+// A WAV file as libsndfile reads it: its format, its samples (interleaved
+// frames), the root key and the first loop of its instrument data (the end
+// past the last sample).
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -14,6 +15,7 @@ struct WavSeen {
     int rate = 0, channels = 0, format = 0;
     bool hasLoop = false;
     unsigned loopStart = 0, loopEnd = 0;
+    int baseNote = -1;  // of the instrument data, -1 without any
     std::vector<short> samples;
 };
 
@@ -27,13 +29,14 @@ inline WavSeen readWav(const std::filesystem::path& path) {
     seen.channels = info.channels;
     seen.format = info.format;
     SF_INSTRUMENT instrument{};
-    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
-        instrument.loop_count > 0) {
+    const bool hasInstrument = sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
+    if (hasInstrument) seen.baseNote = instrument.basenote;
+    if (hasInstrument && instrument.loop_count > 0) {
         seen.hasLoop = true;
         seen.loopStart = instrument.loops[0].start;
         seen.loopEnd = instrument.loops[0].end;
     }
-    seen.samples.resize(std::size_t(info.frames));
+    seen.samples.resize(std::size_t(info.frames) * std::size_t(info.channels));
     sf_readf_short(file, seen.samples.data(), info.frames);
     sf_close(file);
     return seen;
