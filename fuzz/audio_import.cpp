@@ -1,5 +1,10 @@
 // An audio file as Import makes it into a wave. The input's first byte
-// picks the rate and the dither; the rest is the file.
+// picks the rate and the dither, and whether the wave is the Typhoon's;
+// the rest is the file.
+//
+// A Typhoon wave: one the Typhoon takes (checkTyphoonWave), stereo only
+// from a stereo file at 33 kHz, of the length the conversion gives; it
+// writes as a .C01 and reads back as the same wave.
 //
 // Checks: a converted wave is one the sampler takes (a rate it has, at most
 // 262,016 samples, a loop of at least 64 samples within the 17-bit
@@ -15,6 +20,7 @@
 #include "fuzz_check.h"
 #include "wave/convert.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 
 namespace {
 
@@ -27,10 +33,41 @@ ConvertResult convert(const uint8_t* data, std::size_t size, const ConvertOption
     return result;
 }
 
+void typhoonConversion(const uint8_t* data, std::size_t size, const ConvertOptions& options) {
+    std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    REQUIRE(file);
+    TyphoonWave wave;
+    uint32_t length = 0;
+    ConvertReport report;
+    const ConvertResult result = convertAudioToTyphoon(file, options, wave, length, &report);
+    std::fclose(file);
+    if (result == CONVERT_TOO_LONG) REQUIRE(length > TYPHOON_MAX_FRAMES);
+    if (result != CONVERT_DONE) return;
+    REQUIRE(wave.frames() == length);
+    REQUIRE(wave.rate == options.typhoonRate);
+    REQUIRE(wave.channels == 1 || options.typhoonRate == TYPHOON_STEREO_RATE);
+    REQUIRE(!report.loopStartMoved || (wave.looped && wave.loopStart == 1));
+    REQUIRE(checkTyphoonWave(wave, TYPHOON_COMPRESSED) == TYPHOON_ENCODED);
+    std::vector<uint8_t> bytes;
+    REQUIRE(encodeTyphoonWave(wave, TYPHOON_COMPRESSED, bytes) == TYPHOON_ENCODED);
+    TyphoonWave back;
+    REQUIRE(readTyphoonWave(bytes.data(), bytes.size(), back) == TYPHOON_READ);
+    REQUIRE(back.samples == wave.samples && back.channels == wave.channels);
+    REQUIRE(back.looped == wave.looped && back.loopStart == wave.loopStart && back.loopEnd == wave.loopEnd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
+    if (data[0] & 8) {
+        ConvertOptions options;
+        options.typhoon = true;
+        options.typhoonRate = TYPHOON_RATES[(data[0] >> 4) & 3];
+        options.dither = (data[0] & 4) != 0;
+        typhoonConversion(data + 1, size - 1, options);
+        return 0;
+    }
     ConvertOptions options;
     options.rateCode = uint8_t(1 + data[0] % 3);
     options.dither = (data[0] & 4) != 0;

@@ -21,9 +21,11 @@
 #include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
+#include "wave/aiff_file.h"
 #include "wave/audio_file.h"
 #include "wave/convert.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 #include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/filebox.h"
@@ -230,21 +232,32 @@ void showFileMessage(const char* name, const char* text) {
     messageBox(40, 6, 0, message.c_str(), MB_OK);
 }
 
-const char* rateText(uint8_t code) {
-    return code == WAVE_RATE_50K ? "50 kHz" : code == WAVE_RATE_16K ? "16 kHz" : "33 kHz";
+const char* rateText(const ConvertOptions& options) {
+    if (options.typhoon)
+        return options.typhoonRate == 50000   ? "50 kHz"
+               : options.typhoonRate == 25000 ? "25 kHz"
+               : options.typhoonRate == 16666 ? "16 kHz"
+                                              : "33 kHz";
+    return options.rateCode == WAVE_RATE_50K ? "50 kHz" : options.rateCode == WAVE_RATE_16K ? "16 kHz" : "33 kHz";
 }
 
-// What a conversion that did not come about tells the user.
-void showConvertFailure(const char* name, ConvertResult result, uint32_t length) {
+// What a conversion that did not come about tells the user; the limits
+// are the TX16W's or, for a Typhoon wave, the Typhoon's.
+void showConvertFailure(const char* name, ConvertResult result, uint32_t length, bool typhoon) {
+    const char* sampler = typhoon ? "TYPHOON" : "TX16W";
     char text[96];
     switch (result) {
     case CONVERT_TOO_LONG:
-        std::snprintf(text, sizeof text, "TOO LONG FOR THE TX16W\n%lu SAMPLES, AT MOST %lu",
-                      static_cast<unsigned long>(length), static_cast<unsigned long>(WAVE_MAX_SAMPLES));
+        std::snprintf(text, sizeof text, "TOO LONG FOR THE %s\n%lu SAMPLES, AT MOST %lu", sampler,
+                      static_cast<unsigned long>(length),
+                      static_cast<unsigned long>(typhoon ? TYPHOON_MAX_FRAMES : WAVE_MAX_SAMPLES));
         break;
     case CONVERT_LOOP_TOO_SHORT:
-        std::snprintf(text, sizeof text, "LOOP TOO SHORT FOR THE TX16W\nAT LEAST %lu SAMPLES",
-                      static_cast<unsigned long>(WAVE_MIN_LOOP));
+        if (typhoon)
+            std::snprintf(text, sizeof text, "LOOP TOO SHORT FOR THE TYPHOON\nNOTHING LEFT AFTER ITS FIRST SAMPLE");
+        else
+            std::snprintf(text, sizeof text, "LOOP TOO SHORT FOR THE TX16W\nAT LEAST %lu SAMPLES",
+                          static_cast<unsigned long>(WAVE_MIN_LOOP));
         break;
     case CONVERT_LOOP_TOO_FAR:
         std::snprintf(text, sizeof text, "LOOP OUT OF THE TX16W'S REACH\nSTART, LENGTH AT MOST %lu",
@@ -264,7 +277,7 @@ void showConvertFailure(const char* name, ConvertResult result, uint32_t length)
 // What a conversion changed of a file that went in, said with the wave's
 // name: the part of a file cut short that was there, a loop end moved.
 void showConvertReport(const char* name, const ConvertReport& report, const char* waveName) {
-    if (!report.cutShort && !report.loopEndMoved) return;
+    if (!report.cutShort && !report.loopEndMoved && !report.loopStartMoved) return;
     std::string text = name;
     char line[64];
     if (report.cutShort) {
@@ -274,9 +287,10 @@ void showConvertReport(const char* name, const ConvertReport& report, const char
         text += line;
     }
     if (report.loopEndMoved) text += "\nLOOP END PAST THE END: MOVED TO IT,";
+    if (report.loopStartMoved) text += "\nLOOP FROM THE FIRST SAMPLE:\nNOW FROM THE SECOND,";
     std::snprintf(line, sizeof line, "\nIMPORTED AS %s", waveName);
     text += line;
-    const int lines = 2 + (report.cutShort ? 2 : 0) + (report.loopEndMoved ? 1 : 0);
+    const int lines = 2 + (report.cutShort ? 2 : 0) + (report.loopEndMoved ? 1 : 0) + (report.loopStartMoved ? 2 : 0);
     messageBox(40, uint8_t(3 + lines), 0, text.c_str(), MB_OK);
 }
 
@@ -364,9 +378,13 @@ bool isAudioFile(char drive, const char* name) {
     if (!append(path, sizeof path, name)) return false;
     std::FILE* file = dos::openFile(path, "rb");
     if (!file) return false;
-    uint8_t magic[7] = {};
+    uint8_t magic[12] = {};
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file);
     bool audio = false;
-    if (std::fread(magic, 1, sizeof magic, file) != sizeof magic || !hasWaveMagic(magic)) {
+    // A Typhoon wave (an AIFF named NAME.C## or NAME.A##) comes in as it
+    // is, as a TX16W wave does.
+    const bool typhoon = isTyphoonWaveName(name) && looksLikeAiff(magic, got);
+    if (!typhoon && (got < 7 || !hasWaveMagic(magic))) {
         AudioFile probe;
         audio = probe.open(file) != AUDIO_NOT_AUDIO;
     }
@@ -375,20 +393,25 @@ bool isAudioFile(char drive, const char* name) {
 }
 
 bool askConversion(ConvertOptions& options) {
-    constexpr uint8_t SLOT_OK = 1, SLOT_CANCEL = 2, SLOT_33K = 3, SLOT_50K = 4, SLOT_16K = 5,
-                      SLOT_DITHER = 6;
+    constexpr uint8_t SLOT_OK = 1, SLOT_CANCEL = 2, SLOT_33K = 3, SLOT_50K = 4, SLOT_25K = 5, SLOT_16K = 6,
+                      SLOT_DITHER = 7, SLOT_TYPHOON = 8;
+    // The rate group's values: the stock codes, and one of the Typhoon's own.
+    constexpr int16_t RATE_25K = 4;
     int16_t rate = WAVE_RATE_33K;
     int16_t dither = 1;
+    int16_t typhoon = 0;
     bool confirmed = false;
     {
-        Window window(24, 13, 32, 9, "Convert Audio Files", WF_FRAMED | WF_MODAL, 60);
+        Window window(22, 12, 36, 12, "Convert Audio Files", WF_FRAMED | WF_MODAL, 60);
         const uint8_t c = window.column, r = window.row;
         hidePointer();
-        drawString(uint8_t(c + 2), uint8_t(r + 1), "TX16W Sample Rate :", 0);
+        drawString(uint8_t(c + 2), uint8_t(r + 1), "Sample Rate :", 0);
+        drawString(uint8_t(c + 4), uint8_t(r + 8), "stereo kept at 33 kHz", 0);
         showPointer();
-        window.addButton(SLOT_OK, 4, 7, "  &Ok  ");
-        window.addButton(SLOT_CANCEL, 20, 7, "&Cancel");
-        // One radio group for the rate, a check box for the dither.
+        window.addButton(SLOT_OK, 6, 10, "  &Ok  ");
+        window.addButton(SLOT_CANCEL, 22, 10, "&Cancel");
+        // One radio group for the rate, check boxes for the dither and for
+        // a Typhoon wave (.C01) instead of a TX16W one.
         const struct {
             uint8_t slot, column, row;
             const char* label;
@@ -396,29 +419,69 @@ bool askConversion(ConvertOptions& options) {
             int16_t value;
             uint8_t role;
             uint16_t style;
-        } options[] = {
+        } choices[] = {
             {SLOT_33K, 4, 2, "33 kHz (33333 Hz)", &rate, WAVE_RATE_33K, 1, 1},
             {SLOT_50K, 4, 3, "50 kHz (50000 Hz)", &rate, WAVE_RATE_50K, 2, 1},
-            {SLOT_16K, 4, 4, "16 kHz (16667 Hz)", &rate, WAVE_RATE_16K, 2, 1},
-            {SLOT_DITHER, 2, 5, "Dither", &dither, 1, 0, 0},
+            {SLOT_25K, 4, 4, "25 kHz (25000 Hz, Typhoon)", &rate, RATE_25K, 2, 1},
+            {SLOT_16K, 4, 5, "16 kHz (16667 Hz)", &rate, WAVE_RATE_16K, 2, 1},
+            {SLOT_DITHER, 2, 6, "Dither", &dither, 1, 0, 0},
+            {SLOT_TYPHOON, 2, 7, "Typhoon wave (.C01),", &typhoon, 1, 0, 0},
         };
-        for (const auto& o : options)
+        for (const auto& o : choices)
             window.addControl(o.slot,
                               toolkitNew<OptionButton>(uint8_t(c + o.column), uint8_t(r + o.row), o.label,
                                                        o.variable, o.value, o.role, o.style),
                               0);
+        auto option = [&](uint8_t slot) { return static_cast<OptionButton*>(window.controlAt(slot)); };
         for (;;) {
             window.waitControl();
+            // 25 kHz is the Typhoon's alone: choosing it makes a Typhoon
+            // wave, and a TX16W wave goes back to 33 kHz.
+            if (window.source == SLOT_25K && !typhoon) option(SLOT_TYPHOON)->select();
+            if (window.source == SLOT_TYPHOON && !typhoon && rate == RATE_25K) option(SLOT_33K)->select();
             if (window.source >= SLOT_33K) continue;
             confirmed = window.source == SLOT_OK;
             break;
         }
     }
     if (!confirmed) return false;
-    options.rateCode = uint8_t(rate);
+    options.typhoon = typhoon != 0;
+    options.rateCode = rate == RATE_25K ? WAVE_RATE_33K : uint8_t(rate);
+    options.typhoonRate = rate == RATE_25K                ? 25000
+                          : rate == WAVE_RATE_50K         ? 50000
+                          : rate == WAVE_RATE_16K         ? 16666
+                                                          : TYPHOON_STEREO_RATE;
     options.dither = dither != 0;
     return true;
 }
+
+namespace {
+
+// The wave file an audio file makes, as the options ask: a TX16W wave, or
+// a Typhoon wave (.C01).
+ConvertResult makeWave(std::FILE* file, const ConvertOptions& options, std::vector<uint8_t>& bytes,
+                       uint32_t& length, ConvertReport& report) {
+    if (options.typhoon) {
+        TyphoonWave wave;
+        ConvertResult result = convertAudioToTyphoon(file, options, wave, length, &report);
+        // The conversion makes only waves the Typhoon takes.
+        if (result == CONVERT_DONE && encodeTyphoonWave(wave, TYPHOON_COMPRESSED, bytes) != TYPHOON_ENCODED)
+            result = CONVERT_UNDECODABLE;
+        return result;
+    }
+    Tx16wWave wave;
+    ConvertResult result = convertAudio(file, options, wave, length, &report);
+    if (result != CONVERT_DONE) return result;
+    switch (encodeTx16w(wave, bytes)) {
+    case WAVE_ENCODED: return CONVERT_DONE;
+    case WAVE_TOO_LONG: return CONVERT_TOO_LONG;
+    case WAVE_LOOP_TOO_SHORT: return CONVERT_LOOP_TOO_SHORT;
+    case WAVE_LOOP_TOO_FAR: return CONVERT_LOOP_TOO_FAR;
+    default: return CONVERT_UNDECODABLE;
+    }
+}
+
+}  // namespace
 
 bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* name,
                      const ConvertOptions& options) {
@@ -435,8 +498,12 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
     std::string ownName;
     if (!dos::ownName(source, ownName)) ownName = name;
     char waveName[WAVE_NAME_SIZE];
-    if (!waveNameFor(ownName.c_str(), names, waveName)) {
-        showFileMessage(name, "NO FREE WAVE NUMBER IN THE GROUP");
+    const bool named = options.typhoon
+                           ? typhoonNameFor(samplerBaseName(ownName.c_str()), TYPHOON_COMPRESSED, names, waveName)
+                           : waveNameFor(ownName.c_str(), names, waveName);
+    if (!named) {
+        showFileMessage(name, options.typhoon ? "NO FREE NUMBER FOR ITS NAME IN THE GROUP"
+                                              : "NO FREE WAVE NUMBER IN THE GROUP");
         return true;
     }
 
@@ -449,23 +516,13 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         Window window(28, 17, 24, 3, "Import Files", WF_FRAMED | WF_MODAL, 60);
         drawProgress(window, "Importing", name);
         char detail[24];
-        std::snprintf(detail, sizeof detail, "Converting to %s", rateText(options.rateCode));
+        std::snprintf(detail, sizeof detail, "Converting to %s", rateText(options));
         drawDetail(window, detail);
         selectPointer(POINTER_BUSY);
-        Tx16wWave wave;
         std::vector<uint8_t> bytes;
         std::FILE* file = dos::openFile(source, "rb");
-        result = file ? convertAudio(file, options, wave, length, &report) : CONVERT_UNDECODABLE;
+        result = file ? makeWave(file, options, bytes, length, report) : CONVERT_UNDECODABLE;
         if (file) std::fclose(file);
-        if (result == CONVERT_DONE) {
-            switch (encodeTx16w(wave, bytes)) {
-            case WAVE_ENCODED: break;
-            case WAVE_TOO_LONG: result = CONVERT_TOO_LONG; break;
-            case WAVE_LOOP_TOO_SHORT: result = CONVERT_LOOP_TOO_SHORT; break;
-            case WAVE_LOOP_TOO_FAR: result = CONVERT_LOOP_TOO_FAR; break;
-            default: result = CONVERT_UNDECODABLE; break;
-            }
-        }
         selectPointer(POINTER_ARROW);
         if (result == CONVERT_DONE) {
             std::snprintf(detail, sizeof detail, "as %s", waveName);
@@ -482,7 +539,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         }
     }
     if (result != CONVERT_DONE) {
-        showConvertFailure(name, result, length);
+        showConvertFailure(name, result, length, options.typhoon);
         return true;
     }
     if (status != 0) {

@@ -43,17 +43,21 @@ bool chooseFiles(const char* title, char drive, uint8_t* flags, char** names, ui
 bool importFile(Library& library, GroupNode* group, char drive, const char* name);
 
 // Audio files. An audio file chosen for import (recognised by its contents:
-// not a TX16W wave, of a format libsndfile knows, whether or not it can
-// decode this one) is made into a TX16W wave first.
+// not a TX16W wave, nor a Typhoon wave under its own name (NAME.C##,
+// NAME.A##), of a format libsndfile knows, whether or not it can decode
+// this one) is made into a wave first.
 bool isAudioFile(char drive, const char* name);
-// The conversion dialog, once per import: the TX16W rate (33 kHz
-// preselected, 50 kHz, 16 kHz) and dither (on). false when cancelled.
+// The conversion dialog, once per import: the rate (33 kHz preselected,
+// 50 kHz, 25 kHz for a Typhoon wave only, 16 kHz), dither (on) and whether
+// the waves are to be Typhoon waves (.C01; off), stereo kept at 33 kHz.
+// false when cancelled.
 bool askConversion(ConvertOptions& options);
-// Converts drive:name into a wave named after it (the lowest wave number the
-// group does not use) and adds that to the group's archive and files. A file
-// that cannot become a wave (too long, a loop too short, undecodable, no
-// number free) is said and skipped: true, so the import goes on. false when
-// the import must stop.
+// Converts drive:name into a wave named after it (a TX16W wave: the lowest
+// wave number the group does not use; a Typhoon wave: NAME.C and the lowest
+// two digits no wave of its name uses) and adds that to the group's archive
+// and files. A file that cannot become a wave (too long, a loop too short,
+// undecodable, no number free) is said and skipped: true, so the import
+// goes on. false when the import must stop.
 bool importAudioFile(Library& library, GroupNode* group, char drive, const char* name,
                      const ConvertOptions& options);
 

@@ -226,24 +226,31 @@ AudioOpenResult AudioFile::open(std::FILE* file) {
     return AUDIO_OPENED;
 }
 
-bool AudioFile::readMono(uint64_t count, std::vector<float>& mono) {
+bool AudioFile::readMono(uint64_t count, std::vector<float>& mono) { return read(count, true, mono); }
+
+bool AudioFile::readFrames(uint64_t count, std::vector<float>& frames) { return read(count, false, frames); }
+
+bool AudioFile::read(uint64_t count, bool mono, std::vector<float>& out) {
     auto* sndfile = static_cast<SNDFILE*>(sndfile_);
     if (!sndfile) return false;
     count = std::min(count, frames_);
     if (sf_seek(sndfile, 0, SEEK_SET) != 0) return false;
-    mono.resize(count);
+    const std::size_t width = mono ? 1 : std::size_t(channels_);
+    out.resize(std::size_t(count) * width);
     std::vector<float> chunk(std::size_t(READ_CHUNK) * std::size_t(channels_));
     uint64_t done = 0;
     while (done < count) {
         const sf_count_t want = sf_count_t(std::min<uint64_t>(READ_CHUNK, count - done));
         const sf_count_t got = sf_readf_float(sndfile, chunk.data(), want);
         if (got <= 0) break;
-        mixToMono(chunk.data(), std::size_t(got), channels_, mono.data() + done);
+        float* to = out.data() + std::size_t(done) * width;
+        if (mono) mixToMono(chunk.data(), std::size_t(got), channels_, to);
+        else std::memcpy(to, chunk.data(), std::size_t(got) * width * sizeof(float));
         done += uint64_t(got);
     }
     // What the file does not hold after all (its data cut short, or broken
     // off where it cannot be decoded) is not there.
-    mono.resize(done);
+    out.resize(std::size_t(done) * width);
     return done > 0 || count == 0;
 }
 

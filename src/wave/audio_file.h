@@ -49,9 +49,13 @@ public:
     // Where the file's data ends early (cut short, or broken off) mono holds
     // the frames that came. false when not one frame could be read.
     bool readMono(uint64_t count, std::vector<float>& mono);
+    // The same with every channel kept: count frames of channels() samples
+    // each, interleaved.
+    bool readFrames(uint64_t count, std::vector<float>& frames);
 
 private:
     void close();
+    bool read(uint64_t count, bool mono, std::vector<float>& out);
 
     void* sndfile_ = nullptr;
     std::FILE* file_ = nullptr;

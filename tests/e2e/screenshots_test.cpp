@@ -142,8 +142,9 @@ TEST_F(Screenshots, ConvertAudioFilesOfAWavImport) {
     script().type("i").key(ENTER).wait(50);
     check([] { EXPECT_TRUE(screenShows("PIANO.WAV")); });
     script().key(END).type("t").key(ENTER).wait(50);
-    shot("convert", {"Convert Audio Files", "TX16W Sample Rate :", "33 kHz (33333 Hz)", "50 kHz (50000 Hz)",
-                     "16 kHz (16667 Hz)", "Dither"});
+    shot("convert", {"Convert Audio Files", "Sample Rate :", "33 kHz (33333 Hz)", "50 kHz (50000 Hz)",
+                     "25 kHz (25000 Hz, Typhoon)", "16 kHz (16667 Hz)", "Dither", "Typhoon wave (.C01),",
+                     "stereo kept at 33 kHz"});
     script().key(ESC).wait(50);
     check([] { EXPECT_FALSE(support::screenContains("Convert Audio Files")); });
     EXPECT_EQ(run(), 0);

@@ -17,6 +17,7 @@
 #include "audio_fixtures.h"
 #include "wave/audio_file.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 #include "wave/wave_name.h"
 
 namespace {
@@ -460,6 +461,93 @@ TEST_F(Convert, RoundTripKeepsTheLoopAndTheSamples) {
             ASSERT_LE(std::abs(int(pcm[i]) - int(samples[i])), 16) << "sample " << i;
         }
     }
+}
+
+// Into a Typhoon wave: its four rates, stereo kept only at 33 kHz, its
+// limits (262,016 frames, a loop off the first frame and running to the
+// end, no 64-sample or 17-bit bounds), every wave one the Typhoon takes.
+TEST_F(Convert, ATyphoonWaveTakesTheTyphoonsRatesStereoOnlyAt33kHzAndItsLimits) {
+    // Left a sine, right another at half its level, 30,000 frames.
+    const std::vector<int16_t> left = sine(30000, 441, 33333, 0.7), right = sine(30000, 300, 33333, 0.35);
+    std::vector<int16_t> stereo;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        stereo.push_back(left[i]);
+        stereo.push_back(right[i]);
+    }
+    const struct {
+        const char* what;
+        uint32_t fileRate;
+        uint16_t channels;
+        std::vector<Loop> loops;
+        uint16_t rate;
+        ConvertResult result;
+        uint32_t length;
+        uint8_t waveChannels;
+        uint32_t loopStart;  // 0: plays once
+        bool startMoved;
+    } cases[] = {
+        {"stereo at 33 kHz stays stereo", 33333, 2, {}, 33333, CONVERT_DONE, 30000, 2, 0, false},
+        {"stereo at 50 kHz is mixed", 33333, 2, {}, 50000, CONVERT_DONE, 45000, 1, 0, false},
+        {"25 kHz", 33333, 1, {{3000, 29999}}, 25000, CONVERT_DONE, 22500, 1, 2250, false},
+        {"16 kHz, what follows the loop left out", 33333, 1, {{3000, 19999}}, 16666, CONVERT_DONE, 10000, 1, 1500, false},
+        {"a loop from the first frame starts at the second", 33333, 2, {{0, 29999}}, 33333, CONVERT_DONE, 30000, 2, 1,
+         true},
+        {"a loop of ten frames", 33333, 1, {{100, 109}}, 33333, CONVERT_DONE, 110, 1, 100, false},
+        {"a loop of one frame at the first is none", 33333, 1, {{0, 0}}, 33333, CONVERT_LOOP_TOO_SHORT, 1, 0, 0, true},
+        // The stock sampler's lengths of 17 bits do not bound it.
+        {"a loop starting beyond 17 bits", 0, 1, {{140000, 149999}}, 33333, CONVERT_DONE, 150000, 1, 140000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int16_t> samples = c.channels == 2 ? stereo : left;
+        const uint32_t fileRate = c.fileRate ? c.fileRate : 33333;
+        if (c.fileRate == 0) samples.assign(200000, 1000);
+        const fs::path path = dir / "in.wav";
+        writeBytes(path, wavBytes(fileRate, c.channels, samples, c.loops));
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        ConvertOptions options = exact();
+        options.typhoon = true;
+        options.typhoonRate = c.rate;
+        TyphoonWave wave;
+        uint32_t length = 0;
+        ConvertReport report;
+        const ConvertResult result = convertAudioToTyphoon(file, options, wave, length, &report);
+        std::fclose(file);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(report.loopStartMoved, c.startMoved && result == CONVERT_DONE);
+        if (result != CONVERT_DONE) continue;
+        EXPECT_EQ(wave.rate, c.rate);
+        EXPECT_EQ(wave.channels, c.waveChannels);
+        EXPECT_EQ(wave.frames(), c.length);
+        EXPECT_EQ(wave.looped, c.loopStart > 0);
+        if (wave.looped) {
+            EXPECT_EQ(wave.loopStart, c.loopStart);
+            EXPECT_EQ(wave.loopEnd, c.length);
+        }
+        EXPECT_EQ(checkTyphoonWave(wave, TYPHOON_COMPRESSED), TYPHOON_ENCODED);
+        // At the file's own rate, every sample within half a 12-bit step
+        // of the file's, each channel where it was.
+        if (fileRate == c.rate) {
+            for (std::size_t i = 0; i < wave.samples.size(); ++i)
+                ASSERT_LE(std::abs(int(wave.samples[i]) - int(samples[i])), 8) << "sample " << i;
+        }
+    }
+    // Too long for the Typhoon by a frame, though the file is at its rate.
+    const std::vector<int16_t> longest(TYPHOON_MAX_FRAMES + 1, 500);
+    const fs::path path = dir / "long.wav";
+    writeBytes(path, wavBytes(25000, 1, longest));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ConvertOptions options;
+    options.typhoon = true;
+    options.typhoonRate = 25000;
+    TyphoonWave wave;
+    uint32_t length = 0;
+    EXPECT_EQ(convertAudioToTyphoon(file, options, wave, length), CONVERT_TOO_LONG);
+    EXPECT_EQ(length, TYPHOON_MAX_FRAMES + 1);
+    std::fclose(file);
 }
 
 TEST(WavWriter, AWaveThatPlaysOnceHasNoLoop) {

@@ -13,7 +13,10 @@
 #include "preview/preview.h"
 #include "preview/sound_measure.h"
 #include "transfer/transfer_session.h"
+#include "libsndfile_oracle.h"
+#include "wave/convert.h"
 #include "wave/tx16w.h"
+#include "wave/typhoon_wave.h"
 #include "windowing/filebox.h"
 
 namespace {
@@ -184,6 +187,112 @@ TEST_F(ImportAudio, CancelInTheDialogImportsNothingAndWavesAloneAskNothing) {
     ASSERT_TRUE(importAll([] {}));
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(archive(), (Names{"NOTES.TXT", "OLD.W01"}));
+}
+
+// "Typhoon wave" in the dialog: .C01 waves named as the sampler names a
+// wave, stereo kept at 33 kHz, the loop moved off the first sample and
+// said, the Typhoon's limits said; a Typhoon wave on the floppy goes in as
+// it is. libsndfile is the judge of what went in.
+TEST_F(ImportAudio, TyphoonWavesKeepStereoAt33kHzAndTheirLimitsAreSaid) {
+    // Stereo at 44.1 kHz, looped from its first sample to its end.
+    const std::vector<int16_t> wide = sine(8820, 440, 44100, 0.8, 2);
+    onFloppy(floppy(), "Wide Pad.wav", wavBytes(44100, 2, wide, {{0, 4409}}));
+    // 12 s at 44.1 kHz: 399,996 frames at 33 kHz.
+    onFloppy(floppy(), "LONG.WAV", wavBytes(44100, 1, std::vector<int16_t>(529200, 100)));
+    TyphoonWave own;
+    own.samples.assign(500, int16_t(16 * 300));
+    std::vector<uint8_t> ownBytes;
+    ASSERT_EQ(encodeTyphoonWave(own, TYPHOON_COMPRESSED, ownBytes), TYPHOON_ENCODED);
+    onFloppy(floppy(), "KIT.C01", ownBytes);
+    ASSERT_TRUE(importAll([&] {
+        script().call([] {
+            EXPECT_TRUE(support::screenShows("25 kHz (25000 Hz, Typhoon)"));
+            EXPECT_TRUE(support::screenShows("stereo kept at 33 kHz"));
+        });
+        support::clickText(script(), "Typhoon wave (.C01),");
+        support::clickText(script(), "Dither");
+        support::clickText(script(), "Ok");
+        // In the floppy's order; each said once.
+        for (int i = 0; i < 2; ++i)
+            script().call([] {
+                const bool moved = support::screenShows("LOOP FROM THE FIRST SAMPLE:") &&
+                                   support::screenShows("NOW FROM THE SECOND,") &&
+                                   support::screenShows("IMPORTED AS WIDE PAD.C01");
+                const bool tooLong = support::screenShows("TOO LONG FOR THE TYPHOON") &&
+                                     support::screenShows("399996 SAMPLES, AT MOST 262016");
+                EXPECT_TRUE(moved != tooLong) << support::screenDump();
+            }).key(RAW_ENTER);
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archive(), (Names{"KIT.C01", "OLD.W01", "WIDE PAD.C01"}));
+    EXPECT_EQ(fromArchive("KIT.C01"), ownBytes);
+
+    const std::vector<uint8_t> bytes = fromArchive("WIDE PAD.C01");
+    const oracle::Reading seen = oracle::read(root_ / "STAGE", bytes);
+    EXPECT_EQ(seen.info.format, SF_FORMAT_AIFF | SF_FORMAT_DWVW_12);
+    EXPECT_EQ(seen.info.channels, 2);
+    EXPECT_EQ(seen.info.samplerate, 33333);
+    EXPECT_EQ(seen.info.frames, 3333);  // 4410 frames at 44.1 kHz; what followed the loop left out
+    ASSERT_TRUE(seen.hasInstrument);
+    EXPECT_EQ(seen.instrument.loop_count, 1);
+    EXPECT_EQ(seen.instrument.loops[0].start, 1u);
+    EXPECT_EQ(seen.instrument.loops[0].end, 3333u);
+    // Both channels as the conversion makes them, without dither.
+    std::FILE* file = std::fopen((floppy() / "Wide Pad.wav").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ConvertOptions options;
+    options.typhoon = true;
+    options.dither = false;
+    TyphoonWave expected;
+    uint32_t length = 0;
+    ASSERT_EQ(convertAudioToTyphoon(file, options, expected, length), CONVERT_DONE);
+    std::fclose(file);
+    EXPECT_EQ(seen.samples, expected.samples);
+    std::string info;
+    ASSERT_TRUE(run("sndfile-info '" + (root_ / "STAGE" / "oracle.aif").string() + "'", &info));
+    EXPECT_NE(info.find("Delta With Variable Word Width"), std::string::npos) << info;
+    EXPECT_NE(info.find("Channels    : 2"), std::string::npos) << info;
+}
+
+// 25 kHz is the Typhoon's alone: choosing it makes Typhoon waves, a stereo
+// file mixed; the name takes the next two digits its base name has free.
+TEST_F(ImportAudio, TwentyFiveKilohertzMakesATyphoonWaveUnderItsNextFreeNumber) {
+    makeGroup("DRUMS", {{"OLD.W01", "old"}, {"PAD.C01", "taken"}, {"PAD.A02", "another kind"}});
+    logLibrary();
+    select("DRUMS");
+    onFloppy(floppy(), "PAD.WAV", wavBytes(50000, 2, sine(5000, 440, 50000, 0.5, 2)));
+    ASSERT_TRUE(importAll([&] {
+        support::clickText(script(), "25 kHz (25000 Hz, Typhoon)");
+        script().call([] {
+            // The Typhoon box is ticked: its mark is drawn in the box.
+            EXPECT_TRUE(support::screenShows("Typhoon wave (.C01),"));
+        });
+        support::clickText(script(), "Ok");
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(archive(), (Names{"OLD.W01", "PAD.A02", "PAD.C01", "PAD.C02"}));
+    const std::vector<uint8_t> bytes = fromArchive("PAD.C02");
+    TyphoonWave wave;
+    ASSERT_EQ(readTyphoonWave(bytes.data(), bytes.size(), wave), TYPHOON_READ);
+    EXPECT_EQ(wave.channels, 1);
+    EXPECT_EQ(wave.rate, 25000);
+    EXPECT_EQ(wave.frames(), 2500u);
+    const oracle::Reading seen = oracle::read(root_ / "STAGE", bytes);
+    EXPECT_EQ(seen.info.samplerate, 25000);
+    EXPECT_EQ(seen.samples, wave.samples);
+
+    // Unticked again, 25 kHz gives way to 33 kHz: a TX16W wave.
+    fs::remove(floppy() / "PAD.WAV");
+    onFloppy(floppy(), "HIT.WAV", wavBytes(33333, 1, sine(2000, 440, 33333, 0.5)));
+    ASSERT_TRUE(importAll([&] {
+        support::clickText(script(), "25 kHz (25000 Hz, Typhoon)");
+        support::clickText(script(), "Typhoon wave (.C01),");
+        support::clickText(script(), "Ok");
+    }));
+    EXPECT_TRUE(script().scriptDone());
+    const std::vector<uint8_t> hit = fromArchive("HIT.W02");
+    ASSERT_GE(hit.size(), 32u);
+    EXPECT_EQ(hit[23], WAVE_RATE_33K);
 }
 
 // A file that is not what it says: refused with the true reason, or
