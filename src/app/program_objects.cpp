@@ -40,6 +40,7 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem("Export as WAV", "W", 0x0057, windowCommand<exportWavCommand>),
     MenuItem("Change Disk", "CTRL-D", 0x0004, windowCommand<changeDiskCommand>),
     MenuItem("Export as SFZ", "S", 0x0053, windowCommand<exportSfzCommand>),
+    MenuItem("Convert to Typhoon", "Y", 0x0059, windowCommand<convertToTyphoonCommand>),
     // "&Tag"
     MenuItem("Tag Group/File", "T", 0x0054, tagCommand),
     MenuItem("Tag All", "CTRL-T", 0x0014, tagAllCommand),

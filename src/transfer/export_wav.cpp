@@ -27,11 +27,6 @@ using namespace transfer;
 
 namespace {
 
-struct WavFile {
-    GroupNode* group;
-    const FileNode* file;
-};
-
 // What one "Export as WAV" keeps from file to file.
 struct WavRun {
     char drive = 0;
@@ -205,40 +200,11 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
     }
 }
 
-bool anyTagged(const GroupNode* group) {
-    for (const LibraryNode* node = group->child; node; node = node->next)
-        if (static_cast<const FileNode*>(node)->tagged) return true;
-    return false;
-}
-
-void addFiles(GroupNode* group, bool taggedOnly, std::vector<WavFile>& files) {
-    for (LibraryNode* node = group->child; node; node = node->next) {
-        auto* file = static_cast<FileNode*>(node);
-        if (!taggedOnly || file->tagged) files.push_back({group, file});
-    }
-}
-
 }  // namespace
 
 void exportWavCommand(Window& window, uint16_t) {
-    GroupNode* current = library.groupAt(directorySelection);
-    if (!current) return;
-    std::vector<WavFile> files;
     bool alone = false;
-    if (window.focus == DIRECTORY_LIST) {
-        library.forEachGroup([&](GroupNode* group, int) {
-            addFiles(group, true, files);
-            return false;
-        });
-        if (files.empty()) addFiles(current, false, files);
-    } else if (anyTagged(current)) {
-        addFiles(current, true, files);
-    } else {
-        const FileNode* file = library.fileAt(directorySelection, fileSelection);
-        if (!file) return;
-        files.push_back({current, file});
-        alone = true;
-    }
+    const std::vector<ChosenFile> files = chosenFiles(window, alone);
     if (files.empty()) return;
 
     WavRun run;
@@ -246,7 +212,7 @@ void exportWavCommand(Window& window, uint16_t) {
     if (run.drive < 'A') return;
     if (!alone) run.overwriteAll = askOverwriteAll();
     const int remembered = dos::currentDrive();
-    for (const WavFile& entry : files) {
+    for (const ChosenFile& entry : files) {
         char archive[LIBRARY_PATH_SIZE] = "";
         if (!library.archivePath(archive, entry.group)) {
             showPathTooLong();

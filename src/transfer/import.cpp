@@ -201,36 +201,6 @@ int16_t sizeKOf(const char* dosPath) {
     return sizeK;
 }
 
-// Runs the archiver that adds source to the archive, inside the caller's
-// progress window; its status.
-int16_t addToArchive(const GroupArchive& archive, const char* source) {
-    selectPointer(POINTER_BUSY);
-    const int16_t status = archive.add(source);
-    selectPointer(POINTER_ARROW);
-    return status;
-}
-
-// The catalogue after the archiver added the file that the group now holds
-// under name.
-bool recordImport(Library& lib, GroupNode* group, const char* name, int16_t sizeK) {
-    updateArchiveSize(lib, group);
-    // The archive replaced a file of the same name: the group keeps its one
-    // entry for it rather than listing it twice.
-    for (LibraryNode* node = group->child; node; node = node->next) {
-        if (!dos::sameName(node->name, name)) continue;
-        lib.setFileSize(static_cast<FileNode*>(node), sizeK);
-        return true;
-    }
-    FileNode* file = new (std::nothrow) FileNode(name, sizeK);
-    if (!file) return false;
-    lib.addFile(group, file);
-    return true;
-}
-
-void showFileMessage(const char* name, const char* text) {
-    const std::string message = std::string(name) + "\n" + text;
-    messageBox(40, 6, 0, message.c_str(), MB_OK);
-}
 
 const char* rateText(const ConvertOptions& options) {
     if (options.typhoon)
@@ -292,14 +262,6 @@ void showConvertReport(const char* name, const ConvertReport& report, const char
     text += line;
     const int lines = 2 + (report.cutShort ? 2 : 0) + (report.loopEndMoved ? 1 : 0) + (report.loopStartMoved ? 2 : 0);
     messageBox(40, uint8_t(3 + lines), 0, text.c_str(), MB_OK);
-}
-
-// The line under the progress window's first: what is happening to the file.
-void drawDetail(Window& window, const char* text) {
-    hidePointer();
-    fillRect(int16_t(window.x + 8), int16_t(window.y + 24), int16_t(window.width - 8), 12, 11);
-    drawString(uint8_t(window.column + 1), uint8_t(window.row + 2), text, 0);
-    showPointer();
 }
 
 bool listedName(const std::vector<std::string>& names, const std::string& name) {
@@ -517,7 +479,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         drawProgress(window, "Importing", name);
         char detail[24];
         std::snprintf(detail, sizeof detail, "Converting to %s", rateText(options));
-        drawDetail(window, detail);
+        drawProgressDetail(window, detail);
         selectPointer(POINTER_BUSY);
         std::vector<uint8_t> bytes;
         std::FILE* file = dos::openFile(source, "rb");
@@ -526,7 +488,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         selectPointer(POINTER_ARROW);
         if (result == CONVERT_DONE) {
             std::snprintf(detail, sizeof detail, "as %s", waveName);
-            drawDetail(window, detail);
+            drawProgressDetail(window, detail);
             // The wave waits in a folder of our own for the archiver: the
             // source drive (a floppy, perhaps the user's only copy) is only
             // read.

@@ -149,6 +149,13 @@ void exportWavCommand(Window& window, uint16_t code);
 // of the current group (directory list), each into a folder of its name on
 // the chosen drive: its waves as WAV files and a .sfz file for each voice.
 void exportSfzCommand(Window& window, uint16_t code);
+// "Convert to Typhoon": the stock waves among the files Export as WAV
+// would take (the current file, the current group, or the tagged ones),
+// each made into a Typhoon wave (.C01) beside it in its group, named with
+// its base name and the lowest two digits free for it, with its comment. A
+// loop from the first sample starts at the second, and is said; a wave the
+// Typhoon does not take is said and passed over.
+void convertToTyphoonCommand(Window& window, uint16_t code);
 // "Change Disk": for a drive that is a set of disk images (the only one, or
 // the one chosen), the set's images with their labels and free space; the
 // chosen one goes in the drive.

@@ -1,11 +1,19 @@
 // What the transfer commands share: small questions of the disk, text
-// that must fit, whole files.
+// that must fit, whole files, a file added to a group, the files a command
+// works on.
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "dos/dos.h"
+#include "library/group_archive.h"
+#include "library/library.h"
+#include "library/program_state.h"
+#include "windowing/cwindow.h"
+#include "screen/input.h"
+#include "windowing/message_box.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 
@@ -31,6 +39,70 @@ bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes) { return dos::r
 
 bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes) {
     return dos::writeWholeFile(dosPath, bytes.data(), bytes.size()) == 0;
+}
+
+int16_t addToArchive(const GroupArchive& archive, const char* source) {
+    selectPointer(POINTER_BUSY);
+    const int16_t status = archive.add(source);
+    selectPointer(POINTER_ARROW);
+    return status;
+}
+
+bool recordImport(Library& lib, GroupNode* group, const char* name, int16_t sizeK) {
+    updateArchiveSize(lib, group);
+    // The archive replaced a file of the same name: the group keeps its one
+    // entry for it rather than listing it twice.
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        if (!dos::sameName(node->name, name)) continue;
+        lib.setFileSize(static_cast<FileNode*>(node), sizeK);
+        return true;
+    }
+    FileNode* file = new (std::nothrow) FileNode(name, sizeK);
+    if (!file) return false;
+    lib.addFile(group, file);
+    return true;
+}
+
+namespace {
+
+bool anyTagged(const GroupNode* group) {
+    for (const LibraryNode* node = group->child; node; node = node->next)
+        if (static_cast<const FileNode*>(node)->tagged) return true;
+    return false;
+}
+
+void addFiles(GroupNode* group, bool taggedOnly, std::vector<ChosenFile>& files) {
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        auto* file = static_cast<FileNode*>(node);
+        if (!taggedOnly || file->tagged) files.push_back({group, file});
+    }
+}
+
+}  // namespace
+
+std::vector<ChosenFile> chosenFiles(const Window& window, bool& alone) {
+    alone = false;
+    std::vector<ChosenFile> files;
+    GroupNode* current = library.groupAt(directorySelection);
+    if (!current) return files;
+    if (window.focus == DIRECTORY_LIST) {
+        library.forEachGroup([&](GroupNode* group, int) {
+            addFiles(group, true, files);
+            return false;
+        });
+        if (files.empty()) addFiles(current, false, files);
+    } else if (anyTagged(current)) {
+        addFiles(current, true, files);
+    } else if (FileNode* file = library.fileAt(directorySelection, fileSelection)) {
+        files.push_back({current, file});
+        alone = true;
+    }
+    return files;
+}
+
+void showFileMessage(const char* name, const char* text) {
+    const std::string message = std::string(name) + "\n" + text;
+    messageBox(40, 6, 0, message.c_str(), MB_OK);
 }
 
 }  // namespace transfer

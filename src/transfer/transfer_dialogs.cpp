@@ -24,6 +24,13 @@ void drawProgress(Window& window, const char* verb, const char* name) {
     showPointer();
 }
 
+void drawProgressDetail(Window& window, const char* text) {
+    hidePointer();
+    fillRect(int16_t(window.x + 8), int16_t(window.y + 24), int16_t(window.width - 8), 12, 11);
+    drawString(uint8_t(window.column + 1), uint8_t(window.row + 2), text, 0);
+    showPointer();
+}
+
 const char* failureReason(int16_t status) {
     const char* reason = takeArchiverMessage(status);
     return *reason ? reason : dos::lastError();

@@ -14,6 +14,9 @@ namespace transfer {
 // at client cell (1, 1) and the file's name at (11, 1), over a cleared row
 // so that a shorter name can follow a longer one.
 void drawProgress(Window& window, const char* verb, const char* name);
+// The line under it (client row 2): what is happening to the file
+// ("Converting to 33 kHz", "as KICK.W02"), over a cleared row.
+void drawProgressDetail(Window& window, const char* text);
 // Why a run gave its status: the archiver's message for the run that just
 // ended with it, else what the DOS services last refused ("" when neither
 // says).

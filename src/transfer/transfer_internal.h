@@ -10,6 +10,12 @@
 #include "library/main_view.h"
 #include "transfer/transfer_dialogs.h"
 
+class GroupArchive;
+class Library;
+class GroupNode;
+class FileNode;
+class Window;
+
 namespace transfer {
 
 // True when the disk in the drive holds nothing at all in its root, not
@@ -23,5 +29,26 @@ bool append(char* buffer, std::size_t size, const char* text);
 // not be written).
 bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes);
 bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes);
+
+// Runs the archiver that adds source (a DOS path) to the archive, inside the
+// caller's progress window, with the busy pointer; its status.
+int16_t addToArchive(const GroupArchive& archive, const char* source);
+// The catalogue after the archiver added the file that the group now holds
+// under name, of sizeK kilobytes: a file of that name already listed keeps
+// its one entry. false when no memory was left for the new entry.
+bool recordImport(Library& library, GroupNode* group, const char* name, int16_t sizeK);
+// The files a command on the main window's files works on: from the file
+// list the tagged files of the current group, or, none tagged, the current
+// file (alone then true); from the directory list the tagged files of the
+// whole library, or, none tagged, every file of the current group. Empty
+// when there is no group or file there.
+struct ChosenFile {
+    GroupNode* group;
+    FileNode* file;
+};
+std::vector<ChosenFile> chosenFiles(const Window& window, bool& alone);
+
+// A message about one file: its name, and under it the text.
+void showFileMessage(const char* name, const char* text);
 
 }  // namespace transfer

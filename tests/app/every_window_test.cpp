@@ -937,6 +937,24 @@ void exportWavProgress(Probe& probe) {
     }, floppyDrive(probe));
 }
 
+// Convert to Typhoon (Y) of the current file: its progress window while
+// the wave is read and named. The library changes, so nothing is said of
+// the screen once it has gone.
+void convertToTyphoonProgress(Probe& probe) {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB);
+            probe.mark();
+            probe.lookWhenShown(texts, "Reading");
+            probe.script().type("y").wait(200);
+            probe.endLookWhenShown();
+            probe.script().key(0x0F00);
+        }
+    });
+}
+
 const WindowCase WINDOWS[] = {
     {"MessageBox", messageBoxes},
     {"TitledMessageBox", titledMessageBoxes},
@@ -964,6 +982,7 @@ const WindowCase WINDOWS[] = {
     {"LogLibrary", logWindow},
     {"ConvertAndImport", convertAndImport},
     {"ExportAsWav", exportWavProgress},
+    {"ConvertToTyphoon", convertToTyphoonProgress},
 };
 
 TEST_P(EveryWindow, StaysInItsFrameAndLeavesNothingOfALongText) {
