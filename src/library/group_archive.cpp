@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dos/dos_scratch.h"
@@ -55,6 +56,31 @@ int16_t GroupArchive::takeOut(dos::ScratchFolder& scratch, const char* name, std
     scratch.leave();
     if (status == 0 && dos::readWholeFile(extracted, bytes) != 0) status = -1;
     dos::deleteFile(extracted);
+    return status;
+}
+
+int16_t GroupArchive::takeOutMatching(dos::ScratchFolder& scratch, const char* pattern,
+                                      const std::vector<std::string>& names, std::vector<std::vector<uint8_t>>& bytes,
+                                      std::vector<bool>& had) const {
+    bytes.assign(names.size(), {});
+    had.assign(names.size(), false);
+    char all[16];
+    if (!scratch.open() || !scratch.path(pattern, all, sizeof all)) return -1;
+    const int16_t status = scratch.enter() ? extract(pattern) : int16_t(-1);
+    scratch.leave();
+    for (std::size_t i = 0; status == 0 && i < names.size(); ++i) {
+        char extracted[16];
+        had[i] = scratch.path(names[i].c_str(), extracted, sizeof extracted) &&
+                 dos::readWholeFile(extracted, bytes[i]) == 0;
+    }
+    // Whatever came out goes again.
+    std::vector<std::string> came;
+    dos::FindData found;
+    for (bool more = dos::findFirst(all, 0, found); more; more = dos::findNext(found)) came.emplace_back(found.name);
+    for (const std::string& name : came) {
+        char extracted[16];
+        if (scratch.path(name.c_str(), extracted, sizeof extracted)) dos::deleteFile(extracted);
+    }
     return status;
 }
 

@@ -56,6 +56,12 @@ public:
     // (bytes hold the file on 0 alone), or -1 when the folder or the copy
     // could not be had.
     int16_t takeOut(dos::ScratchFolder& scratch, const char* name, std::vector<uint8_t>& bytes) const;
+    // The files that match pattern (wildcards) taken out into the scratch
+    // folder in one run and deleted there again, those of names read whole
+    // first (bytes[i] and had[i] for names[i]). The archiver's status (11:
+    // none matched), or -1 when the folder could not be had.
+    int16_t takeOutMatching(dos::ScratchFolder& scratch, const char* pattern, const std::vector<std::string>& names,
+                            std::vector<std::vector<uint8_t>>& bytes, std::vector<bool>& had) const;
     // A file (a DOS path) added, replacing the archive's file of its name
     // (PKZIP -a); the archive is made when there is none.
     int16_t add(const char* dosPath) const;

@@ -18,6 +18,7 @@
 #include "preview/preview_internal.h"
 #include "preview/setup_view.h"
 #include "preview/loaded_wave.h"
+#include "preview/object_view.h"
 #include "preview/wave_view.h"
 #include "screen/input.h"
 #include "screen/text.h"
@@ -140,6 +141,12 @@ void previewCommand(Window& window, uint16_t) {
     // A setup's files are shown together, whichever of them was chosen.
     if (setupKind(file->name) != SETUP_NONE) {
         setupPreview(group, file);
+        return;
+    }
+    // The Typhoon's voices, performances, setups and filter tables have a
+    // view of their own.
+    if (isTyphoonObjectKind(typhoonKindOfName(file->name))) {
+        typhoonObjectPreview(group, file);
         return;
     }
 

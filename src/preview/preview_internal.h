@@ -18,3 +18,7 @@ bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& name
 // The rest of an open file, from where it stands, appended to bytes; false
 // on a read error. May throw std::bad_alloc.
 bool readOpenFile(std::FILE* file, std::vector<uint8_t>& bytes);
+
+// Lines broken at blanks to fit width, each line after the first of a text
+// indented: a long list of names stays whole in a view's list.
+std::vector<std::string> wrapped(const std::vector<std::string>& texts, std::size_t width);

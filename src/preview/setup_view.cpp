@@ -123,6 +123,8 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+}  // namespace
+
 // Lines broken at blanks to fit width, each line after the first of a text
 // indented: a long list of names stays whole in the list.
 std::vector<std::string> wrapped(const std::vector<std::string>& texts, std::size_t width) {
@@ -147,8 +149,6 @@ std::vector<std::string> wrapped(const std::vector<std::string>& texts, std::siz
     }
     return lines;
 }
-
-}  // namespace
 
 SetupViewTexts setupViewTexts(const GroupSetup& setup, const std::vector<std::string>& names,
                               const std::vector<int16_t>& sizesK) {

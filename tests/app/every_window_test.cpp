@@ -47,12 +47,14 @@
 #include "library/library.h"
 #include "host/host.h"
 #include "preview/preview.h"
+#include "preview/object_view.h"
 #include "preview/setup_view.h"
 #include "preview/loaded_wave.h"
 #include "screen/input.h"
 #include "screen/video.h"
 #include "support/pixels.h"
 #include "support/setup_bytes.h"
+#include "support/typhoon_bytes.h"
 #include "wave/typhoon_wave.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -663,6 +665,39 @@ void setupView(Probe& probe) {
     }
 }
 
+// The view of a Typhoon object: a voice of the longest name, the longest
+// comment, a FORM of 300 chunks and 2,000 references of the widest letters
+// to disks of the longest labels, none in its group; then a voice of one
+// letter that refers to one wave of its group.
+void typhoonObjectView(Probe& probe) {
+    for (Texts texts : probe.sequence()) {
+        std::vector<typhoonbytes::Ref> refs;
+        std::vector<typhoonbytes::Bytes> chunks = {typhoonbytes::nameChunk(texts == LONG ? "WWWWWWWW" : "A"),
+                                                   typhoonbytes::applChunk(0xFFFFFFFF)};
+        std::vector<TyphoonItem> items;
+        if (texts == LONG) {
+            for (int i = 0; i < 300; ++i) chunks.push_back(typhoonbytes::chunk("WWWW", {}));
+            for (int i = 0; i < 2000; ++i) refs.push_back({"WWWWWWWW", uint32_t(i), "WWWWWWWW"});
+        } else {
+            refs.push_back({"K", 7, ""});
+            TyphoonItem wave;
+            wave.file = "K.C01";
+            wave.kind = TYPHOON_WAVE;
+            wave.hasId = true;
+            wave.id = 7;
+            items.push_back(wave);
+        }
+        chunks.push_back(typhoonbytes::refsChunk(refs));
+        const typhoonbytes::Bytes voice = typhoonbytes::form("TYPV", chunks);
+        const std::string file = texts == LONG ? "WWWWWWWW.O99" : "A.O01";
+        items.push_back(typhoonItem(file, voice));
+        const ObjectViewTexts view =
+            objectViewTexts(file, texts == LONG ? 32767 : 1, texts == LONG ? longComment('o') : "Pad", voice, items,
+                            true, {file}, {texts == LONG ? int16_t(32767) : int16_t(1)});
+        direct(probe, texts, [&] { objectViewWindow(view); }, {ESC});
+    }
+}
+
 // The library most cases share: a group of short texts at the root and
 // one of the longest, four directories of full 8.3 names deep, whose file is
 // a copy of the short group's (for Find Duplicates). Drive A: is a folder
@@ -967,6 +1002,7 @@ const WindowCase WINDOWS[] = {
     {"StartProblems", startProblems},
     {"RenameDialog", renameDialog},
     {"SetupView", setupView},
+    {"TyphoonObjectView", typhoonObjectView},
     {"EditComment", editComment},
     {"Find", findWindows},
     {"FindDuplicates", duplicatesWindow},

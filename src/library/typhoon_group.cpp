@@ -1,0 +1,42 @@
+// The Typhoon's files of a group read for their ids and references.
+#include "library/typhoon_group.h"
+
+#include <cctype>
+
+#include "dos/dos_scratch.h"
+#include "library/group_archive.h"
+
+bool readTyphoonGroup(const GroupArchive& archive, dos::ScratchFolder& scratch, const std::vector<std::string>& names,
+                      std::vector<TyphoonItem>& items, std::vector<std::vector<uint8_t>>* contents) {
+    items.clear();
+    if (contents) contents->clear();
+    std::vector<std::string> wanted;
+    for (const std::string& name : names) {
+        const TyphoonKind kind = typhoonKindOfName(name.c_str());
+        if (kind != TYPHOON_NO_KIND && kind != TYPHOON_FILTER_TABLE) wanted.push_back(name);
+    }
+    std::vector<std::vector<uint8_t>> bytes(wanted.size());
+    bool ran = wanted.empty();
+    // One run for each extension letter the group's files have.
+    for (char letter : {'C', 'A', 'O', 'P', 'X'}) {
+        std::vector<std::string> these;
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const std::size_t dot = wanted[i].rfind('.');
+            if (std::toupper((unsigned char)wanted[i][dot + 1]) != letter) continue;
+            these.push_back(wanted[i]);
+            at.push_back(i);
+        }
+        if (these.empty()) continue;
+        const char pattern[] = {'*', '.', letter, '?', '?', 0};
+        std::vector<std::vector<uint8_t>> got;
+        std::vector<bool> had;
+        const int16_t status = archive.takeOutMatching(scratch, pattern, these, got, had);
+        ran = ran || status >= 0;
+        for (std::size_t j = 0; j < these.size(); ++j)
+            if (had[j]) bytes[at[j]] = std::move(got[j]);
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) items.push_back(typhoonItem(wanted[i], bytes[i]));
+    if (contents) *contents = std::move(bytes);
+    return ran;
+}
