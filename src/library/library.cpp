@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "typhoon/typhoon_object.h"
 
 Library library;
 
@@ -142,13 +145,23 @@ bool FileNode::formatLine(char** out, int) {
     char base[NODE_NAME_SIZE], extension[NODE_NAME_SIZE];
     splitName(name, base, extension);
     char mark = tagged ? TAG_MARK : ' ';
-    int length = std::snprintf(nullptr, 0, "%-8s %3s%c%3dk %s", base, extension, mark, int(sizeK),
+    // The Typhoon's files say what they are before their comment: "Typhoon
+    // wave", or an object's kind and its own name ("Voice \"PAD 1\"").
+    std::string kind;
+    if (const TyphoonKind k = typhoonKindOfName(name); k == TYPHOON_WAVE) {
+        kind = "Typhoon wave";
+    } else if (k != TYPHOON_NO_KIND) {
+        kind = typhoonKindText(k);
+        if (!typhoonName.empty()) kind += " \"" + printableName(typhoonName.c_str()) + "\"";
+    }
+    if (!kind.empty()) kind += comment.empty() ? "" : ": ";
+    int length = std::snprintf(nullptr, 0, "%-8s %3s%c%3dk %s%s", base, extension, mark, int(sizeK), kind.c_str(),
                                comment.c_str());
     char* line = length < 0 ? nullptr : new (std::nothrow) char[std::size_t(length) + 1];
     *out = line;
     if (!line) return false;
-    std::snprintf(line, std::size_t(length) + 1, "%-8s %3s%c%3dk %s", base, extension, mark,
-                  int(sizeK), comment.c_str());
+    std::snprintf(line, std::size_t(length) + 1, "%-8s %3s%c%3dk %s%s", base, extension, mark, int(sizeK),
+                  kind.c_str(), comment.c_str());
     return true;
 }
 

@@ -125,6 +125,10 @@ public:
     NodeText comment;
     int16_t sizeK;
     uint8_t tagged = 0;
+    // A Typhoon object's own name, from its FORM, once its file was read
+    // for it (refreshFileList); the line shows it after the object's kind.
+    uint8_t typhoonNameRead = 0;
+    NodeText typhoonName;
 };
 
 class Library {

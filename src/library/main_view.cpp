@@ -2,16 +2,59 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "controls/ccfield.h"
+#include "dos/dos_scratch.h"
+#include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
+#include "library/typhoon_group.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
 #include "windowing/cwindow.h"
 
+namespace {
+
+// The own names of a group's Typhoon voices, performances and setups, read
+// from their files (one archiver run for each kind) the first time the
+// group's list shows them; a file that could not be read, or holds no
+// name, is not asked again.
+void readTyphoonNames(GroupNode* group) {
+    std::vector<FileNode*> files;
+    std::vector<std::string> names;
+    for (LibraryNode* node = group ? group->child : nullptr; node; node = node->next) {
+        auto* file = static_cast<FileNode*>(node);
+        const TyphoonKind kind = typhoonKindOfName(file->name);
+        if (file->typhoonNameRead || !isTyphoonObjectKind(kind) || kind == TYPHOON_FILTER_TABLE) continue;
+        files.push_back(file);
+        names.emplace_back(file->name);
+    }
+    if (files.empty()) return;
+    selectPointer(POINTER_BUSY);
+    const GroupArchive archive(library, group);
+    dos::ScratchFolder scratch(dos::ScratchUse::Preview);
+    std::vector<TyphoonItem> items;
+    std::vector<std::vector<uint8_t>> contents;
+    if (archive.locatedFromAnyDrive()) readTyphoonGroup(archive, scratch, names, items, &contents);
+    scratch.close();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i]->typhoonNameRead = 1;
+        TyphoonObject object;
+        if (i < contents.size() && readTyphoonObject(contents[i].data(), contents[i].size(), object) !=
+                                       TYPHOON_OBJECT_NOT_FORM && object.hasName)
+            files[i]->typhoonName.assign(object.name.c_str());
+    }
+    library.fileTextChanged();
+    selectPointer(POINTER_ARROW);
+}
+
+}  // namespace
+
 void refreshFileList(Window& window, int16_t line) {
+    readTyphoonNames(library.groupAt(line));
     library.buildFileList(line);
     // The strip runs from above the file list to the interior's right edge:
     // all of it is cleared, and a comment longer than it is cut there

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preview/object_view.h"
+#include "library/main_view.h"
 #include "preview/preview.h"
 #include "preview_session.h"
 #include "support/pixels.h"
@@ -149,6 +150,33 @@ TEST_F(ObjectPreview, EnterOnAVoiceShowsWhatItRefersTo) {
         EXPECT_EQ(dos::currentDrive(), 2);
         EXPECT_EQ(otherDrives(), std::vector<int>{});
     }
+}
+
+// The file list says what the Typhoon's files are: a wave's kind, an
+// object's kind and its own name, read from its FORM once.
+TEST_F(ObjectPreview, TheFileListShowsTheirKindsAndOwnNames) {
+    put("PAD_1.O01", typhoonbytes::object("TYPV", "PAD 1", 1, {}));
+    put("LIVE.P01", typhoonbytes::form("TYPP", {typhoonbytes::chunk("PERF", Bytes(4, 0))}));
+    put("SONG.X01", typhoonbytes::object("TYPS", "MY SONG", 2, {}));
+    put("STRNGS.C01", waveWithId(0x11));
+    put("LOWPASS.T01", typhoonbytes::filterTable(2));
+    makeGroup("PADS", {"PAD_1.O01", "LIVE.P01", "SONG.X01", "STRNGS.C01", "LOWPASS.T01"},
+              {"Warm pad", "", "Set one", "Strings", ""});
+    selectFile("PAD_1.O01");
+    Window& window = mainWindow();
+    refreshFileList(window, directorySelection);
+    std::vector<std::string> lines(library.fileLines, library.fileLines + library.fileLineCount);
+    EXPECT_EQ(lines, (std::vector<std::string>{"PAD_1    O01   1k Voice \"PAD 1\": Warm pad",
+                                               "LIVE     P01   1k Performance",
+                                               "SONG     X01   1k Setup \"MY SONG\": Set one",
+                                               "STRNGS   C01   1k Typhoon wave: Strings",
+                                               "LOWPASS  T01   4k Filter table"}));
+    EXPECT_TRUE(scratchLeftovers().empty());
+    EXPECT_EQ(otherDrives(), std::vector<int>{});
+    // Read once: the next look asks no archiver.
+    for (LibraryNode* node = library.groupAt(directorySelection)->child; node; node = node->next)
+        if (isTyphoonObjectKind(typhoonKindOfName(node->name)) && typhoonKindOfName(node->name) != TYPHOON_FILTER_TABLE)
+            EXPECT_TRUE(static_cast<FileNode*>(node)->typhoonNameRead) << node->name;
 }
 
 }  // namespace
