@@ -487,10 +487,12 @@ void mainWindow(Probe& probe) {
     });
 }
 
-// The preview window (Enter on a file) and its pitch window (Alt-P).
-void previewWindows(Probe& probe) {
-    makeArchive(probe, "LIB/A_SHORT.ZIP", "Dry", {{"K.W01", waveBytes(), ""}});
-    makeArchive(probe, "LIB/B_LONG.ZIP", longComment('g'), {{"PADPADPA.W01", waveBytes(), longComment('f')}});
+// The preview window (Enter on a file) of the group's one file, its pitch
+// window (Alt-P) and, when asked, its wave view (Alt-V).
+void previewOf(Probe& probe, const std::string& shortFile, const std::string& shortBytes,
+               const std::string& longFile, const std::string& longBytes, bool view) {
+    makeArchive(probe, "LIB/A_SHORT.ZIP", "Dry", {{shortFile, shortBytes, ""}});
+    makeArchive(probe, "LIB/B_LONG.ZIP", longComment('g'), {{longFile, longBytes, longComment('f')}});
     inProgram(probe, [&] {
         for (Texts texts : probe.sequence()) {
             probe.script().key(HOME).key(DOWN);
@@ -501,12 +503,18 @@ void previewWindows(Probe& probe) {
             probe.look(texts);
             probe.script().key(platform::altKeyCode('P')).wait(50);
             probe.look(texts);
+            if (view) {
+                probe.script().key(ESC).wait(50).key(platform::altKeyCode('V')).wait(50);
+                probe.look(texts);
+            }
             probe.script().key(ESC).wait(50).key(ESC).wait(50);
             probe.gone();
             probe.script().key(0x0F00);  // Shift-Tab
         }
     });
 }
+
+void previewWindows(Probe& probe) { previewOf(probe, "K.W01", waveBytes(), "PADPADPA.W01", waveBytes(), false); }
 
 // A Typhoon wave: for the long texts a stereo 16-bit .A01 cut short, its
 // loop from the first frame (the longest word the view has for it), on the
@@ -538,25 +546,7 @@ std::string typhoonBytes(Texts texts) {
 // The preview window of a Typhoon wave (taller, with three values more),
 // its pitch window and its wave view.
 void typhoonPreview(Probe& probe) {
-    makeArchive(probe, "LIB/A_SHORT.ZIP", "Dry", {{"K.C01", typhoonBytes(SHORT), ""}});
-    makeArchive(probe, "LIB/B_LONG.ZIP", longComment('g'), {{"PADPADPA.A01", typhoonBytes(LONG), longComment('f')}});
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.script().key(HOME).key(DOWN);
-            if (texts == LONG) probe.script().key(DOWN);
-            probe.script().key(TAB).wait(50);
-            probe.mark();
-            probe.script().key(ENTER).wait(50);
-            probe.look(texts);
-            probe.script().key(platform::altKeyCode('P')).wait(50);
-            probe.look(texts);
-            probe.script().key(ESC).wait(50).key(platform::altKeyCode('V')).wait(50);
-            probe.look(texts);
-            probe.script().key(ESC).wait(50).key(ESC).wait(50);
-            probe.gone();
-            probe.script().key(0x0F00);  // Shift-Tab
-        }
-    });
+    previewOf(probe, "K.C01", typhoonBytes(SHORT), "PADPADPA.A01", typhoonBytes(LONG), true);
 }
 
 // The pitch window without a sound device: it says why nothing sounds.
@@ -901,21 +891,31 @@ void changeDisk(Probe& probe) {
     }, ";B=" + probe.path("STICK") + "/DSKA*.IMG");
 }
 
-// Export's progress window, seen while the file goes onto A:.
-void exportProgress(Probe& probe) {
-    sharedLibrary(probe);
+// A command on the current file of the long or the short group: its
+// progress window, looked at once it shows text; keys start the command
+// and answer it. With gone the screen is checked once it has closed.
+void fileProgress(Probe& probe, const char* text, const std::function<void(platform::HeadlessHost&)>& keys,
+                  bool gone, const std::string& moreDrives = "") {
     inProgram(probe, [&] {
         for (Texts texts : probe.sequence()) {
             probe.select(groupFor(texts));
             probe.script().key(TAB);
             probe.mark();
-            probe.lookWhenShown(texts, "Exporting");
-            probe.script().type("e").wait(50).key(ENTER).wait(50).type("y").wait(100);
+            probe.lookWhenShown(texts, text);
+            keys(probe.script());
             probe.endLookWhenShown();
-            probe.gone();
+            if (gone) probe.gone();
             probe.script().key(0x0F00);
         }
-    }, floppyDrive(probe));
+    }, moreDrives);
+}
+
+// Export's progress window, seen while the file goes onto A:.
+void exportProgress(Probe& probe) {
+    sharedLibrary(probe);
+    fileProgress(probe, "Exporting",
+                 [](platform::HeadlessHost& h) { h.type("e").wait(50).key(ENTER).wait(50).type("y").wait(100); },
+                 true, floppyDrive(probe));
 }
 
 // Log Library's window (Ctrl-L), seen as the run starts.
@@ -957,19 +957,12 @@ void convertAndImport(Probe& probe) {
 // Export as WAV (W) of a file onto A:: its progress window.
 void exportWavProgress(Probe& probe) {
     sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.script().call([&probe] { shell("rm -f '" + probe.path("FLOPPY") + "'/*.WAV"); });
-            probe.select(groupFor(texts));
-            probe.script().key(TAB);
-            probe.mark();
-            probe.lookWhenShown(texts, "Exporting");
-            probe.script().type("w").wait(50).key(ENTER).wait(200);
-            probe.endLookWhenShown();
-            probe.gone();
-            probe.script().key(0x0F00);
-        }
-    }, floppyDrive(probe));
+    fileProgress(probe, "Exporting",
+                 [&probe](platform::HeadlessHost& h) {
+                     h.call([&probe] { shell("rm -f '" + probe.path("FLOPPY") + "'/*.WAV"); });
+                     h.type("w").wait(50).key(ENTER).wait(200);
+                 },
+                 true, floppyDrive(probe));
 }
 
 // Convert to Typhoon (Y) of the current file: its progress window while
@@ -977,17 +970,7 @@ void exportWavProgress(Probe& probe) {
 // the screen once it has gone.
 void convertToTyphoonProgress(Probe& probe) {
     sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.select(groupFor(texts));
-            probe.script().key(TAB);
-            probe.mark();
-            probe.lookWhenShown(texts, "Reading");
-            probe.script().type("y").wait(200);
-            probe.endLookWhenShown();
-            probe.script().key(0x0F00);
-        }
-    });
+    fileProgress(probe, "Reading", [](platform::HeadlessHost& h) { h.type("y").wait(200); }, false);
 }
 
 const WindowCase WINDOWS[] = {

@@ -39,6 +39,13 @@ inline bool haveTools() {
 using support::readText;
 using support::writeText;
 
+// A text without the blanks at either end.
+inline std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 inline bool samePointer(const platform::PointerShape& a, const platform::PointerShape& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }

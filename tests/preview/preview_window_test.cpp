@@ -24,12 +24,6 @@ using namespace previewtest;
 constexpr uint16_t RAW_ESC = 0x011B;
 constexpr uint16_t RAW_ENTER = 0x1C0D;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 std::vector<uint8_t> frame() {
     const uint8_t* f = platform::host().frameBuffer();
     return std::vector<uint8_t>(f, f + platform::kFrameBytes);

@@ -24,12 +24,6 @@ using namespace previewtest;
 constexpr uint16_t RAW_ESC = 0x011B;
 constexpr double PI = 3.14159265358979323846;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 // A Typhoon wave of ours: a sine of the given frequency in the first
 // channel (12-bit steps of amplitude), the second silent.
 TyphoonWave sineWave(uint8_t channels, double rate, uint32_t frames, double frequency, int amplitude) {

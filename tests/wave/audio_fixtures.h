@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "wave/tx16w.h"
 
 namespace audiotest {
 
@@ -228,6 +229,19 @@ double crossingFrequency(const std::vector<T>& samples, double rate) {
     }
     if (ups.size() < 2) return NAN;
     return double(ups.size() - 1) * rate / (ups.back() - ups.front());
+}
+
+// The bytes of a TX16W wave of count samples that follow seed.
+inline std::string stockWaveBytes(uint8_t code, bool looped, uint32_t attack, std::size_t count, int seed) {
+    Tx16wWave wave;
+    wave.rateCode = code;
+    wave.looped = looped;
+    wave.attackLength = attack;
+    wave.samples.resize(count);
+    for (std::size_t i = 0; i < count; ++i) wave.samples[i] = int16_t(int((i * 131 + seed * 17) % 4096) - 2048);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class ScratchTest : public ::testing::Test {

@@ -18,17 +18,6 @@ namespace {
 
 using namespace transfertest;
 
-std::string stockWave(uint8_t code, bool looped, uint32_t attack, std::size_t count, int seed) {
-    Tx16wWave wave;
-    wave.rateCode = code;
-    wave.looped = looped;
-    wave.attackLength = attack;
-    wave.samples.resize(count);
-    for (std::size_t i = 0; i < count; ++i) wave.samples[i] = int16_t(int((i * 131 + seed * 17) % 4096) - 2048);
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 class ConvertToTyphoon : public TransferSession {
 protected:
@@ -57,9 +46,9 @@ TEST_F(ConvertToTyphoon, TheCurrentWaveGoesBesideItselfAndComesBackAsTheSameWav)
         std::string bytes;
         int rate;
     } waves[] = {
-        {"LOOPSTR.W01", stockWave(WAVE_RATE_33K, true, 1000, 70000, 1), 33333},
-        {"HIT.W02", stockWave(WAVE_RATE_50K, false, 0, 3001, 2), 50000},
-        {"LOW.W03", stockWave(WAVE_RATE_16K, true, 64, 20000, 3), 16666},
+        {"LOOPSTR.W01", audiotest::stockWaveBytes(WAVE_RATE_33K, true, 1000, 70000, 1), 33333},
+        {"HIT.W02", audiotest::stockWaveBytes(WAVE_RATE_50K, false, 0, 3001, 2), 50000},
+        {"LOW.W03", audiotest::stockWaveBytes(WAVE_RATE_16K, true, 64, 20000, 3), 16666},
     };
     makeGroup("PADS", {{waves[0].name, waves[0].bytes}, {waves[1].name, waves[1].bytes}, {waves[2].name, waves[2].bytes}});
     ASSERT_TRUE(run("cd '" + lib().string() + "' && printf 'Looped strings\\nA hit\\nLow\\n' | zip -q -c PADS.ZIP LOOPSTR.W01 HIT.W02 LOW.W03"));
@@ -139,7 +128,7 @@ TEST_F(ConvertToTyphoon, TheCurrentWaveGoesBesideItselfAndComesBackAsTheSameWav)
 TEST_F(ConvertToTyphoon, WhatTheTyphoonDoesNotTakeIsSaid) {
     // Longer than 262,016 samples: lengths of 17 bits each, as only another
     // tool would write them.
-    std::string tooLong = stockWave(WAVE_RATE_33K, false, 0, 1000, 4);
+    std::string tooLong = audiotest::stockWaveBytes(WAVE_RATE_33K, false, 0, 1000, 4);
     tooLong.resize(32 + 131071 * 3, '\0');
     tooLong[22] = char(WAVE_FORMAT_LOOPED);
     tooLong[24] = char(0xFF);
@@ -153,12 +142,12 @@ TEST_F(ConvertToTyphoon, WhatTheTyphoonDoesNotTakeIsSaid) {
     std::vector<uint8_t> alreadyBytes;
     ASSERT_EQ(encodeTyphoonWave(already, TYPHOON_COMPRESSED, alreadyBytes), TYPHOON_ENCODED);
     const std::vector<uint8_t> table = setupbytes::s01(1, {{0, "PAD"}});
-    makeGroup("KIT", {{"PAD.W01", stockWave(WAVE_RATE_33K, true, 0, 5000, 5)},
+    makeGroup("KIT", {{"PAD.W01", audiotest::stockWaveBytes(WAVE_RATE_33K, true, 0, 5000, 5)},
                       {"PAD.C01", std::string(alreadyBytes.begin(), alreadyBytes.end())},
                       {"HUGE.W02", tooLong},
                       {"KIT.S01", std::string(table.begin(), table.end())},
                       {"NOTES.TXT", "not a wave"}});
-    makeGroup("OTHER", {{"BELL.W01", stockWave(WAVE_RATE_50K, false, 0, 2000, 6)}});
+    makeGroup("OTHER", {{"BELL.W01", audiotest::stockWaveBytes(WAVE_RATE_50K, false, 0, 2000, 6)}});
     logLibrary();
 
     // Alone: a Typhoon wave, a setup's file, a text; each said.

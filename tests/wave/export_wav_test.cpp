@@ -18,23 +18,12 @@ using namespace transfertest;
 using audiotest::smplLoops;
 using audiotest::readWav;
 using audiotest::soxSamples;
+using audiotest::stockWaveBytes;
 using audiotest::WavSeen;
 
 // A setup's table, built from its layout: its header is a wave's.
 std::string setupTable() {
     const std::vector<uint8_t> bytes = setupbytes::s01(1, {{0, "STRINGS"}});
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string waveBytes(uint8_t code, bool looped, uint32_t attack, std::size_t count, int seed) {
-    Tx16wWave wave;
-    wave.rateCode = code;
-    wave.looped = looped;
-    wave.attackLength = attack;
-    wave.samples.resize(count);
-    for (std::size_t i = 0; i < count; ++i) wave.samples[i] = int16_t(int((i * 131 + seed * 17) % 4096) - 2048);
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -56,9 +45,9 @@ protected:
 };
 
 TEST_F(ExportWav, AGroupsWavesBecomeWavFilesWithTheirLoops) {
-    const std::string loop = waveBytes(WAVE_RATE_33K, true, 70000, 70000 + 65000, 1);
-    const std::string once = waveBytes(WAVE_RATE_50K, false, 0, 3001, 2);
-    const std::string slow = waveBytes(WAVE_RATE_16K, true, 0, 64, 3);
+    const std::string loop = stockWaveBytes(WAVE_RATE_33K, true, 70000, 70000 + 65000, 1);
+    const std::string once = stockWaveBytes(WAVE_RATE_50K, false, 0, 3001, 2);
+    const std::string slow = stockWaveBytes(WAVE_RATE_16K, true, 0, 64, 3);
     makeGroup("PADS", {{"STRINGS.W01", loop}, {"SETUP.S01", "not a wave"}, {"HIT.W02", once}, {"LOW.W03", slow}});
     logLibrary();
     select("PADS");
@@ -189,9 +178,9 @@ TEST_F(ExportWav, TyphoonWavesKeepTheirChannelsRateLoopAndRootKey) {
 }
 
 TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
-    makeGroup("PADS", {{"STRINGS.W01", waveBytes(1, true, 100, 400, 1)},
-                       {"HIT.W02", waveBytes(1, false, 0, 300, 2)},
-                       {"CHOIR.W03", waveBytes(1, false, 0, 500, 3)},
+    makeGroup("PADS", {{"STRINGS.W01", stockWaveBytes(1, true, 100, 400, 1)},
+                       {"HIT.W02", stockWaveBytes(1, false, 0, 300, 2)},
+                       {"CHOIR.W03", stockWaveBytes(1, false, 0, 500, 3)},
                        {"SETUP.S01", setupTable()}});
     logLibrary();
 
@@ -236,7 +225,7 @@ TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
 }
 
 TEST_F(ExportWav, WavesOfOneBaseNameKeepAFileEach) {
-    makeGroup("KICKS", {{"KICK.W01", waveBytes(1, false, 0, 200, 1)}, {"KICK.W02", waveBytes(1, false, 0, 300, 2)}});
+    makeGroup("KICKS", {{"KICK.W01", stockWaveBytes(1, false, 0, 200, 1)}, {"KICK.W02", stockWaveBytes(1, false, 0, 300, 2)}});
     logLibrary();
     select("KICKS");
     ASSERT_TRUE(exportAsWav(false, [&] { expectShown("Overwrite Existing Files ?").type("y"); }));
@@ -248,7 +237,7 @@ TEST_F(ExportWav, WavesOfOneBaseNameKeepAFileEach) {
 
 TEST_F(ExportWav, AFullDiskAsksForTheNextAndLeavesNothingHalfWritten) {
     // 200000 samples: a WAV of 400 KB on a 720K floppy that has 400 KB used.
-    makeGroup("LONG", {{"LONG.W01", waveBytes(1, false, 0, 200000, 1)}});
+    makeGroup("LONG", {{"LONG.W01", stockWaveBytes(1, false, 0, 200000, 1)}});
     logLibrary();
     writeText(floppy() / "FILLER.BIN", std::string(400 * 1024, 'x'));
     select("LONG", "LONG.W01");
@@ -281,7 +270,7 @@ TEST_F(ExportWav, AFullImageOfADiskSetGivesWayToTheNext) {
     const std::string drives = "A=" + (stick / "DSKA*.IMG").string();
     setenv(dos::ENV_DRIVES, drives.c_str(), 1);
     dos::init();
-    makeGroup("LONG", {{"LONG.W01", waveBytes(1, false, 0, 200000, 1)}});
+    makeGroup("LONG", {{"LONG.W01", stockWaveBytes(1, false, 0, 200000, 1)}});
     logLibrary();
     select("LONG", "LONG.W01");
     ASSERT_TRUE(exportAsWav(true, [&] { expectShown("DISK FULL! Please Insert Next Disk").key(RAW_ENTER); }));
@@ -309,7 +298,7 @@ TEST_F(ExportWav, TheRoomOfAReplacedFileCountsInWholeClusters) {
     dos::init();
     ASSERT_EQ(dos::freeBytes(0), 0u);
     // 300 samples make a WAV of less than 1024 bytes, 800 one of more.
-    makeGroup("KICKS", {{"KICK.W01", waveBytes(1, false, 0, 300, 1)}, {"KICK.W02", waveBytes(1, false, 0, 800, 2)}});
+    makeGroup("KICKS", {{"KICK.W01", stockWaveBytes(1, false, 0, 300, 1)}, {"KICK.W02", stockWaveBytes(1, false, 0, 800, 2)}});
     logLibrary();
     select("KICKS", "KICK.W01");
     ASSERT_TRUE(exportAsWav(true, [&] { expectShown("KICK.WAV File Exists. Overwrite ?").type("y"); }));
