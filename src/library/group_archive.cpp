@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,16 @@ int16_t GroupArchive::add(const char* dosPath) const {
     return runArchiver(false, PKZIP, arguments);
 }
 
+int16_t GroupArchive::put(dos::ScratchFolder& scratch, const char* name, const std::vector<uint8_t>& bytes) const {
+    char made[16];
+    if (!located() || !scratch.open() || !scratch.path(name, made, sizeof made) ||
+        dos::writeWholeFile(made, bytes.data(), bytes.size()) != 0)
+        return -1;
+    const int16_t status = add(made);
+    dos::deleteFile(made);
+    return status;
+}
+
 int16_t GroupArchive::setComment(const char* file, const char* comment) const {
     if (!located()) return -1;
     if (!writeCommentInput(comment)) return ARCHIVE_NO_INPUT;
@@ -160,6 +171,21 @@ void updateArchiveSize(Library& library, GroupNode* group) {
     dos::FindData found;
     if (dos::findFirst(zip, 0, found)) library.setArchiveSize(group, bytesToSizeK(found.size));
     dos::findClose(found);
+}
+
+bool recordAddedFile(Library& library, GroupNode* group, const char* name, int16_t sizeK) {
+    updateArchiveSize(library, group);
+    // The archive replaced a file of the same name: the group keeps its one
+    // entry for it rather than listing it twice.
+    for (LibraryNode* node = group->child; node; node = node->next) {
+        if (!dos::sameName(node->name, name)) continue;
+        library.setFileSize(static_cast<FileNode*>(node), sizeK);
+        return true;
+    }
+    FileNode* file = new (std::nothrow) FileNode(name, sizeK);
+    if (!file) return false;
+    library.addFile(group, file);
+    return true;
 }
 
 bool findListedEntry(std::FILE* listing, const char* name, ListedEntry& entry) {

@@ -63,8 +63,14 @@ public:
     int16_t takeOutMatching(dos::ScratchFolder& scratch, const char* pattern, const std::vector<std::string>& names,
                             std::vector<std::vector<uint8_t>>& bytes, std::vector<bool>& had) const;
     // A file (a DOS path) added, replacing the archive's file of its name
-    // (PKZIP -a); the archive is made when there is none.
+    // (PKZIP -a), whose comment stays; the archive is made when there is
+    // none.
     int16_t add(const char* dosPath) const;
+    // A file of these bytes put into the archive as name: written whole
+    // into the scratch folder (made and mapped on first use), added as add
+    // does, and deleted there again. The archiver's status, or -1 when the
+    // folder or the copy could not be had (nothing then ran).
+    int16_t put(dos::ScratchFolder& scratch, const char* name, const std::vector<uint8_t>& bytes) const;
     // The comment of the archive's file named, or with file null of the
     // archive itself, set to comment (PKZIP -c / -z, given the comment on
     // its standard input). ARCHIVE_NO_INPUT, with nothing run, when that
@@ -92,6 +98,11 @@ private:
 // The group's archive changed size (or came into being): the catalogue
 // counts it as it is on the disk now. Nothing when there is none.
 void updateArchiveSize(Library& library, GroupNode* group);
+
+// The catalogue after the archiver put a file of sizeK into the group as
+// name: the archive's size, and the file's (a file of that name replaced)
+// or a new file in the group's list. false when no memory was left for it.
+bool recordAddedFile(Library& library, GroupNode* group, const char* name, int16_t sizeK);
 
 // Reads an archive listing up to the entry of the file named (any case);
 // false when it lists no such file or its line does not read.

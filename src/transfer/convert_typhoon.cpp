@@ -115,13 +115,13 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
         added = archive.setComment(typhoonName, comment.c_str());
         selectPointer(POINTER_ARROW);
         // The wave is in, without its comment: the catalogue lists it.
-        if (added != 0) recordImport(library, group, typhoonName, sizeK);
+        if (added != 0) recordAddedFile(library, group, typhoonName, sizeK);
     }
     if (added != 0) {
         showTransferFailed(added);
         return Converted::STOP;
     }
-    if (!recordImport(library, group, typhoonName, sizeK)) return Converted::STOP;
+    if (!recordAddedFile(library, group, typhoonName, sizeK)) return Converted::STOP;
     for (LibraryNode* node = group->child; node; node = node->next)
         if (dos::sameName(node->name, typhoonName)) static_cast<FileNode*>(node)->comment.assign(file->comment);
     if (loopMoved) {

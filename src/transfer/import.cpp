@@ -201,7 +201,6 @@ int16_t sizeKOf(const char* dosPath) {
     return sizeK;
 }
 
-
 const char* rateText(const ConvertOptions& options) {
     if (options.typhoon)
         return options.typhoonRate == 50000   ? "50 kHz"
@@ -332,7 +331,7 @@ bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
         showTransferFailed(status);
         return false;
     }
-    return recordImport(lib, group, name, sizeK);
+    return recordAddedFile(lib, group, name, sizeK);
 }
 
 bool isAudioFile(char drive, const char* name) {
@@ -493,11 +492,10 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
             // source drive (a floppy, perhaps the user's only copy) is only
             // read.
             dos::ScratchFolder scratch;
-            char made[16];
             sizeK = bytesToSizeK(int64_t(bytes.size()));
-            status = scratch.open() && scratch.path(waveName, made, sizeof made) && writeWhole(made, bytes)
-                         ? addToArchive(archive, made)
-                         : int16_t(-1);
+            selectPointer(POINTER_BUSY);
+            status = archive.put(scratch, waveName, bytes);
+            selectPointer(POINTER_ARROW);
         }
     }
     if (result != CONVERT_DONE) {
@@ -508,7 +506,7 @@ bool importAudioFile(Library& lib, GroupNode* group, char drive, const char* nam
         showTransferFailed(status);
         return false;
     }
-    const bool recorded = recordImport(lib, group, waveName, sizeK);
+    const bool recorded = recordAddedFile(lib, group, waveName, sizeK);
     showConvertReport(name, report, waveName);
     return recorded;
 }

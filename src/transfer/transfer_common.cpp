@@ -48,21 +48,6 @@ int16_t addToArchive(const GroupArchive& archive, const char* source) {
     return status;
 }
 
-bool recordImport(Library& lib, GroupNode* group, const char* name, int16_t sizeK) {
-    updateArchiveSize(lib, group);
-    // The archive replaced a file of the same name: the group keeps its one
-    // entry for it rather than listing it twice.
-    for (LibraryNode* node = group->child; node; node = node->next) {
-        if (!dos::sameName(node->name, name)) continue;
-        lib.setFileSize(static_cast<FileNode*>(node), sizeK);
-        return true;
-    }
-    FileNode* file = new (std::nothrow) FileNode(name, sizeK);
-    if (!file) return false;
-    lib.addFile(group, file);
-    return true;
-}
-
 namespace {
 
 bool anyTagged(const GroupNode* group) {

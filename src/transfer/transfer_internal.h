@@ -33,10 +33,8 @@ bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes);
 // Runs the archiver that adds source (a DOS path) to the archive, inside the
 // caller's progress window, with the busy pointer; its status.
 int16_t addToArchive(const GroupArchive& archive, const char* source);
-// The catalogue after the archiver added the file that the group now holds
-// under name, of sizeK kilobytes: a file of that name already listed keeps
-// its one entry. false when no memory was left for the new entry.
-bool recordImport(Library& library, GroupNode* group, const char* name, int16_t sizeK);
+// The catalogue after the archiver added a file: recordAddedFile
+// (library/group_archive.h).
 // The files a command on the main window's files works on: from the file
 // list the tagged files of the current group, or, none tagged, the current
 // file (alone then true); from the directory list the tagged files of the
