@@ -157,3 +157,12 @@ Tx16wWave loopedWave(const Tx16wWave& original, const std::vector<int16_t>& samp
     wave.samples.assign(samples.begin(), samples.begin() + long(end));
     return wave;
 }
+
+WaveEncodeResult encodeEditedWave(const Tx16wWave& wave, const uint8_t* header, std::size_t size,
+                                  std::vector<uint8_t>& file) {
+    const WaveEncodeResult result = encodeTx16w(wave, file);
+    if (result != WAVE_ENCODED || !header || size < WAVE_FILE_HEADER) return result;
+    std::copy(header + 7, header + WAVE_MAGIC_SIZE + WAVE_FORMAT, file.begin() + 7);
+    std::copy(header + 30, header + 32, file.begin() + 30);
+    return result;
+}

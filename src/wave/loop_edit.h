@@ -104,3 +104,11 @@ LoopEditResult editLoop(const int16_t* samples, uint32_t count, LoopPoints point
 // The wave as the sampler will play it with the edited loop: the samples up
 // to the end, the start as the attack, looped; rate as the original's.
 Tx16wWave loopedWave(const Tx16wWave& original, const std::vector<int16_t>& samples, LoopPoints points);
+
+// The file's bytes for a wave edited from a file whose first bytes (its
+// header, size bytes of them) are given: as encodeTx16w writes it, with the
+// header bytes the writer does not set (7 to 21, the envelope among them,
+// and 30, 31) as the file had them, so that keeping an edited loop changes
+// nothing else of the file's.
+WaveEncodeResult encodeEditedWave(const Tx16wWave& wave, const uint8_t* header, std::size_t size,
+                                  std::vector<uint8_t>& file);

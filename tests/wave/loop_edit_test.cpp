@@ -210,6 +210,44 @@ TEST(LoopEdit, WhereEditingBeginsAndTheWaveKept) {
     }
 }
 
+// A kept wave changes only what the loop changes: the header bytes the
+// writer would set to its defaults (a name, the envelope, bytes 30 and 31)
+// are the file's own.
+TEST(LoopEdit, AKeptWaveKeepsTheFilesOtherHeaderBytes) {
+    Tx16wWave read;
+    read.rateCode = WAVE_RATE_16K;
+    read.samples = std::vector<int16_t>(hundred().begin(), hundred().begin() + 500);
+    std::vector<uint8_t> original;
+    ASSERT_EQ(encodeTx16w(read, original), WAVE_ENCODED);
+    for (std::size_t i = 7; i < 22; ++i) original[i] = uint8_t(0xA0 + i);
+    original[30] = 0x31;
+    original[31] = 0x32;
+
+    std::vector<uint8_t> kept, plain;
+    const Tx16wWave looped = loopedWave(read, read.samples, {100, 400});
+    ASSERT_EQ(encodeEditedWave(looped, original.data(), original.size(), kept), WAVE_ENCODED);
+    ASSERT_EQ(encodeTx16w(looped, plain), WAVE_ENCODED);
+    ASSERT_EQ(kept.size(), plain.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const bool own = (i >= 7 && i < 22) || i == 30 || i == 31;
+        EXPECT_EQ(kept[i], own ? original[i] : plain[i]) << i;
+    }
+    Tx16wWave back;
+    ASSERT_TRUE(decodeTx16w(kept.data(), kept.size(), back));
+    EXPECT_TRUE(back.looped);
+    EXPECT_EQ(back.attackLength, 100u);
+    EXPECT_EQ(back.samples.size(), 400u);
+    EXPECT_EQ(back.rateCode, WAVE_RATE_16K);
+
+    // No header to keep (a header cut short) writes the writer's own; what
+    // the writer refuses is refused.
+    ASSERT_EQ(encodeEditedWave(looped, original.data(), 20, kept), WAVE_ENCODED);
+    EXPECT_EQ(kept, plain);
+    Tx16wWave badRate = looped;
+    badRate.rateCode = 7;
+    EXPECT_EQ(encodeEditedWave(badRate, original.data(), original.size(), kept), WAVE_BAD_RATE);
+}
+
 TEST(LoopEdit, ColumnsAsTheViewDrawsThem) {
     // Column c shows [c * count / width, (c + 1) * count / width).
     for (const auto& [width, count] : {std::pair{100, 1000u}, {640, 262016u}, {7, 100u}, {500, 64u}}) {
