@@ -91,6 +91,47 @@ void releaseWave() {
     loopStart = 0;
 }
 
+LoadedWaveSwap::LoadedWaveSwap()
+    : rate_(sampleRate),
+      count_(sampleCount),
+      playLength_(playLength),
+      loopSamples_(loopSamples),
+      loopStart_(loopStart),
+      looped_(looped),
+      samples_(sampleBuffer) {}
+
+LoadedWaveSwap::~LoadedWaveSwap() {
+    std::free(buffer_);
+    sampleRate = rate_;
+    sampleCount = count_;
+    playLength = playLength_;
+    loopSamples = loopSamples_;
+    loopStart = loopStart_;
+    looped = looped_;
+    sampleBuffer = samples_;
+}
+
+bool LoadedWaveSwap::load(const Tx16wWave& wave, uint32_t rate) {
+    const uint32_t count = uint32_t(wave.samples.size());
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(count ? count : 1));
+    std::free(buffer_);
+    buffer_ = buffer;
+    sampleBuffer = buffer;
+    if (!buffer) {
+        sampleCount = playLength = loopSamples = loopStart = 0;
+        looped = false;
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) buffer[i] = unsignedSample(wave.samples[i] >> 4);
+    sampleRate = decltype(sampleRate)(rate);
+    sampleCount = count;
+    looped = wave.looped && wave.attackLength < count;
+    loopStart = looped ? wave.attackLength : 0;
+    loopSamples = looped ? count - wave.attackLength : 0;
+    playLength = count >= 4 ? count - 4 : 0;
+    return true;
+}
+
 void waveInfoText(const char*& labels, char* values) {
     labels = WAVE_INFO_LABELS;
     unsigned long lengthMs = sampleRate ? uint32_t(playLength * 1000u / sampleRate) : 0;

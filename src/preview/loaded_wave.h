@@ -36,6 +36,30 @@ bool loadDecodedWave(const Tx16wWave& wave, uint32_t rate);
 // Releases the sample buffer and clears the loaded values.
 void releaseWave();
 
+// Another wave loaded for as long as the object lives (the wave view's
+// edited loop, which PLAY sounds): the wave loaded before stays as it was
+// and is loaded again when the object goes. Nothing may play while the
+// loaded wave changes hands (stopNote first).
+class LoadedWaveSwap {
+public:
+    LoadedWaveSwap();
+    ~LoadedWaveSwap();
+    LoadedWaveSwap(const LoadedWaveSwap&) = delete;
+    LoadedWaveSwap& operator=(const LoadedWaveSwap&) = delete;
+
+    // Loads the wave's samples (12-bit, sent as their upper eight bits as
+    // loadWave sends a file's) at rate Hz, looped from its attack's end
+    // when it loops. false when no memory was left: nothing is loaded then.
+    bool load(const Tx16wWave& wave, uint32_t rate);
+
+private:
+    uint8_t* buffer_ = nullptr;
+    uint16_t rate_;
+    uint32_t count_, playLength_, loopSamples_, loopStart_;
+    bool looped_;
+    uint8_t* samples_;
+};
+
 // The preview window's texts for the loaded wave: the label lines, and the
 // value lines written into values (WAVE_INFO_SIZE characters).
 void waveInfoText(const char*& labels, char* values);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "host/host.h"
@@ -125,6 +126,15 @@ uint16_t pitchStep(int column) {
     uint64_t step = octave >= 0 ? base << octave : base >> -octave;
     if (semitone != 0) step = step * semitoneTable[semitone] / 256u;
     return uint16_t(std::min<uint64_t>(step, UINT16_MAX));
+}
+
+int chosenPitchColumn = PITCH_RECORDED;
+
+void pitchName(int column, char* out, std::size_t size) {
+    static const char* const NOTES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    if (column < 0) column = 0;
+    if (column >= PITCH_COLUMNS) column = PITCH_COLUMNS - 1;
+    std::snprintf(out, size, "%s%d", NOTES[column % 12], column / 12 - 2);
 }
 
 void pitchTick() {

@@ -10,6 +10,7 @@
 // before anything else.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint16_t DSP_BASE = 0x220;
@@ -50,6 +51,14 @@ void stopNote();
 // Step that plays the loaded wave at the pitch of a pitch-window column
 // (0..60; 24 is the recorded pitch).
 uint16_t pitchStep(int column);
+
+// The column last pressed in the pitch window (24, the recorded pitch,
+// until then): the wave view plays at its pitch.
+inline constexpr int PITCH_RECORDED = 24;
+extern int chosenPitchColumn;
+// The note a column plays the wave at, its recorded pitch as C0: "C0",
+// "F#-1", "C3" (out: 5 characters and the end at least).
+void pitchName(int column, char* out, std::size_t size);
 
 // One byte to the DSP: a direct-output command, its data byte (the new DAC
 // value), or the speaker-on command.

@@ -1,5 +1,6 @@
 #include "preview/preview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -59,7 +60,7 @@ int columnOf(int16_t pixelX, int16_t windowX) {
 
 // A Typhoon wave (or any AIFF), read whole from its start: its values, as
 // played (mono, 12 bits, up to its loop's end) at its own rate.
-void previewTyphoonWave(const FileNode* file, std::FILE* wave) {
+bool previewTyphoonWave(const FileNode* file, std::FILE* wave, GroupNode* group) {
     std::vector<uint8_t> bytes;
     TyphoonWave typhoon;
     Tx16wWave played;
@@ -68,26 +69,27 @@ void previewTyphoonWave(const FileNode* file, std::FILE* wave) {
     try {
         if (std::fseek(wave, 0, SEEK_SET) != 0 || !readOpenFile(wave, bytes)) {
             showMessage(ERROR_OPENING_FILE);
-            return;
+            return false;
         }
         result = readTyphoonWave(bytes.data(), bytes.size(), typhoon);
         bytes = {};
         if (result == TYPHOON_READ) playedWave(typhoon, played, rate);
     } catch (const std::bad_alloc&) {
         showMessage(OUT_OF_MEMORY);
-        return;
+        return false;
     }
     if (result != TYPHOON_READ) {
         showMessage(typhoonReadProblem(result));
-        return;
+        return false;
     }
     if (!loadDecodedWave(played, rate)) {
         showMessage(OUT_OF_MEMORY);
-        return;
+        return false;
     }
     played = {};
-    previewWindow(file, wave, &typhoon);
+    const bool changed = previewWindow(file, wave, &typhoon, group);
     releaseWave();
+    return changed;
 }
 
 }  // namespace
@@ -178,6 +180,7 @@ void previewCommand(Window& window, uint16_t) {
         return;
     }
 
+    bool changed = false;
     std::FILE* wave = dos::openFile(extracted, "rb");
     if (!wave) {
         showMessage(ERROR_OPENING_FILE);
@@ -186,7 +189,7 @@ void previewCommand(Window& window, uint16_t) {
         uint8_t header[WAVE_HEADER_SIZE] = {};
         const std::size_t got = std::fread(magic, 1, sizeof magic, wave);
         if (looksLikeAiff(magic, got)) {
-            previewTyphoonWave(file, wave);
+            changed = previewTyphoonWave(file, wave, group);
         } else if (got != sizeof magic || !hasWaveMagic(magic)) {
             showMessage(UNKNOWN_FILE_TYPE);
         } else {
@@ -196,7 +199,7 @@ void previewCommand(Window& window, uint16_t) {
             if (!loadWave(wave, header)) {
                 showMessage(OUT_OF_MEMORY);
             } else {
-                previewWindow(file, wave);
+                changed = previewWindow(file, wave, nullptr, group);
                 releaseWave();
             }
         }
@@ -205,10 +208,18 @@ void previewCommand(Window& window, uint16_t) {
     dos::deleteFile(extracted);
     scratch.close();
     selectPointer(POINTER_ARROW);
+    if (changed) {
+        // The wave view kept an edited wave: the group's files and sizes
+        // are new.
+        refreshFileList(window, directorySelection);
+        refreshList(window, DIRECTORY_LIST, true);
+        refreshList(window, FILE_LIST, true);
+        library.drawTotals(window);
+    }
 }
 
-void previewWindow(const FileNode* file, std::FILE* wave, const TyphoonWave* typhoon) {
-    if (!file) return;
+bool previewWindow(const FileNode* file, std::FILE* wave, const TyphoonWave* typhoon, GroupNode* group) {
+    if (!file) return false;
     selectPointer(POINTER_ARROW);
 
     const char* waveLabels = nullptr;
@@ -248,11 +259,12 @@ void previewWindow(const FileNode* file, std::FILE* wave, const TyphoonWave* typ
         if (window.source == CONTROL_PLAY) {
             pitchWindow();
         } else if (window.source == CONTROL_VIEW) {
-            waveViewWindow(wave);
+            if (waveViewWindow(wave, group, file->name)) return true;
         } else {
             break;
         }
     }
+    return false;
 }
 
 void pitchWindow() {
@@ -282,6 +294,7 @@ void pitchWindow() {
                 window.mouseY < window.y || window.mouseY >= window.y + window.height)
                 continue;
             const int column = columnOf(window.mouseX, window.x);
+            chosenPitchColumn = std::clamp(column, 0, PITCH_COLUMNS - 1);
             startNote(pitchStep(column));
             // Held on its column the note sounds on; the next poll of the
             // window takes a still-held button in a new column as a new press.

@@ -25,8 +25,8 @@ constexpr uint8_t VALUE_COLOUR = 10;
 constexpr uint8_t MARKER_COLOUR = 10;
 constexpr uint8_t ATTACK_COLOUR = 5;
 constexpr uint8_t LOOP_COLOUR = 12;
-
-constexpr uint8_t CONTROL_OK = 1;
+constexpr uint8_t CUT_COLOUR = 14;    // samples after the loop's end, cut when kept
+constexpr uint8_t RANGE_COLOUR = 1;   // the range marked for Find Loop
 
 // Cells of the interior.
 constexpr uint8_t OVERVIEW_COLUMN = 1, OVERVIEW_ROW = 1, OVERVIEW_CELLS = 74, OVERVIEW_ROWS = 12;
@@ -34,8 +34,8 @@ constexpr uint8_t LEGEND_ROW = 13;
 constexpr uint8_t SEAM_COLUMN = 1, SEAM_ROW = 16, SEAM_CELLS = 36, SEAM_ROWS = 12;
 constexpr uint8_t FIGURES_COLUMN = 40, FIGURES_ROW = 16;
 constexpr uint8_t VALUES_COLUMN = 56;
+constexpr uint8_t SEAM_SCORE_ROW = 22;
 constexpr uint8_t WARNINGS_ROW = 23;
-constexpr uint8_t OK_COLUMN = 34, OK_ROW = 29;
 
 // Samples each side of the seam in its close look.
 constexpr std::size_t SEAM_SIDE = 48;
@@ -65,10 +65,10 @@ Plot field(const Window& window, uint8_t column, uint8_t row, uint8_t cells, uin
     return plot;
 }
 
-// A marker: a dotted line down the plot and a small triangle at its top
-// and its bottom.
-void drawMarker(const Plot& plot, int16_t x) {
-    drawLine(x, plot.y, x, int16_t(plot.y + plot.height - 1), MARKER_COLOUR, 0x3333);
+// A marker: a dotted line down the plot (solid for the one the keys move)
+// and a small triangle at its top and its bottom.
+void drawMarker(const Plot& plot, int16_t x, bool chosen) {
+    drawLine(x, plot.y, x, int16_t(plot.y + plot.height - 1), MARKER_COLOUR, chosen ? PATTERN_SOLID : 0x3333);
     for (int16_t i = 0; i < 3; ++i) {
         const int16_t left = std::max<int16_t>(plot.x, int16_t(x - 2 + i));
         const int16_t right = std::min<int16_t>(int16_t(plot.x + plot.width - 1), int16_t(x + 2 - i));
@@ -77,14 +77,24 @@ void drawMarker(const Plot& plot, int16_t x) {
     }
 }
 
-void drawOverview(const Window& window, const Tx16wWave& wave, const WaveFigures& figures) {
+// The plot's band of a marked range, behind the wave.
+void drawRange(const Plot& plot, int width, const WaveViewPicture& p) {
+    if (p.rangeEnd <= p.rangeFirst || p.count == 0) return;
+    const int left = std::min(sampleColumn(p.rangeFirst, width, p.count), width - 1);
+    const int right = std::min(sampleColumn(p.rangeEnd - 1, width, p.count), width - 1);
+    fillRect(int16_t(plot.x + left), plot.y, int16_t(right - left + 1), plot.height, RANGE_COLOUR);
+    drawLine(plot.x, plot.centre(), int16_t(plot.x + plot.width - 1), plot.centre(), SHADOW_COLOUR, PATTERN_DOTTED);
+}
+
+void drawOverview(const Window& window, const WaveViewPicture& p) {
     const Plot plot = field(window, OVERVIEW_COLUMN, OVERVIEW_ROW, OVERVIEW_CELLS, OVERVIEW_ROWS);
-    const uint32_t count = uint32_t(wave.samples.size());
+    const uint32_t count = p.count;
     if (count == 0) return;
     WaveColumn columns[CELL_WIDTH * OVERVIEW_CELLS];
     const int width = std::min<int>(plot.width, int(sizeof columns / sizeof columns[0]));
-    waveColumns(wave.samples.data(), count, width, columns);
-    const uint64_t loopFrom = figures.looped ? figures.attack : UINT64_MAX;
+    drawRange(plot, width, p);
+    waveColumns(p.samples, count, width, columns);
+    const uint64_t loopFrom = p.looped ? p.loop.start : UINT64_MAX;
     int previousLow = 0, previousHigh = 0;
     for (int c = 0; c < width; ++c) {
         const uint64_t first = uint64_t(c) * count / uint64_t(width);
@@ -100,23 +110,26 @@ void drawOverview(const Window& window, const Tx16wWave& wave, const WaveFigures
         previousHigh = columns[c].high;
         const int16_t top = plot.rowOf(high), bottom = plot.rowOf(low);
         const uint64_t last = std::max(first + 1, uint64_t(c + 1) * count / uint64_t(width));
-        const uint8_t colour = last > loopFrom ? LOOP_COLOUR : ATTACK_COLOUR;
+        // What follows the loop's end is cut when the wave is kept.
+        const uint8_t colour = first >= p.loop.end ? CUT_COLOUR : last > loopFrom ? LOOP_COLOUR : ATTACK_COLOUR;
         fillRect(int16_t(plot.x + c), top, 1, int16_t(bottom - top + 1), colour);
     }
-    if (figures.looped && figures.attack < count) {
-        drawMarker(plot, int16_t(plot.x + uint64_t(figures.attack) * uint64_t(width) / count));
-        drawMarker(plot, int16_t(plot.x + width - 1));
+    if (p.looped && p.loop.start < count) {
+        const int start = std::min(sampleColumn(p.loop.start, width, count), width - 1);
+        const int end = std::min(sampleColumn(p.loop.end, width, count), width - 1);
+        drawMarker(plot, int16_t(plot.x + start), p.chosen == MARKER_START);
+        drawMarker(plot, int16_t(plot.x + end), p.chosen == MARKER_END);
     }
 }
 
-void drawSeam(const Window& window, const Tx16wWave& wave) {
+void drawSeam(const Window& window, const WaveViewPicture& p) {
     const Plot plot = field(window, SEAM_COLUMN, SEAM_ROW, SEAM_CELLS, SEAM_ROWS);
     int16_t samples[2 * SEAM_SIDE];
-    const std::size_t n = seamSamples(wave, SEAM_SIDE, samples);
+    const std::size_t n = p.looped ? seamSamples(p.samples, p.loop, SEAM_SIDE, samples) : 0;
     char label[48];
     if (n < 2) {
         drawString(uint8_t(window.column + SEAM_COLUMN + 8), uint8_t(window.row + SEAM_ROW + SEAM_ROWS / 2 - 1),
-                   wave.looped ? "No samples in the loop" : "Plays once: no seam", TEXT_COLOUR);
+                   p.looped ? "No samples in the loop" : "Plays once: no seam", TEXT_COLOUR);
         std::snprintf(label, sizeof label, "Loop Seam");
     } else {
         // Zoomed by a power of two as far as the samples shown allow, so a
@@ -128,7 +141,7 @@ void drawSeam(const Window& window, const Tx16wWave& wave) {
         const std::size_t side = n / 2;
         auto xOf = [&](std::size_t i) { return int16_t(plot.x + 2 + int(i) * (plot.width - 5) / int(n - 1)); };
         const int16_t seamX = int16_t((xOf(side - 1) + xOf(side)) / 2);
-        drawMarker(plot, seamX);
+        drawMarker(plot, seamX, false);
         for (std::size_t i = 0; i + 1 < n; ++i)
             drawLine(xOf(i), plot.rowOf(samples[i], zoom), xOf(i + 1), plot.rowOf(samples[i + 1], zoom),
                      LOOP_COLOUR, PATTERN_SOLID);
@@ -137,6 +150,10 @@ void drawSeam(const Window& window, const Tx16wWave& wave) {
         std::snprintf(label, sizeof label, "Loop Seam: last %u, first %u, x%d", unsigned(side),
                       unsigned(side), zoom);
     }
+    // The label's row is the view's body colour under the text: a shorter
+    // label leaves nothing of a longer one.
+    fillRect(int16_t(window.x + CELL_WIDTH * SEAM_COLUMN), int16_t(window.y + CELL_HEIGHT * (SEAM_ROW - 1)),
+             int16_t(CELL_WIDTH * SEAM_CELLS), CELL_HEIGHT, BODY_COLOUR);
     drawString(uint8_t(window.column + SEAM_COLUMN), uint8_t(window.row + SEAM_ROW - 1), label, TEXT_COLOUR);
 }
 
@@ -150,6 +167,8 @@ void drawLegend(const Window& window) {
         {1, ATTACK_COLOUR, "Attack"},
         {11, LOOP_COLOUR, "Loop"},
         {19, MARKER_COLOUR, "Loop Start, Loop End"},
+        {44, CUT_COLOUR, "Cut"},
+        {51, RANGE_COLOUR, "Find Loop's Range"},
     };
     for (const auto& key : keys) {
         fillRect(int16_t(window.x + CELL_WIDTH * key.column + 1), int16_t(row * CELL_HEIGHT + 3), 6, 6,
@@ -174,7 +193,7 @@ void drawTyphoonLimit(const Window& window, const WaveFigures& f, uint8_t values
                    VALUE_COLOUR);
 }
 
-void drawFigures(const Window& window, const WaveFigures& f) {
+void drawFigures(const Window& window, const WaveFigures& f, bool scored, SeamQuality seam) {
     char values[6][40];
     std::snprintf(values[0], sizeof values[0], "%lu", static_cast<unsigned long>(f.samples));
     std::snprintf(values[1], sizeof values[1], "%lu", static_cast<unsigned long>(f.attack));
@@ -206,11 +225,19 @@ void drawFigures(const Window& window, const WaveFigures& f) {
         drawString(uint8_t(window.column + FIGURES_COLUMN), row, labels[i], TEXT_COLOUR);
         drawValue(VALUES_COLUMN, row, values[i]);
     }
+    if (scored) {
+        char score[40];
+        std::snprintf(score, sizeof score, "%.4f, jump %d", seam.score, seam.jump);
+        const uint8_t row = uint8_t(window.row + SEAM_SCORE_ROW);
+        drawString(uint8_t(window.column + FIGURES_COLUMN), row, "   Seam Score :", TEXT_COLOUR);
+        drawValue(VALUES_COLUMN, row, score);
+    }
 
     if (f.typhoon) {
         drawTyphoonLimit(window, f, VALUES_COLUMN);
         return;
     }
+
     char lines[4][40];
     int count = 0;
     if (f.warnings & WARN_LOOP_TOO_SHORT)
@@ -243,13 +270,7 @@ WaveFigures waveFigures(const uint8_t* header, const Tx16wWave& wave) {
     f.rate = waveRate(header);
     f.markedRate = waveMarkedRate(header);
 
-    int64_t sum = 0;
-    for (int16_t s : wave.samples) {
-        sum += s;
-        f.peak = std::max(f.peak, std::abs(int(s)));
-    }
-    f.peakDbfs = f.peak ? 20.0 * std::log10(f.peak / 2048.0) : 0.0;
-    f.dcOffset = f.samples ? double(sum) / f.samples : 0.0;
+    countSamples(wave.samples.data(), f.samples, f);
 
     if (f.looped && f.loopLength < WAVE_MIN_LOOP) f.warnings |= WARN_LOOP_TOO_SHORT;
     if (f.looped && f.attack == 0) f.warnings |= WARN_LOOP_AT_START;
@@ -276,6 +297,19 @@ WaveFigures typhoonFigures(const TyphoonWave& typhoon, const Tx16wWave& played, 
     return f;
 }
 
+void countSamples(const int16_t* samples, uint32_t count, WaveFigures& figures) {
+    int64_t sum = 0;
+    int peak = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        sum += samples[i];
+        peak = std::max(peak, std::abs(int(samples[i])));
+    }
+    figures.samples = count;
+    figures.peak = peak;
+    figures.peakDbfs = peak ? 20.0 * std::log10(peak / 2048.0) : 0.0;
+    figures.dcOffset = count ? double(sum) / count : 0.0;
+}
+
 void waveColumns(const int16_t* samples, uint32_t count, int columns, WaveColumn* out) {
     for (int c = 0; c < columns; ++c) {
         const uint64_t first = uint64_t(c) * count / uint64_t(columns);
@@ -290,73 +324,72 @@ void waveColumns(const int16_t* samples, uint32_t count, int columns, WaveColumn
     }
 }
 
-std::size_t seamSamples(const Tx16wWave& wave, std::size_t side, int16_t* out) {
-    const std::size_t count = wave.samples.size();
-    if (!wave.looped || wave.attackLength >= count) return 0;
-    const std::size_t loop = count - wave.attackLength;
-    side = std::min(side, loop);
-    std::copy(wave.samples.end() - long(side), wave.samples.end(), out);
-    std::copy(wave.samples.begin() + long(wave.attackLength), wave.samples.begin() + long(wave.attackLength + side),
-              out + side);
+std::size_t seamSamples(const int16_t* samples, LoopPoints loop, std::size_t side, int16_t* out) {
+    if (loop.start >= loop.end) return 0;
+    side = std::min<std::size_t>(side, loop.length());
+    std::copy(samples + loop.end - side, samples + loop.end, out);
+    std::copy(samples + loop.start, samples + loop.start + side, out + side);
     return 2 * side;
 }
 
-void drawWaveView(const Window& window, const Tx16wWave& wave, const WaveFigures& figures) {
+std::size_t seamSamples(const Tx16wWave& wave, std::size_t side, int16_t* out) {
+    const uint32_t count = uint32_t(wave.samples.size());
+    if (!wave.looped || wave.attackLength >= count) return 0;
+    return seamSamples(wave.samples.data(), {wave.attackLength, count}, side, out);
+}
+
+WaveViewPicture wavePicture(const Tx16wWave& wave, const WaveFigures& figures) {
+    WaveViewPicture p;
+    p.samples = wave.samples.data();
+    p.count = uint32_t(wave.samples.size());
+    p.looped = figures.looped;
+    p.loop = {figures.attack, p.count};
+    p.figures = figures;
+    return p;
+}
+
+void drawWaveOverview(const Window& window, const WaveViewPicture& picture) {
     hidePointer();
-    fillRect(window.x, window.y, window.width, int16_t(CELL_HEIGHT * OK_ROW), BODY_COLOUR);
-    char label[48];
-    std::snprintf(label, sizeof label, "Whole Wave: %lu samples, %.0f ms",
-                  static_cast<unsigned long>(figures.samples),
-                  figures.rate ? figures.samples * 1000.0 / figures.rate : 0.0);
-    drawString(uint8_t(window.column + OVERVIEW_COLUMN), window.row, label, TEXT_COLOUR);
-    drawOverview(window, wave, figures);
-    drawLegend(window);
-    drawSeam(window, wave);
-    drawFigures(window, figures);
+    drawOverview(window, picture);
     showPointer();
 }
 
-void waveViewWindow(std::FILE* file) {
-    std::vector<uint8_t> bytes;
-    Tx16wWave wave;
-    WaveFigures figures;
-    const char* problem = "ERROR OPENING FILE";
-    try {
-        if (file && std::fseek(file, 0, SEEK_SET) == 0 && readOpenFile(file, bytes)) {
-            if (decodeTx16w(bytes.data(), bytes.size(), wave)) {
-                uint8_t header[WAVE_HEADER_SIZE] = {};
-                std::memcpy(header, bytes.data() + WAVE_MAGIC_SIZE,
-                            std::min(WAVE_HEADER_SIZE, bytes.size() - std::min(bytes.size(), WAVE_MAGIC_SIZE)));
-                figures = waveFigures(header, wave);
-                problem = nullptr;
-            } else if (looksLikeAiff(bytes.data(), bytes.size())) {
-                // A Typhoon wave is shown as it plays: mixed to mono, up to
-                // its loop's end, at its own rate.
-                TyphoonWave typhoon;
-                const TyphoonReadResult result = readTyphoonWave(bytes.data(), bytes.size(), typhoon);
-                bytes = {};
-                problem = typhoonReadProblem(result);
-                if (result == TYPHOON_READ) {
-                    uint32_t rate = 0;
-                    playedWave(typhoon, wave, rate);
-                    figures = typhoonFigures(typhoon, wave, rate);
-                    problem = nullptr;
-                }
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        messageBox(30, 6, 1, "OUT OF MEMORY", MB_OK);
-        return;
-    }
-    if (problem) {
-        messageBox(30, 6, 1, problem, MB_OK);
-        return;
-    }
-    bytes = {};
+void drawWaveSeam(const Window& window, const WaveViewPicture& picture) {
+    hidePointer();
+    drawSeam(window, picture);
+    showPointer();
+}
 
-    Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
-                  WF_FRAMED | WF_MODAL, 60);
-    drawWaveView(window, wave, figures);
-    window.addButton(CONTROL_OK, OK_COLUMN, OK_ROW, "  &OK  ");
-    window.waitControl();
+void drawWaveFigures(const Window& window, const WaveViewPicture& picture) {
+    hidePointer();
+    // The figures' part of the body, so that shorter texts leave nothing
+    // of longer ones.
+    const int16_t left = int16_t(window.x + CELL_WIDTH * (FIGURES_COLUMN - 2));
+    fillRect(left, int16_t(window.y + CELL_HEIGHT * FIGURES_ROW), int16_t(window.x + window.width - left),
+             int16_t(CELL_HEIGHT * (SEAM_ROW + SEAM_ROWS - FIGURES_ROW)), BODY_COLOUR);
+    drawFigures(window, picture.figures, picture.scored, picture.seam);
+    showPointer();
+}
+
+void drawWaveView(const Window& window, const WaveViewPicture& picture) {
+    hidePointer();
+    fillRect(window.x, window.y, window.width, int16_t(CELL_HEIGHT * WAVE_VIEW_BODY_ROWS), BODY_COLOUR);
+    char label[48];
+    std::snprintf(label, sizeof label, "Whole Wave: %lu samples, %.0f ms", static_cast<unsigned long>(picture.count),
+                  picture.figures.rate ? picture.count * 1000.0 / picture.figures.rate : 0.0);
+    drawString(uint8_t(window.column + OVERVIEW_COLUMN), window.row, label, TEXT_COLOUR);
+    drawOverview(window, picture);
+    drawLegend(window);
+    drawSeam(window, picture);
+    drawFigures(window, picture.figures, picture.scored, picture.seam);
+    showPointer();
+}
+
+void drawWaveView(const Window& window, const Tx16wWave& wave, const WaveFigures& figures) {
+    drawWaveView(window, wavePicture(wave, figures));
+}
+
+WavePlot waveOverviewPlot(const Window& window) {
+    return {int16_t(window.x + CELL_WIDTH * OVERVIEW_COLUMN + 1), int16_t(window.y + CELL_HEIGHT * OVERVIEW_ROW + 1),
+            int16_t(CELL_WIDTH * OVERVIEW_CELLS - 2), int16_t(CELL_HEIGHT * OVERVIEW_ROWS - 2)};
 }
