@@ -27,7 +27,7 @@ struct PullDownEntry {
     uint8_t itemCount;
 };
 constexpr PullDownEntry PULL_DOWNS[] = {
-    {"&Library", 6}, {"&Manager", 8}, {"&Import/Export", 8},
+    {"&Library", 6}, {"&Manager", 9}, {"&Import/Export", 8},
     {"&Tag", 4},     {"&Comment", 1}, {"&Preview", 1}, {"&Search", 3},
 };
 

@@ -11,7 +11,7 @@
 class Window;
 
 inline constexpr const char* PROGRAM_TITLE = "Tovanel Vers 1.01 Beta 1";
-inline constexpr int MENU_ITEM_COUNT = 31;
+inline constexpr int MENU_ITEM_COUNT = 32;
 
 // Built before the entry function, in this order: the desktop, the menu
 // table, (the library, in src/library).

@@ -32,6 +32,7 @@ MenuItem menuItems[MENU_ITEM_COUNT] = {
     MenuItem("Move Group/File", "M", 0x004D, moveCommand),
     MenuItem("Move Tagged Groups/Files", "CTRL-M", 0x000D, moveTaggedCommand),
     MenuItem("Rename", "R", 0x0052, renameCommand),
+    MenuItem("Auto Loop Tagged", "CTRL-A", 0x0001, autoLoopTaggedCommand),
     // "&Import/Export"
     MenuItem("Import File(s)", "I", 0x0049, windowCommand<importCommand>),
     MenuItem(),

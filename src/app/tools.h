@@ -1,6 +1,7 @@
 #pragma once
 // The librarian's tools as menu handlers: finding a text, finding waves of
-// the same sound, and the printed library.
+// the same sound, the printed library, moving and renaming, and loops made
+// for the tagged waves.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@ void printLibraryCommand(Window* window, uint16_t code);  // "Print Library"
 void moveCommand(Window* window, uint16_t code);          // "Move Group/File"
 void moveTaggedCommand(Window* window, uint16_t code);    // "Move Tagged Groups/Files"
 void renameCommand(Window* window, uint16_t code);        // "Rename"
+void autoLoopTaggedCommand(Window* window, uint16_t code); // "Auto Loop Tagged"
 
 // The catalogue as the printed library: a tree of 80 columns, the totals
 // last. false when it could not be written whole.
