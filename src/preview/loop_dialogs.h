@@ -38,3 +38,10 @@ bool crossfadeDialog(LoopEditor& edit, char* report, std::size_t size);
 // archive changed by the archiver, the file's comment kept. true when the
 // group changed.
 bool keepEditedWave(const LoopEditor& edit, const WaveViewSource& source);
+
+// A Typhoon wave as read with the loop and the crossfades of the edit (the
+// view edits its played form, mixed): on every channel, the frames after
+// the loop's end cut. And the first of the Typhoon's limits a wave as read
+// with those loop points breaks.
+TyphoonWave keptTyphoonWave(const TyphoonWave& read, const LoopEditor& edit);
+TyphoonEncodeResult keptTyphoonLimit(const TyphoonWave& read, LoopPoints points);

@@ -45,7 +45,10 @@ const char* markerName(LoopMarker marker) { return marker == MARKER_START ? "Loo
 
 class WaveViewSession : public LoopView {
 public:
-    WaveViewSession(Window& window, LoopEditor& edit) : window_(window), edit_(edit) { showMarkerStatus(); }
+    WaveViewSession(Window& window, LoopEditor& edit, const WaveViewSource& source)
+        : window_(window), edit_(edit), source_(source) {
+        showMarkerStatus();
+    }
     ~WaveViewSession() override {
         stop();
         if (timer_) stopPitchTimer();
@@ -59,6 +62,8 @@ public:
         p.loop = edit_.edited() ? edit_.points() : LoopPoints{edit_.original().attackLength, edit_.count()};
         if (!edit_.edited()) p.loop.start = edit_.figures().attack;
         p.figures = edit_.figures();
+        // A Typhoon wave's limits as it would be kept with the loop edited.
+        if (p.figures.typhoon && edit_.edited()) p.figures.typhoonLimit = keptTyphoonLimit(source_.typhoon, edit_.points());
         p.seam = edit_.seam();
         p.scored = edit_.canLoop() && p.looped && p.loop.start > 0 && p.loop.start < p.loop.end;
         p.chosen = edit_.canLoop() && p.looped ? edit_.marker() : -1;
@@ -312,6 +317,7 @@ private:
 
     Window& window_;
     LoopEditor& edit_;
+    const WaveViewSource& source_;
     LoadedWaveSwap swap_;
     bool timer_ = false;
     bool sounding_ = false;
@@ -333,7 +339,7 @@ bool waveViewWindow(const WaveViewSource& source) {
     bool kept = false;
     Window window(WAVE_VIEW_COLUMN, WAVE_VIEW_ROW, WAVE_VIEW_WIDTH, WAVE_VIEW_HEIGHT, WAVE_VIEW_TITLE,
                   WF_FRAMED | WF_MODAL, 60);
-    WaveViewSession session(window, edit);
+    WaveViewSession session(window, edit, source);
     session.drawAll();
     // OK first: Enter closes the view, as it always did.
     window.addButton(CONTROL_OK, 64, BUTTONS_ROW, "  &OK  ");
