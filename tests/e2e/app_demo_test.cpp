@@ -15,7 +15,7 @@ class DemoLibrary : public AppSession {
 protected:
     void SetUp() override {
         AppSession::SetUp();
-        const std::string out = shell("'" TOVANEL_SOURCE_DIR "/scripts/make-demo-library' '" + root_ + "' 2>&1");
+        const std::string out = shell(TOVANEL_MAKE_DEMO " '" + root_ + "' 2>&1");
         ASSERT_NE(out.find("demo library in"), std::string::npos) << out;
     }
 };
@@ -24,7 +24,7 @@ TEST_F(DemoLibrary, BrowseTagPreviewAndExit) {
     check([] {
         for (const char* text : {"Tovanel Vers 1.01 Beta 1", "Library", "Manager", "Import/Export", "Tag",
                                  "Comment", "Preview", "Directory", "Root", "DRUMS", "KICKS", "SYNBASS",
-                                 "CHOIR", "EFFECTS", "Total 32 Files"})
+                                 "CHOIR", "EFFECTS", "TYPHOON", "Total 33 Files"})
             EXPECT_TRUE(screenShows(text)) << text;
         // The six titles in bar order, two blanks and the '&' apart.
         EXPECT_EQ(support::screenText(1, 1, 60),

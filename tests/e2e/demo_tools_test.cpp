@@ -21,7 +21,7 @@ class DemoTools : public AppSession {
 protected:
     void SetUp() override {
         AppSession::SetUp();
-        const std::string out = shell("'" TOVANEL_SOURCE_DIR "/scripts/make-demo-library' '" + root_ + "' 2>&1");
+        const std::string out = shell(TOVANEL_MAKE_DEMO " '" + root_ + "' 2>&1");
         ASSERT_NE(out.find("demo library in"), std::string::npos) << out;
         // No printer of the machine's: Print Library only writes its file.
         oldPath_ = getenv("PATH") ? getenv("PATH") : "";
@@ -76,7 +76,7 @@ TEST_F(DemoTools, DuplicatesMoveFindAndPrint) {
               std::string::npos)
         << report.str();
     EXPECT_NE(report.str().find("Laser zap\n    BOOM.W01        19k  Boom, long\n"), std::string::npos) << report.str();
-    EXPECT_NE(report.str().find("\nTotal 32 Files "), std::string::npos);
+    EXPECT_NE(report.str().find("\nTotal 33 Files "), std::string::npos);
     EXPECT_EQ(shell("zipinfo -1 '" + path("LIBRARY/EFFECTS.ZIP") + "' 2>&1 | grep BOOM"), "BOOM.W01\n");
 }
 

@@ -1,5 +1,6 @@
 // The windows on the demo library as the README shows them: the main window,
-// a menu open, the preview, the import dialog, the wave view, the setup view, Find's hits,
+// a menu open, the preview, the import dialog, the wave view, the setup view,
+// the Typhoon wave's preview and view, Find's hits,
 // Find Duplicates' sets, Move's destination tree, Change Disk and the
 // conversion dialog of an audio import. Each is checked for what it must
 // show; with TOVANEL_SCREENSHOTS naming a folder, each is also written there
@@ -23,7 +24,7 @@ class Screenshots : public AppSession {
 protected:
     void SetUp() override {
         AppSession::SetUp();
-        const std::string out = shell("'" TOVANEL_SOURCE_DIR "/scripts/make-demo-library' '" + root_ + "' 2>&1");
+        const std::string out = shell(TOVANEL_MAKE_DEMO " '" + root_ + "' 2>&1");
         ASSERT_NE(out.find("demo library in"), std::string::npos) << out;
         // The demo's floppy and its stick of disk images, as drive lines
         // of voka.ini.
@@ -61,7 +62,8 @@ TEST_F(Screenshots, MainWindowMenuPreviewAndImport) {
     shot("main-window", {"Directory", "KICKS", "Deep 808 style kick", "Punchy rock kick", "Total "});
 
     script().key(platform::altKeyCode('I'));
-    shot("menu", {"Import File(s)", "Export Group/File", "Export as WAV", "Change Disk", "Export as SFZ"});
+    shot("menu", {"Import File(s)", "Export Group/File", "Export as WAV", "Change Disk", "Export as SFZ",
+                  "Convert to Typhoon"});
     script().key(ESC);
 
     script().key(ENTER);
@@ -72,6 +74,21 @@ TEST_F(Screenshots, MainWindowMenuPreviewAndImport) {
     shot("import", {"Import Files", "Drive A:", "BELL.W01", "CLAP.W02"});
     script().key(ESC);
     check([] { EXPECT_FALSE(support::screenContains("Import Files")); });
+    EXPECT_EQ(run(), 0);
+}
+
+// The demo's Typhoon wave, a stereo pad looped over whole periods: its
+// preview and its wave view.
+TEST_F(Screenshots, TyphoonWavePreviewAndView) {
+    selectFile("TYPHOON", 1);
+    check([] { EXPECT_TRUE(screenShows("WIDEPAD  C01")); EXPECT_TRUE(screenShows("Typhoon wave: Wide saw pad")); });
+    script().key(ENTER).wait(50);
+    shot("typhoon-wave", {"Preview File", "WIDEPAD.C01", "Typhoon (DWVW)", "33333 Hz", "749 ms", "Stereo",
+                          "A2 (MIDI 57)", "10000 to 25000"});
+    script().key(platform::altKeyCode('V')).wait(50);
+    shot("typhoon-view", {"Wave View", "Whole Wave: 25000 samples", "Attack : 10000", "Loop Length : 15000",
+                          "33333 Hz, stereo", "For the Typhoon : all well"});
+    script().key(ESC).wait(50).key(ESC);
     EXPECT_EQ(run(), 0);
 }
 
@@ -113,7 +130,7 @@ TEST_F(Screenshots, FindsHitsAndDuplicateSets) {
 
     // The demo's old kit holds a copy of a kick and of a hi-hat.
     script().key(platform::ctrlKeyCode('F')).wait(50);
-    shot("duplicates", {"29 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
+    shot("duplicates", {"30 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
                         "DRUMS\\OLDKIT", "BOOM.W01     copy", "HHCLOSE.W01  first", "TSS.W02      copy"});
     script().key(ESC).wait(50);
     check([] { EXPECT_FALSE(support::screenContains("sets,")); });
