@@ -16,7 +16,7 @@ bool readTyphoonGroup(const GroupArchive& archive, dos::ScratchFolder& scratch, 
         if (kind != TYPHOON_NO_KIND && kind != TYPHOON_FILTER_TABLE) wanted.push_back(name);
     }
     std::vector<std::vector<uint8_t>> bytes(wanted.size());
-    bool ran = wanted.empty();
+    bool all = true;
     // One run for each extension letter the group's files have.
     for (char letter : {'C', 'A', 'O', 'P', 'X'}) {
         std::vector<std::string> these;
@@ -31,12 +31,13 @@ bool readTyphoonGroup(const GroupArchive& archive, dos::ScratchFolder& scratch, 
         const char pattern[] = {'*', '.', letter, '?', '?', 0};
         std::vector<std::vector<uint8_t>> got;
         std::vector<bool> had;
-        const int16_t status = archive.takeOutMatching(scratch, pattern, these, got, had);
-        ran = ran || status >= 0;
-        for (std::size_t j = 0; j < these.size(); ++j)
+        archive.takeOutMatching(scratch, pattern, these, got, had);
+        for (std::size_t j = 0; j < these.size(); ++j) {
             if (had[j]) bytes[at[j]] = std::move(got[j]);
+            all = all && had[j];
+        }
     }
     for (std::size_t i = 0; i < wanted.size(); ++i) items.push_back(typhoonItem(wanted[i], bytes[i]));
     if (contents) *contents = std::move(bytes);
-    return ran;
+    return all;
 }

@@ -18,7 +18,7 @@ class ScratchFolder;
 // in its order) taken out of the archive through the scratch folder, one
 // archiver run for each kind of extension there is, and read as items
 // (typhoon/typhoon_object.h), in the names' order; a file the archiver did
-// not give is an item without an id. contents, when given, gets each
-// item's bytes. false when no archiver could run at all.
+// not give is an item without an id and no bytes. contents, when given,
+// gets each item's bytes. false unless every one of them was read.
 bool readTyphoonGroup(const GroupArchive& archive, dos::ScratchFolder& scratch, const std::vector<std::string>& names,
                       std::vector<TyphoonItem>& items, std::vector<std::vector<uint8_t>>* contents = nullptr);

@@ -28,12 +28,6 @@ namespace {
 
 const char TITLE[] = "Convert to Typhoon";
 
-std::string capitals(const char* text) {
-    std::string out = text;
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The part of a name before its first '.'.
 std::string baseOf(const char* name) {
     const std::string text = name;
@@ -68,24 +62,20 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
         showTransferFailed(status);
         return Converted::STOP;
     }
-    Tx16wWave stock;
-    if (!decodeTx16w(bytes.data(), bytes.size(), stock)) {
-        if (alone) showFileMessage(name, "NOT A TX16W WAVE");
-        return Converted::NO_WAVE;
+    std::vector<uint8_t> stock = std::move(bytes);
+    bytes.clear();
+    bool loopMoved = false;
+    TyphoonEncodeResult limit = TYPHOON_ENCODED;
+    switch (typhoonOfStock(stock, bytes, loopMoved, limit)) {
+        case StockToTyphoon::DONE: break;
+        case StockToTyphoon::NOT_A_WAVE:
+            if (alone) showFileMessage(name, "NOT A TX16W WAVE");
+            return Converted::NO_WAVE;
+        case StockToTyphoon::REFUSED:
+            showFileMessage(name, capitals(typhoonLimitText(limit)).c_str());
+            return Converted::REFUSED;
     }
-    bytes = {};
-    TyphoonWave wave;
-    typhoonFromTx16w(stock, wave);
     stock = {};
-    // The Typhoon takes no loop from the first sample: it starts at the
-    // second, and the user hears of it.
-    const bool loopMoved = wave.looped && wave.loopStart == 0 && wave.loopEnd > 1;
-    if (loopMoved) wave.loopStart = 1;
-    const TyphoonEncodeResult limit = encodeTyphoonWave(wave, TYPHOON_COMPRESSED, bytes);
-    if (limit != TYPHOON_ENCODED) {
-        showFileMessage(name, capitals(typhoonLimitText(limit)).c_str());
-        return Converted::REFUSED;
-    }
 
     std::vector<std::string> names;
     for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
@@ -133,6 +123,33 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
 }
 
 }  // namespace
+
+namespace transfer {
+
+std::string capitals(const char* text) {
+    std::string out = text;
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+StockToTyphoon typhoonOfStock(const std::vector<uint8_t>& stockBytes, std::vector<uint8_t>& typhoon, bool& loopMoved,
+                              TyphoonEncodeResult& limit) {
+    loopMoved = false;
+    limit = TYPHOON_ENCODED;
+    Tx16wWave stock;
+    if (!decodeTx16w(stockBytes.data(), stockBytes.size(), stock)) return StockToTyphoon::NOT_A_WAVE;
+    TyphoonWave wave;
+    typhoonFromTx16w(stock, wave);
+    stock = {};
+    // The Typhoon takes no loop from the first sample: it starts at the
+    // second, and the user hears of it.
+    loopMoved = wave.looped && wave.loopStart == 0 && wave.loopEnd > 1;
+    if (loopMoved) wave.loopStart = 1;
+    limit = encodeTyphoonWave(wave, TYPHOON_COMPRESSED, typhoon);
+    return limit == TYPHOON_ENCODED ? StockToTyphoon::DONE : StockToTyphoon::REFUSED;
+}
+
+}  // namespace transfer
 
 void convertToTyphoonCommand(Window& window, uint16_t) {
     bool alone = false;

@@ -18,6 +18,7 @@
 #include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
+#include "typhoon/typhoon_object.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
 
@@ -68,8 +69,9 @@ Place place(const char* name, bool wave, bool overwriteAll, char drive, const Ex
     // name, never files that were there before: the two sit side by side.
     const std::vector<std::string>* skip = wave ? &run.written : nullptr;
     // A file of the very name being extracted is the one it replaces first.
+    const std::string diskName = diskNameFor(drive, name);
     char found[FOUND_SIZE] = {};
-    const bool exists = findExisting(drive, name, false, found, skip) ||
+    const bool exists = findExisting(drive, diskName.c_str(), false, found, skip) ||
                         (wave && findExisting(drive, name, true, found, skip));
     if (exists) std::snprintf(p.found, sizeof p.found, "%s", found + 2);
     int number = 0;
@@ -82,7 +84,7 @@ Place place(const char* name, bool wave, bool overwriteAll, char drive, const Ex
     selectPointer(POINTER_ARROW);
     if (wave && number == 0) return Place::NO_NUMBER;
     if (wave) renumber(name, p.target, number);
-    else std::snprintf(p.target, sizeof p.target, "%s", name);
+    else std::snprintf(p.target, sizeof p.target, "%s", diskName.c_str());
     if (!exists || overwriteAll) return Place::WRITE;
     // The question names the file that would go.
     return askOverwrite(p.found) ? Place::WRITE : Place::SKIP;
@@ -203,6 +205,14 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
     ExportRun single;
     if (!run) run = &single;
     const bool wave = isWaveName(name);
+    if (wave && dos::isTyphoonDrive(drive - 'A')) {
+        if (run->conversion == ExportRun::UNASKED)
+            run->conversion = askConvertToTyphoon() ? ExportRun::CONVERT : ExportRun::AS_THEY_ARE;
+        if (run->conversion == ExportRun::CONVERT) {
+            const ConvertedExport converted = exportConverted(title, archive, name, overwriteAll, drive, *run);
+            if (converted != ConvertedExport::AS_IT_IS) return converted == ConvertedExport::DONE;
+        }
+    }
     // The archiver runs on the destination drive.
     const GroupArchive source(archive);
     if (!source.locatedFromAnyDrive()) {
@@ -226,9 +236,11 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
     }
     bool failed = false;
     for (;;) {
-        // A disk on which no number is free is full for a wave.
+        // A disk on which no number is free is full for a wave; the
+        // Typhoon's system disk takes nothing.
+        const bool systemDisk = dos::isTyphoonSystemDisk(drive - 'A');
         const int16_t status =
-            placed == Place::WRITE ? extractOnto(source, name, drive, p, *run) : int16_t(50);
+            placed == Place::WRITE && !systemDisk ? extractOnto(source, name, drive, p, *run) : int16_t(50);
         if (status == 0) break;
         if (status != 50) {
             showTransferFailed(status);
@@ -236,11 +248,11 @@ bool exportFile(const char* title, const char* archive, const char* name, bool o
             break;
         }
         // Another disk would not take it either: the export goes on without it.
-        if (placed == Place::WRITE && tooLargeForTheDisk(drive, sizeK)) {
+        if (placed == Place::WRITE && !systemDisk && tooLargeForTheDisk(drive, sizeK)) {
             showTooLarge(name);
             break;
         }
-        if (!askNextDisk(drive)) {
+        if (!askNextDisk(drive, systemDisk)) {
             failed = true;
             break;
         }
@@ -282,6 +294,10 @@ bool exportGroupFiles(Library& lib, const char* title, char drive, GroupNode* gr
     for (const std::string& base : setups)
         if (exportSetup(title, archive, group, base, overwriteAll, drive, *run, &handled) == SetupExport::STOP)
             return false;
+    std::vector<std::string> chosen;
+    for (LibraryNode* node = group->child; node; node = node->next)
+        if (allFiles || static_cast<FileNode*>(node)->tagged) chosen.emplace_back(node->name);
+    if (!exportTyphoonObjects(title, archive, group, chosen, overwriteAll, drive, *run, handled)) return false;
     for (LibraryNode* node = group->child; node; node = node->next) {
         auto* file = static_cast<FileNode*>(node);
         if (!allFiles && !file->tagged) continue;
@@ -314,10 +330,18 @@ void exportCurrentCommand(Window& window, uint16_t) {
         showPathTooLong();
         return;
     }
-    // A file of a setup takes the whole setup with it.
+    // A file of a setup takes the whole setup with it; a Typhoon object what
+    // it refers to.
     if (setupKind(file->name) != SETUP_NONE) {
         ExportRun run;
         exportSetup("Export File", archive, group, setupBaseName(file->name), false, drive, run);
+        return;
+    }
+    const TyphoonKind kind = typhoonKindOfName(file->name);
+    if (isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE) {
+        ExportRun run;
+        std::vector<std::string> handled;
+        exportTyphoonObjects("Export File", archive, group, {file->name}, false, drive, run, handled);
         return;
     }
     exportFile("Export File", archive, file->name, false, drive, nullptr, file->sizeK);

@@ -27,7 +27,10 @@ struct UnitFile {
     std::string source;  // as the group has it
     std::string target;  // on the disk
     std::vector<uint8_t> bytes;
-    int entry = -1;      // a setup's wave: its table entry (before any move); -1 for others
+    // A setup's wave: its table entry (before any move); a file an object
+    // refers to: its place in the unit. They are written first, in their
+    // order; the files of -1 after them, last first.
+    int entry = -1;
     std::string found;   // the disk's file of the target's name, which gives way; "" when none
     uint32_t foundSize = 0;
     bool keep = false;   // the disk's file stays: the user keeps it, or it is this very file

@@ -88,12 +88,19 @@ struct ExportRun {
     // Wave numbers kept free on that disk for the waves a setup written
     // there names but could not bring (they were not in its group).
     std::vector<int> reserved;
+    // Whether stock waves become Typhoon waves on their way to a Typhoon
+    // drive: asked once, at the first of them.
+    enum Conversion : uint8_t { UNASKED, CONVERT, AS_THEY_ARE } conversion = UNASKED;
 };
 
 // Extracts one file of archive into the drive's current directory. A wave
 // takes the number of the file of its base name that it replaces, else the
 // lowest free one; a disk without a free number, like a full one, asks for
 // the next disk. A file that gives way goes only once the new one is whole.
+// On a Typhoon drive the name has "_" for its blanks (diskNameFor), and a
+// stock wave becomes a Typhoon wave when the user says so, asked once for
+// the run; the Typhoon's system disk takes nothing: the next disk is asked
+// for.
 // true when exported, skipped on the user's word, or too large for any disk
 // of the drive (said, for a file of sizeK kilobytes, 0 when not known);
 // false when the export must stop.
@@ -107,8 +114,9 @@ enum class SetupExport { DONE, PASSED_OVER, STOP };
 SetupExport exportSetup(const char* title, const char* archive, const GroupNode* group, const std::string& base,
                         bool overwriteAll, char drive, ExportRun& run, std::vector<std::string>* handled = nullptr);
 // Exports the group's files (all, or the tagged ones); false at the first
-// failure. A setup among them goes as a unit (exportSetup), before the
-// files no setup takes.
+// failure. A setup among them goes as a unit (exportSetup), then each of
+// the Typhoon's voices, performances and setups with what it refers to,
+// before the files neither takes.
 bool exportGroupFiles(Library& library, const char* title, char drive, GroupNode* group,
                       bool allFiles, bool overwriteAll, ExportRun* run = nullptr);
 

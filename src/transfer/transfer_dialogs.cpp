@@ -61,4 +61,8 @@ void showTooLarge(const char* name) {
     messageBox(48, 5, 0, text.c_str(), MB_OK);
 }
 
+bool askConvertToTyphoon() {
+    return messageBox(44, 5, 0, "Convert Stock Waves To Typhoon Waves ?", MB_YESNO) == 1;
+}
+
 }  // namespace transfer

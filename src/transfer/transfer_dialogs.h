@@ -35,5 +35,8 @@ bool askOverwriteAll();
 bool askOverwrite(const char* name);
 // "FILE TOO LARGE FOR THE DISK : NAME".
 void showTooLarge(const char* name);
+// "Convert Stock Waves To Typhoon Waves ?", asked once before stock waves
+// go onto a Typhoon drive; true for Yes.
+bool askConvertToTyphoon();
 
 }  // namespace transfer
