@@ -24,12 +24,6 @@
 namespace transfer {
 namespace {
 
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    for (const std::string& n : names)
-        if (dos::sameName(n.c_str(), name.c_str())) return true;
-    return false;
-}
-
 std::string underscored(std::string name) {
     for (char& c : name)
         if (c == ' ') c = '_';
@@ -74,7 +68,7 @@ bool exportTyphoonObjects(const char* title, const char* archive, const GroupNod
     }
     for (const std::string& object : objects) {
         // One that went with another object's files has gone already.
-        if (listed(handled, object)) continue;
+        if (listedName(handled, object)) continue;
         std::size_t at = 0;
         while (at < items.size() && !dos::sameName(items[at].file.c_str(), object.c_str())) ++at;
         if (at == items.size()) continue;

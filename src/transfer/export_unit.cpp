@@ -20,12 +20,6 @@
 namespace transfer {
 namespace {
 
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    for (const std::string& n : names)
-        if (dos::sameName(n.c_str(), name.c_str())) return true;
-    return false;
-}
-
 uint64_t clusters(uint64_t bytes, uint32_t cluster) { return cluster ? (bytes + cluster - 1) / cluster : bytes; }
 
 enum class Fit { FITS, FULL, TOO_LARGE };
@@ -153,7 +147,7 @@ UnitPut putUnit(Window& progress, const std::string& shown, char drive, std::vec
             }
             // A file of this name that this export wrote here already
             // stays whole: this unit needs a disk of its own.
-            if (listed(run.written, f.found)) clash = true;
+            if (listedName(run.written, f.found)) clash = true;
         }
         const Fit fit = systemDisk || clash ? Fit::FULL : fitOnDisk(drive, unit, placed);
         selectPointer(POINTER_ARROW);

@@ -35,6 +35,12 @@ bool append(char* buffer, std::size_t size, const char* text) {
     return true;
 }
 
+bool listedName(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (dos::sameName(n.c_str(), name.c_str())) return true;
+    return false;
+}
+
 bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes) { return dos::readWholeFile(dosPath, bytes) == 0; }
 
 bool writeWhole(const char* dosPath, const std::vector<uint8_t>& bytes) {

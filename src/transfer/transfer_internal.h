@@ -27,6 +27,9 @@ bool diskIsEmpty(char drive);
 // as it was, when it does not fit.
 bool append(char* buffer, std::size_t size, const char* text);
 
+// Whether names holds name, as DOS compares names.
+bool listedName(const std::vector<std::string>& names, const std::string& name);
+
 // The whole of a file, and a file written whole (false when any of it could
 // not be written).
 bool readWhole(const char* dosPath, std::vector<uint8_t>& bytes);
