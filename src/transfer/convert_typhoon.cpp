@@ -94,19 +94,15 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
         char why[160] = "";
         if (!archive.readWholeComment(name, comment, why, sizeof why)) comment = file->comment.c_str();
     }
-    char made[16];
     const int16_t sizeK = bytesToSizeK(int64_t(bytes.size()));
-    int16_t added = scratch.open() && scratch.path(typhoonName, made, sizeof made) && writeWhole(made, bytes)
-                        ? addToArchive(archive, made)
-                        : int16_t(-1);
-    if (scratch.path(typhoonName, made, sizeof made)) dos::deleteFile(made);
+    selectPointer(POINTER_BUSY);
+    int16_t added = archive.put(scratch, typhoonName, bytes);
     if (added == 0 && !comment.empty()) {
-        selectPointer(POINTER_BUSY);
         added = archive.setComment(typhoonName, comment.c_str());
-        selectPointer(POINTER_ARROW);
         // The wave is in, without its comment: the catalogue lists it.
         if (added != 0) recordAddedFile(library, group, typhoonName, sizeK);
     }
+    selectPointer(POINTER_ARROW);
     if (added != 0) {
         showTransferFailed(added);
         return Converted::STOP;
