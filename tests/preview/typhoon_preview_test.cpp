@@ -165,16 +165,21 @@ TEST_F(TyphoonPreview, ADamagedOrUndecodableWaveIsSaid) {
 
 // PLAY: the pitch window plays the wave at its own rate (25,000 Hz has no
 // stock code; taken as 33,333 Hz the note would be a fourth higher), a
-// stereo wave as the mean of its channels.
+// stereo wave as the mean of its channels; waves libsndfile (16-bit DWVW)
+// and SoX (plain AIFF, stereo) wrote play at theirs.
 TEST_F(TyphoonPreview, PlayPlaysTheWaveAtItsOwnRateAndAStereoWaveMixed) {
     put("SLOW.C01", encoded(sineWave(1, 25000, 25000, 440, 1800), TYPHOON_COMPRESSED));
     put("STEREO.C01", encoded(sineWave(2, 33333, 33333, 440, 1800), TYPHOON_COMPRESSED));
-    makeGroup("PLAY", {"SLOW.C01", "STEREO.C01"}, {"25 kHz", "Left only"});
+    const fs::path lib = root_ / "LIB";
+    ASSERT_TRUE(run("cd '" + lib.string() + "' && sox -n -r 44100 -c 1 -b 16 conv.wav synth 1 sine 440 && "
+                    "sndfile-convert -dwvw16 conv.wav CONV.aifc && mv CONV.aifc CONV.C02 && rm conv.wav"));
+    ASSERT_TRUE(run("cd '" + lib.string() + "' && sox -n -r 22050 -c 2 -b 16 -t aiff SOX.A02 synth 1 sine 440 sine 440"));
+    makeGroup("PLAY", {"SLOW.C01", "STEREO.C01", "CONV.C02", "SOX.A02"}, {"25 kHz", "Left only", "DWVW 16", "SoX"});
     const struct {
         const char* file;
         uint32_t rate;
-        int peakStep;  // the largest upper eight bits of the mix (-1800 >> 4 is -113)
-    } cases[] = {{"SLOW.C01", 25000, 113}, {"STEREO.C01", 33333, 57}};
+        int peakStep;  // the largest upper eight bits of the mix (-1800 >> 4 is -113); 0: not looked at
+    } cases[] = {{"SLOW.C01", 25000, 113}, {"STEREO.C01", 33333, 57}, {"CONV.C02", 44100, 0}, {"SOX.A02", 22050, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         selectFile(c.file);
@@ -201,7 +206,8 @@ TEST_F(TyphoonPreview, PlayPlaysTheWaveAtItsOwnRateAndAStereoWaveMixed) {
         script().release().wait(20).key(RAW_ESC).wait(20).key(RAW_ESC);
         ASSERT_TRUE(runSession([&] { previewCommand(main, 0); }));
         EXPECT_EQ(rate, c.rate);
-        EXPECT_EQ(peak, c.peakStep);
+        if (c.peakStep) EXPECT_EQ(peak, c.peakStep);
+        else EXPECT_GT(peak, 64);
         EXPECT_EQ(step, uint16_t(c.rate * 256 / 22096));
         ASSERT_GT(note.size(), 8000u);
         // 440 Hz played at step rate x 256 / 22096, truncated.
@@ -217,7 +223,7 @@ TEST_F(TyphoonPreview, PlayPlaysTheWaveAtItsOwnRateAndAStereoWaveMixed) {
 }
 
 // VIEW: the played form's figures at its own rate, its channels, and what
-// the Typhoon will not like.
+// the Typhoon will not like, for a wave of ours, SoX's and libsndfile's.
 TEST_F(TyphoonPreview, ViewShowsThePlayedWaveAndTheTyphoonsWord) {
     TyphoonWave stereo = sineWave(2, 33333, 20000, 440, 1500);
     stereo.looped = true;
@@ -225,8 +231,10 @@ TEST_F(TyphoonPreview, ViewShowsThePlayedWaveAndTheTyphoonsWord) {
     stereo.loopEnd = 20000;
     put("STEREO.C01", encoded(stereo, TYPHOON_COMPRESSED));
     const fs::path lib = root_ / "LIB";
-    ASSERT_TRUE(run("cd '" + lib.string() + "' && sox -n -r 44100 -c 1 -b 16 -t aiff SOX.A01 synth 0.25 sine 440"));
-    makeGroup("VIEW", {"STEREO.C01", "SOX.A01"}, {"Looped", "At 44.1 kHz"});
+    ASSERT_TRUE(run("cd '" + lib.string() + "' && sox -n -r 44100 -c 1 -b 16 -t aiff SOX.A01 synth 0.25 sine 440 && "
+                    "sox -n -r 33333 -c 1 -b 16 conv.wav synth 0.3 sine 440 && sndfile-convert -dwvw16 conv.wav "
+                    "CONV.aifc && mv CONV.aifc CONV.C01 && rm conv.wav"));
+    makeGroup("VIEW", {"STEREO.C01", "SOX.A01", "CONV.C01"}, {"Looped", "At 44.1 kHz", "DWVW 16"});
     const struct {
         const char* file;
         const char* whole;
@@ -236,6 +244,8 @@ TEST_F(TyphoonPreview, ViewShowsThePlayedWaveAndTheTyphoonsWord) {
         {"STEREO.C01", "Whole Wave: 20000 samples, 600 ms", {"20000", "4000", "16000", "33333 Hz, stereo"}, "all well"},
         {"SOX.A01", "Whole Wave: 11025 samples, 250 ms", {"11025", "11025", "none, plays once", "44100 Hz, mono"},
          "Not a Typhoon rate"},
+        {"CONV.C01", "Whole Wave: 10000 samples, 300 ms", {"10000", "none, plays once", "33333 Hz, mono"},
+         "More than 12 bits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
