@@ -99,7 +99,12 @@ ObjectViewTexts objectViewTexts(const std::string& file, int16_t sizeK, const st
     }
     texts.facts.push_back(object.hasId ? format("Id : %08X", unsigned(object.id)) : "Id : not found in the file");
     std::string chunks = "FORM " + chunkIdText(object.formType) + " holds :";
-    for (const TyphoonChunk& chunk : object.chunks) chunks += " " + chunkIdText(chunk.id);
+    // Appended a piece at a time: GCC 12 sees an overlap in " " + text once
+    // inlined, and the release build takes warnings as errors.
+    for (const TyphoonChunk& chunk : object.chunks) {
+        chunks += ' ';
+        chunks += chunkIdText(chunk.id);
+    }
     if (object.chunks.empty()) chunks += " nothing";
     texts.facts.push_back(chunks);
 

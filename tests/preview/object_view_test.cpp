@@ -174,9 +174,11 @@ TEST_F(ObjectPreview, TheFileListShowsTheirKindsAndOwnNames) {
     EXPECT_TRUE(scratchLeftovers().empty());
     EXPECT_EQ(otherDrives(), std::vector<int>{});
     // Read once: the next look asks no archiver.
-    for (LibraryNode* node = library.groupAt(directorySelection)->child; node; node = node->next)
-        if (isTyphoonObjectKind(typhoonKindOfName(node->name)) && typhoonKindOfName(node->name) != TYPHOON_FILTER_TABLE)
+    for (LibraryNode* node = library.groupAt(directorySelection)->child; node; node = node->next) {
+        if (isTyphoonObjectKind(typhoonKindOfName(node->name)) && typhoonKindOfName(node->name) != TYPHOON_FILTER_TABLE) {
             EXPECT_TRUE(static_cast<FileNode*>(node)->typhoonNameRead) << node->name;
+        }
+    }
 }
 
 }  // namespace
