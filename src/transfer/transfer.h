@@ -164,9 +164,10 @@ void exportSfzCommand(Window& window, uint16_t code);
 // loop from the first sample starts at the second, and is said; a wave the
 // Typhoon does not take is said and passed over.
 void convertToTyphoonCommand(Window& window, uint16_t code);
-// "Change Disk": for a drive that is a set of disk images (the only one, or
-// the one chosen), the set's images with their labels and free space; the
-// chosen one goes in the drive.
+// "Change Disk": for a drive of disk images (the only one, or the one
+// chosen), a set's images or the single image, with their labels and free
+// space; the chosen one goes in the drive, and Label gives the image
+// chosen a label of the user's (dos::setDiskLabel).
 void changeDiskCommand(Window& window, uint16_t code);
 // The dialog of that command for one drive; true when a disk was chosen
 // (and is in the drive).

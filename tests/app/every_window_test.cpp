@@ -55,6 +55,7 @@
 #include "support/pixels.h"
 #include "support/setup_bytes.h"
 #include "support/typhoon_bytes.h"
+#include "transfer/transfer.h"
 #include "wave/typhoon_wave.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
@@ -910,6 +911,53 @@ void fileProgress(Probe& probe, const char* text, const std::function<void(platf
     }, moreDrives);
 }
 
+// Change Disk's label dialog (Alt-L) on a Typhoon stick whose first image
+// is the system disk with the longest label, over the second image, the
+// field full; its refusal of a label another image has; then on a stock
+// image of a one-letter label.
+void diskLabel(Probe& probe) {
+    sharedLibrary(probe);
+    const std::string stick = probe.path("STICK");
+    shell("rm -rf '" + stick + "' '" + probe.path("KIT.IMG") + "' && mkdir -p '" + stick +
+          "' && mkfs.fat -C -n ABCDEFGHIJK '" + stick + "/DSKA0000.IMG' 720 >/dev/null && "
+          "printf 'Y LM T8W' | dd of='" + stick + "/DSKA0000.IMG' bs=1 seek=3 conv=notrunc status=none && "
+          "mkfs.fat -C -n WWWWWWWW '" + stick + "/DSKA0001.IMG' 720 >/dev/null && "
+          "mkfs.fat -C -n MMMMMMMM '" + stick + "/DSKA0002.IMG' 720 >/dev/null && "
+          "mkfs.fat -C -n A '" + probe.path("KIT.IMG") + "' 720 >/dev/null");
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            // The drive dialog's choice: B: (the stick) or D: (the image).
+            probe.script().call([texts] {
+                char names[MAX_DRIVES][3];
+                const int count = listDrives(names);
+                for (int i = 0; i < count; ++i)
+                    if (names[i][0] == (texts == LONG ? 'B' : 'D')) driveChoice = int16_t(i + 1);
+            });
+            probe.script().key(platform::ctrlKeyCode('D')).wait(50);
+            if (texts == LONG) {
+                // The stick: the second disk, its label given to the third.
+                probe.script().key(ENTER).wait(50).key(DOWN).key(DOWN).wait(20);
+                probe.mark();
+                probe.script().key(platform::altKeyCode('L')).wait(50);
+                probe.look(texts);
+                probe.script().key(END);
+                for (int i = 0; i < 11; ++i) probe.script().key(0x0E08);
+                probe.script().type("WWWWWWWW").key(platform::altKeyCode('O')).wait(50);
+                probe.look(texts);
+                probe.script().key(ENTER).wait(50);
+            } else {
+                probe.script().key(ENTER).wait(50);
+                probe.mark();
+                probe.script().key(platform::altKeyCode('L')).wait(50);
+                probe.look(texts);
+                probe.script().key(ESC).wait(50);
+            }
+            probe.gone();
+            probe.script().key(ESC).wait(50);
+        }
+    }, ";B=" + stick + "/DSKA*.IMG;D=" + probe.path("KIT.IMG"));
+}
+
 // Export's progress window, seen while the file goes onto A:.
 void exportProgress(Probe& probe) {
     sharedLibrary(probe);
@@ -997,6 +1045,7 @@ const WindowCase WINDOWS[] = {
     {"Delete", deleteQuestion},
     {"WaveView", waveView},
     {"ChangeDisk", changeDisk},
+    {"DiskLabel", diskLabel},
     {"ExportProgress", exportProgress},
     {"LogLibrary", logWindow},
     {"ConvertAndImport", convertAndImport},

@@ -228,4 +228,73 @@ TEST_F(TyphoonExport, AnObjectIsNeverSplitOverTwoDisks) {
     EXPECT_EQ(imageFile("DSKA0001.IMG", "BIG2.C01"), big2);
 }
 
+constexpr uint16_t RAW_END = 0x4FE0, RAW_BACKSPACE = 0x0E08, RAW_UP = 0x48E0;
+
+// Change Disk gives any image of the drive its label: on a Typhoon stick
+// eight characters at most, "_" for a blank, none two alike; the system
+// disk is shown as such and takes none. A label given shows in the list at
+// once and in mlabel, and fsck.fat finds the disk clean.
+TEST_F(TyphoonExport, ChangeDiskLabelsEachImage) {
+    systemDisk("DSKA0000.IMG");
+    mkfs("DSKA0001.IMG", "DRUMS");
+    mkfs("DSKA0002.IMG", "PADS");
+    mapStick("");
+    const std::string systemBefore = readText(image("DSKA0000.IMG"));
+    Window& window = mainWindow(false);
+    auto relabel = [&](const char* typed) {
+        script().key(platform::altKeyCode('L')).wait(20).key(RAW_END);
+        for (int i = 0; i < 11; ++i) script().key(RAW_BACKSPACE);
+        script().type(typed).key(platform::altKeyCode('O')).wait(20);
+    };
+    script().call([] {
+        EXPECT_TRUE(support::screenShows("DSKA0000.IMG TYPHOON     system"));
+        EXPECT_TRUE(support::screenShows("DSKA0001.IMG DRUMS"));
+    });
+    script().key(RAW_DOWN).wait(20).key(platform::altKeyCode('L')).wait(20).call([] {
+        EXPECT_TRUE(support::screenShows("Label DSKA0001.IMG"));
+        EXPECT_TRUE(support::screenShows("8 letters at most, _ for a blank"));
+    }).key(RAW_ESC).wait(20);
+    relabel("kit one");
+    expectShown("DSKA0001.IMG KIT_ONE");
+    script().key(RAW_DOWN).wait(20);
+    relabel("KIT ONE");
+    whenShown({"LABEL NOT GIVEN : DSKA0002.IMG", "DSKA0001.IMG has that label"}, RAW_ENTER);
+    script().wait(20).key(RAW_UP).key(RAW_UP).wait(20);
+    relabel("X");
+    whenShown({"LABEL NOT GIVEN : DSKA0000.IMG", "Typhoon system disk, never written"}, RAW_ENTER);
+    script().wait(20).key(RAW_ESC);
+    ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_NE(label("DSKA0001.IMG").find("Volume label is KIT_ONE"), std::string::npos) << label("DSKA0001.IMG");
+    EXPECT_NE(label("DSKA0002.IMG").find("Volume label is PADS"), std::string::npos) << label("DSKA0002.IMG");
+    EXPECT_EQ(readText(image("DSKA0000.IMG")), systemBefore);
+    EXPECT_TRUE(clean("DSKA0001.IMG"));
+    // Cancelled: the disk in the drive is still the first.
+    EXPECT_EQ(dos::driveRoot(1), image("DSKA0000.IMG"));
+}
+
+// A single image is a drive Change Disk offers too, for its label; a stock
+// disk's label keeps its blanks, and Ok leaves the image in the drive.
+TEST_F(TyphoonExport, ChangeDiskLabelsASingleImage) {
+    mkfs("KIT.IMG", "OLD");
+    setenv(dos::ENV_DRIVES, ("A=" + floppy().string() + ":720K;B=" + image("KIT.IMG")).c_str(), 1);
+    dos::init();
+    Window& window = mainWindow(false);
+    script().call([] {
+        EXPECT_TRUE(support::screenShows("Change Disk B:"));
+        EXPECT_TRUE(support::screenShows("KIT.IMG      OLD"));
+    });
+    script().key(platform::altKeyCode('L')).wait(20).call([] {
+        EXPECT_TRUE(support::screenShows("11 letters at most, or none"));
+    }).key(RAW_END);
+    for (int i = 0; i < 11; ++i) script().key(RAW_BACKSPACE);
+    script().type("my kit 1993").key(platform::altKeyCode('O')).wait(20);
+    expectShown("KIT.IMG      MY KIT 1993").key(platform::altKeyCode('O'));
+    ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_NE(label("KIT.IMG").find("Volume label is MY KIT 1993"), std::string::npos) << label("KIT.IMG");
+    EXPECT_TRUE(clean("KIT.IMG"));
+    EXPECT_EQ(dos::driveRoot(1), image("KIT.IMG"));
+}
+
 }  // namespace
