@@ -33,8 +33,8 @@
 namespace {
 
 constexpr const char* TITLE = "Auto Loop Tagged";
-constexpr std::size_t PLACE_WIDTH = 20;
-const char REPORT_LABEL[] = "Group                File         What It Got";
+constexpr std::size_t PLACE_WIDTH = 18;
+const char REPORT_LABEL[] = "Group              File         What It Got";
 
 // The choices, kept for the next run of the session.
 struct AutoLoopChoice {
@@ -70,21 +70,21 @@ bool askChoice(std::size_t tagged, AutoLoopChoice& choice) {
     std::snprintf(score, sizeof score, "%.2f", choice.threshold);
     bool confirmed = false;
     {
-        Window window(19, 13, 42, 10, TITLE, WF_FRAMED | WF_MODAL, 60);
+        Window window(19, 12, 42, 12, TITLE, WF_FRAMED | WF_MODAL, 60);
         char heading[64];
         std::snprintf(heading, sizeof heading, "%lu tagged: those without a loop get one",
                       static_cast<unsigned long>(tagged));
         hidePointer();
         drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), heading, 0);
-        drawString(uint8_t(window.column + 19), uint8_t(window.row + 3), "% of each wave", 0);
-        drawString(uint8_t(window.column + 19), uint8_t(window.row + 4), "% of the loop", 0);
-        drawString(uint8_t(window.column + 20), uint8_t(window.row + 5), "1: a perfect seam", 0);
+        drawString(uint8_t(window.column + 22), uint8_t(window.row + 3), "% of each wave", 0);
+        drawString(uint8_t(window.column + 22), uint8_t(window.row + 5), "% of the loop", 0);
+        drawString(uint8_t(window.column + 23), uint8_t(window.row + 7), "1: a perfect seam", 0);
         showPointer();
-        window.addButton(SLOT_OK, 8, 8, "  &OK  ");
-        window.addButton(SLOT_CANCEL, 26, 8, "&Cancel");
-        window.addEditField(SLOT_TAIL, 14, 3, "Last Part : ", 3, tail, 3, 1, nullptr, nullptr, 0);
-        window.addEditField(SLOT_FADE, 14, 4, "Crossfade : ", 3, fade, 3, 1, nullptr, nullptr, 0);
-        window.addEditField(SLOT_SCORE, 14, 5, "Lowest Score : ", 4, score, 5, 0, nullptr, nullptr, 0);
+        window.addButton(SLOT_OK, 8, 10, "  &OK  ");
+        window.addButton(SLOT_CANCEL, 26, 10, "&Cancel");
+        window.addEditField(SLOT_TAIL, 17, 3, "Last Part : ", 3, tail, 3, 1, nullptr, nullptr, 0);
+        window.addEditField(SLOT_FADE, 17, 5, "Crossfade : ", 3, fade, 3, 1, nullptr, nullptr, 0);
+        window.addEditField(SLOT_SCORE, 17, 7, "Lowest Score : ", 4, score, 5, 0, nullptr, nullptr, 0);
         for (;;) {
             window.waitControl();
             if (window.source >= SLOT_TAIL) continue;
@@ -225,10 +225,10 @@ void showReport(const std::vector<Result>& results, std::size_t tagged, bool sto
     hidePointer();
     drawString(uint8_t(window.column + 1), window.row, heading, 0);
     if (moved)
-        drawString(uint8_t(window.column + 1), uint8_t(window.row + 22),
+        drawString(uint8_t(window.column + 1), uint8_t(window.row + 21),
                    "* a long wave: its range began earlier, for a loop to start by 131071", 0);
     showPointer();
-    window.addListField(1, 1, 2, REPORT_LABEL, 68, 20, items.data(), &count, &current);
+    window.addListField(1, 1, 2, REPORT_LABEL, 68, 19, items.data(), &count, &current);
     window.addButton(2, 32, 23, "&Close");
     for (;;) {
         window.waitControl();

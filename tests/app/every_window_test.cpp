@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,7 @@
 #include "transfer/transfer.h"
 #include "wave/typhoon_wave.h"
 #include "windowing/cwindow.h"
+#include "wave/tx16w.h"
 #include "windowing/message_box.h"
 
 namespace apptest {
@@ -876,6 +878,84 @@ void waveView(Probe& probe) {
     });
 }
 
+// A wave our writer writes that plays once: a sine of 100 samples a period
+// with a little of the next harmonic, count samples.
+std::string sineWave(std::size_t count) {
+    Tx16wWave wave;
+    for (std::size_t i = 0; i < count; ++i)
+        wave.samples.push_back(int16_t(std::lround(1200 * std::sin(i * 2 * M_PI / 100) + 200 * std::sin(i * 4 * M_PI / 100))));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// For the loop's windows: the long group holds all 64 wave numbers (for
+// Auto Loop three), its last the longest wave there is, with the longest
+// comment; the short one a short wave that loops (editable), or one too
+// short to (for Auto Loop, which then changes nothing of it).
+void loopLibrary(Probe& probe, bool shortLoops) {
+    std::vector<Entry> all;
+    // Auto Loop reads every tagged file through the archiver: a few do.
+    for (int n = 1; n < (shortLoops ? 64 : 3); ++n) {
+        char name[24];
+        std::snprintf(name, sizeof name, "ABCDEFGH.W%02d", n);
+        all.push_back({name, waveBytes(), "Short"});
+    }
+    all.push_back({LONG_FILE, sineWave(WAVE_MAX_SAMPLES), longComment('f')});
+    makeArchive(probe, "LIB/ABCDEFGH.IJK/BCDEFGHI.JKL/CDEFGHIJ.KLM/DEFGHIJK.LMN/LONGNAME.ZIP", longComment('g'), all);
+    makeArchive(probe, "LIB/G.ZIP", "Dry", {{SHORT_FILE, shortLoops ? sineWave(2000) : waveBytes(), "Kick"}});
+}
+
+// The wave view's loop windows, over the view of a wave whose loop was
+// moved: Find Loop (the longest wave: six-digit ranges and loops), Crossfade
+// Loop, and Keep's question (the long group has no number free for a new
+// wave, and asks with two buttons).
+void loopWindows(Probe& probe) {
+    loopLibrary(probe, true);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().key(TAB).key(END).key(ENTER).wait(50).key(platform::altKeyCode('V')).wait(100);
+            probe.script().key(0x4BE0).wait(50);  // Left: the start one sample back
+            probe.mark();
+            probe.script().key(platform::altKeyCode('F')).wait(200);
+            probe.look(texts);
+            probe.script().key(ESC).wait(50);
+            probe.mark();
+            probe.script().key(platform::altKeyCode('C')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+            probe.script().key(platform::altKeyCode('K')).wait(50);
+            probe.look(texts);
+            probe.script().key(ESC);
+            probe.gone();
+            probe.script().key(ESC).wait(50).key(ESC).wait(50).key(0x0F00);
+        }
+    });
+}
+
+// Auto Loop Tagged (Ctrl-A) on a tagged group: its choices, its progress,
+// and the report (lines of the deepest group, cut at the front, and the
+// note of a long wave's range; one line of a wave too short to loop).
+void autoLoopWindows(Probe& probe) {
+    loopLibrary(probe, false);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            probe.select(groupFor(texts));
+            probe.script().type("t");
+            probe.mark();
+            probe.script().key(platform::ctrlKeyCode('A')).wait(50);
+            probe.look(texts);
+            probe.lookWhenShown(texts, "Looping");
+            probe.script().key(ENTER).wait(500);
+            probe.endLookWhenShown();
+            probe.look(texts);
+            probe.script().key(ESC).wait(50).type("u");
+        }
+    });
+}
+
 // Change Disk (Ctrl-D) on a set of two images, one with the longest label.
 void changeDisk(Probe& probe) {
     sharedLibrary(probe);
@@ -1050,6 +1130,8 @@ const WindowCase WINDOWS[] = {
     {"LogLibrary", logWindow},
     {"ConvertAndImport", convertAndImport},
     {"ExportAsWav", exportWavProgress},
+    {"LoopWindows", loopWindows},
+    {"AutoLoopTagged", autoLoopWindows},
     {"ConvertToTyphoon", convertToTyphoonProgress},
 };
 
