@@ -975,7 +975,7 @@ void changeDisk(Probe& probe) {
 // A command on the current file of the long or the short group: its
 // progress window, looked at once it shows text; keys start the command
 // and answer it. With gone the screen is checked once it has closed.
-void fileProgress(Probe& probe, const char* text, const std::function<void(platform::HeadlessHost&)>& keys,
+void fileProgress(Probe& probe, const char* text, const std::function<void(platform::HeadlessHost&, Texts)>& keys,
                   bool gone, const std::string& moreDrives = "") {
     inProgram(probe, [&] {
         for (Texts texts : probe.sequence()) {
@@ -983,7 +983,7 @@ void fileProgress(Probe& probe, const char* text, const std::function<void(platf
             probe.script().key(TAB);
             probe.mark();
             probe.lookWhenShown(texts, text);
-            keys(probe.script());
+            keys(probe.script(), texts);
             probe.endLookWhenShown();
             if (gone) probe.gone();
             probe.script().key(0x0F00);
@@ -1042,7 +1042,7 @@ void diskLabel(Probe& probe) {
 void exportProgress(Probe& probe) {
     sharedLibrary(probe);
     fileProgress(probe, "Exporting",
-                 [](platform::HeadlessHost& h) { h.type("e").wait(50).key(ENTER).wait(50).type("y").wait(100); },
+                 [](platform::HeadlessHost& h, Texts) { h.type("e").wait(50).key(ENTER).wait(50).type("y").wait(100); },
                  true, floppyDrive(probe));
 }
 
@@ -1086,19 +1086,32 @@ void convertAndImport(Probe& probe) {
 void exportWavProgress(Probe& probe) {
     sharedLibrary(probe);
     fileProgress(probe, "Exporting",
-                 [&probe](platform::HeadlessHost& h) {
+                 [&probe](platform::HeadlessHost& h, Texts) {
                      h.call([&probe] { shell("rm -f '" + probe.path("FLOPPY") + "'/*.WAV"); });
                      h.type("w").wait(50).key(ENTER).wait(200);
                  },
                  true, floppyDrive(probe));
 }
 
-// Convert to Typhoon (Y) of the current file: its progress window while
-// the wave is read and named. The library changes, so nothing is said of
-// the screen once it has gone.
+// Convert to Typhoon (Y) of the current file, a wave looped from its first
+// sample: its progress window while the wave is read and named, then the
+// word that its loop was moved, with the new wave's name. The library
+// changes, so nothing is said of the screen once they have gone.
 void convertToTyphoonProgress(Probe& probe) {
-    sharedLibrary(probe);
-    fileProgress(probe, "Reading", [](platform::HeadlessHost& h) { h.type("y").wait(200); }, false);
+    std::string looped = waveBytes();
+    looped[22] = char(WAVE_FORMAT_LOOPED);
+    looped[24] = 0;   // no attack: the loop is all 96 samples
+    looped[27] = 96;
+    makeArchive(probe, "LIB/ABCDEFGH.IJK/BCDEFGHI.JKL/CDEFGHIJ.KLM/DEFGHIJK.LMN/LONGNAME.ZIP", longComment('g'),
+                {{LONG_FILE, looped, longComment('f')}});
+    makeArchive(probe, "LIB/G.ZIP", "Dry", {{SHORT_FILE, looped, "Kick"}});
+    fileProgress(probe, "Reading",
+                 [&probe](platform::HeadlessHost& h, Texts texts) {
+                     h.type("y").wait(200);
+                     probe.look(texts);
+                     h.key(ENTER).wait(50);
+                 },
+                 false);
 }
 
 const WindowCase WINDOWS[] = {
