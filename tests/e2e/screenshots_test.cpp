@@ -1,5 +1,6 @@
 // The windows on the demo library as the README shows them: the main window,
-// a menu open, the preview, the import dialog, the wave view, the setup view,
+// a menu open, the preview, the import dialog, the wave view and a loop
+// being made in it, the setup view,
 // the Typhoon wave's preview and view, Find's hits,
 // Find Duplicates' sets, Move's destination tree, Change Disk and the
 // conversion dialog of an audio import. Each is checked for what it must
@@ -118,6 +119,25 @@ TEST_F(Screenshots, WaveViewOfTheLoopedWave) {
         EXPECT_TRUE(screenShows("Preview File"));
     });
     script().key(ESC);
+    EXPECT_EQ(run(), 0);
+}
+
+// A loop made for a wave that plays once: the demo's strings of C3, a
+// range of its sustain marked with the mouse, Find Loop's best over it.
+TEST_F(Screenshots, WaveViewMakingALoop) {
+    selectFile("STRINGS", 1);
+    script().key(ENTER).wait(50).key(platform::altKeyCode('V')).wait(50);
+    // Left: the loop begins; then the range from a quarter of the whole
+    // wave's plot (590 pixels from x 25) to seven tenths.
+    script().key(0x4BE0);
+    const int16_t y = int16_t(12 * 5 + 30);
+    script().moveTo(25 + 150, y).press().moveTo(25 + 300, y).moveTo(25 + 410, y).release();
+    script().key(platform::altKeyCode('F')).wait(100);
+    shot("loop-edit", {"Wave View", "Find Loop", "No.   Score      Loop   Jump", " 1   ", "Find Loop's Range",
+                       "Auditioned at C0"});
+    script().key(ENTER).wait(50);
+    check([] { EXPECT_TRUE(screenShows("Found: score ")); });
+    script().key(ESC).wait(50).key(ESC);
     EXPECT_EQ(run(), 0);
 }
 
