@@ -355,19 +355,19 @@ void makeArchive(Probe& probe, const std::string& archive, const std::string& co
                  const std::vector<Entry>& entries) {
     const std::string full = probe.path(archive);
     shell("mkdir -p \"$(dirname '" + full + "')\" '" + probe.path("stage") + "'");
-    std::string spec = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
+    std::string maker = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
     int n = 0;
     for (const Entry& e : entries) {
         const std::string stem = probe.path("stage/" + std::to_string(n++));
         writeFile(stem + ".data", e.content);
         writeFile(stem + ".comment", e.comment);
-        spec += "i=zipfile.ZipInfo('" + e.name + "',(2020,1,1,0,0,0))\n";
-        spec += "i.comment=open('" + stem + ".comment','rb').read()\n";
-        spec += "z.writestr(i,open('" + stem + ".data','rb').read())\n";
+        maker += "i=zipfile.ZipInfo('" + e.name + "',(2020,1,1,0,0,0))\n";
+        maker += "i.comment=open('" + stem + ".comment','rb').read()\n";
+        maker += "z.writestr(i,open('" + stem + ".data','rb').read())\n";
     }
     writeFile(probe.path("stage/group.comment"), comment);
-    spec += "z.comment=open('" + probe.path("stage/group.comment") + "','rb').read()\nz.close()\n";
-    writeFile(probe.path("stage/make.py"), spec);
+    maker += "z.comment=open('" + probe.path("stage/group.comment") + "','rb').read()\nz.close()\n";
+    writeFile(probe.path("stage/make.py"), maker);
     const std::string out = shell("python3 '" + probe.path("stage/make.py") + "' '" + full + "' 2>&1");
     EXPECT_EQ(out, "") << archive;
 }

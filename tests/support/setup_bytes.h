@@ -100,16 +100,16 @@ inline Bytes v01(int version, const std::vector<Voice>& voices, const std::vecto
         uint8_t* voice = b.data() + V01_VOICES + V01_VOICE * std::size_t(v);
         for (int r = 0; r < 32; ++r) voice[4 * r] = 0xFF;
         if (std::size_t(v) >= voices.size()) continue;
-        const Voice& spec = voices[std::size_t(v)];
-        for (std::size_t r = 0; r < spec.references.size() && r < 32; ++r) {
-            const Reference& ref = spec.references[r];
+        const Voice& wanted = voices[std::size_t(v)];
+        for (std::size_t r = 0; r < wanted.references.size() && r < 32; ++r) {
+            const Reference& ref = wanted.references[r];
             voice[4 * r] = ref.timbre;
             voice[4 * r + 1] = ref.low;
             voice[4 * r + 2] = ref.high;
             voice[4 * r + 3] = ref.fade;
         }
         std::memset(voice + 134, ' ', 10);
-        std::memcpy(voice + 134, spec.name.data(), std::min<std::size_t>(spec.name.size(), 10));
+        std::memcpy(voice + 134, wanted.name.data(), std::min<std::size_t>(wanted.name.size(), 10));
     }
     const int count = version == 2 ? 128 : 64;
     for (int t = 0; t < count; ++t) b[V01_TIMBRES + V01_TIMBRE * std::size_t(t)] = 0xFF;
