@@ -119,8 +119,7 @@ struct NamingSetup {
 // two slots alike. A setup that cannot be read is told of in unread.
 bool setupsNaming(const GroupNode* group, const GroupArchive& archive, const FileNode* wave, const std::string& newBase,
                   dos::ScratchFolder& scratch, std::vector<NamingSetup>& naming, std::vector<std::string>& unread) {
-    std::vector<std::string> names;
-    for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
+    const std::vector<std::string> names = group->fileNames();
     for (const LibraryNode* node = group->child; node; node = node->next) {
         if (setupKind(node->name) != SETUP_TABLE) continue;
         const auto* file = static_cast<const FileNode*>(node);

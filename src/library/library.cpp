@@ -110,6 +110,12 @@ bool DirectoryNode::formatLine(char** out, int depth) {
 GroupNode::GroupNode(const char* nodeName, DirectoryNode* parentDirectory, int16_t size)
     : LibraryNode(nodeName), sizeK(size == 0 ? 1 : size), parent(parentDirectory) {}
 
+std::vector<std::string> GroupNode::fileNames() const {
+    std::vector<std::string> names;
+    for (const LibraryNode* node = child; node; node = node->next) names.emplace_back(node->name);
+    return names;
+}
+
 bool GroupNode::formatLine(char** out, int depth) {
     std::size_t length = treeLine(nullptr, name, depth);
     char* line = new (std::nothrow) char[length + 3];

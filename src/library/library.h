@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "library/listing_cache.h"
 #include "dos/dos.h"
@@ -99,6 +101,8 @@ public:
     // The longest comment the archive listing gives back whole: the title
     // line holds the archive's name before it.
     std::size_t commentRoom() const;
+    // The names of its files, in the list's order.
+    std::vector<std::string> fileNames() const;
 
     NodeText comment;
     int16_t sizeK;

@@ -26,19 +26,12 @@ void tell(const std::string& text, uint8_t icon = ICON_NONE) {
     titledMessageBox(KEEP_TITLE, text.c_str(), icon, MB_OK);
 }
 
-// The names of a group's files.
-std::vector<std::string> groupNames(const GroupNode* group) {
-    std::vector<std::string> names;
-    for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
-    return names;
-}
-
 // The name a new wave takes in the group: the file's own base name and the
 // lowest wave number no file of the group uses (a Typhoon wave: the lowest
 // two digits no wave of that base name and kind uses). false when all are
 // taken.
 bool newWaveName(const GroupNode* group, const std::string& name, const WaveViewSource& source, std::string& out) {
-    const std::vector<std::string> names = groupNames(group);
+    const std::vector<std::string> names = group->fileNames();
     const std::string base = name.substr(0, name.find('.'));
     char made[WAVE_NAME_SIZE];
     if (source.figures.typhoon) {

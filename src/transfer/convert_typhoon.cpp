@@ -77,8 +77,7 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
     }
     stock = {};
 
-    std::vector<std::string> names;
-    for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
+    const std::vector<std::string> names = group->fileNames();
     char typhoonName[WAVE_NAME_SIZE];
     if (!typhoonNameFor(baseOf(name), TYPHOON_COMPRESSED, names, typhoonName)) {
         showFileMessage(name, "NO FREE NUMBER FOR ITS NAME IN THE GROUP");

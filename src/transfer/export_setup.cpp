@@ -166,8 +166,7 @@ std::vector<std::string> checkOnDisk(char drive, const std::string& tableName, c
 
 SetupExport exportSetup(const char* title, const char* archive, const GroupNode* group, const std::string& base,
                         bool overwriteAll, char drive, ExportRun& run, std::vector<std::string>* handled) {
-    std::vector<std::string> names;
-    for (const LibraryNode* node = group ? group->child : nullptr; node; node = node->next) names.emplace_back(node->name);
+    const std::vector<std::string> names = group ? group->fileNames() : std::vector<std::string>();
     const SetupMembers members = setupMembers(base, names);
     std::vector<UnitFile> files;
     for (const std::string* name : {&members.table, &members.voices, &members.performances}) {

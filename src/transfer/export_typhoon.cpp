@@ -48,8 +48,7 @@ bool exportTyphoonObjects(const char* title, const char* archive, const GroupNod
         if (isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE) objects.push_back(name);
     }
     if (objects.empty() || !group) return true;
-    std::vector<std::string> names;
-    for (const LibraryNode* node = group->child; node; node = node->next) names.emplace_back(node->name);
+    const std::vector<std::string> names = group->fileNames();
     const GroupArchive source(archive);
     if (!source.locatedFromAnyDrive()) {
         showPathTooLong();
