@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/tools.h"
+#include "app/tools_progress.h"
 #include "controls/ccfield.h"
 #include "dos/dos.h"
 #include "dos/dos_scratch.h"
@@ -173,24 +174,6 @@ Result loopOne(dos::ScratchFolder& scratch, const TaggedWave& tagged, const Auto
     return result;
 }
 
-struct Progress {
-    Window window{22, 16, 36, 5, TITLE, WF_FRAMED | WF_MODAL, 60};
-
-    void draw(const char* name, std::size_t done, std::size_t total) {
-        char count[40];
-        std::snprintf(count, sizeof count, "%lu of %lu", static_cast<unsigned long>(done + 1),
-                      static_cast<unsigned long>(total));
-        hidePointer();
-        fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 16), 28, 11);
-        drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), "Looping", 0);
-        drawString(uint8_t(window.column + 10), uint8_t(window.row + 1), name, 0);
-        drawString(uint8_t(window.column + 10), uint8_t(window.row + 2), count, 0);
-        drawString(uint8_t(window.column + 1), uint8_t(window.row + 3), "Esc stops", 8);
-        showPointer();
-        platform::host().showNow();
-    }
-};
-
 bool escapeAsked() {
     if (!keyReady() || peekKey() != KEY_ESC) return false;
     readKey();
@@ -253,7 +236,7 @@ void autoLoopTaggedCommand(Window* window, uint16_t) {
     bool stopped = false;
     {
         dos::ScratchFolder scratch;
-        Progress progress;
+        RunProgress progress(TITLE, "Looping", "Esc stops");
         // The run looks for Esc between waves: those looks must not wait
         // for input as the main window's did.
         idleBriefly();
@@ -263,7 +246,8 @@ void autoLoopTaggedCommand(Window* window, uint16_t) {
                 stopped = true;
                 break;
             }
-            progress.draw(tagged[i].file->name, i, tagged.size());
+            progress.draw(tagged[i].file->name, long(i + 1), long(tagged.size()));
+            platform::host().showNow();
             results.push_back(loopOne(scratch, tagged[i], choice));
         }
         selectPointer(POINTER_ARROW);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tools.h"
+#include "app/tools_progress.h"
 #include "controls/ccfield.h"
 #include "library/archiver_runner.h"
 #include "library/duplicates.h"
@@ -36,7 +37,7 @@ constexpr uint8_t BUTTON_CLOSE = 4;
 const char SETS_LABEL[] = "Set  Group                      File";
 
 struct Progress {
-    Window window{22, 16, 36, 5, TITLE, WF_FRAMED | WF_MODAL, 60};
+    RunProgress panel{TITLE, "Reading", "Esc cancels"};
     long done = 0;
     long total = 0;
 
@@ -49,19 +50,7 @@ struct Progress {
         if (drawn && now == drawnAt) return;
         drawn = true;
         drawnAt = now;
-        draw(name);
-    }
-
-    void draw(const char* name) {
-        char count[40];
-        std::snprintf(count, sizeof count, "%ld of %ld", done, total);
-        hidePointer();
-        fillRect(int16_t(window.x + 8), int16_t(window.y + 12), int16_t(window.width - 16), 28, 11);
-        drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), "Reading", 0);
-        drawString(uint8_t(window.column + 10), uint8_t(window.row + 1), name, 0);
-        drawString(uint8_t(window.column + 10), uint8_t(window.row + 2), count, 0);
-        drawString(uint8_t(window.column + 1), uint8_t(window.row + 3), "Esc cancels", 8);
-        showPointer();
+        panel.draw(name, done, total);
     }
 };
 
