@@ -20,6 +20,7 @@
 #include "dos/dos.h"
 #include "host/headless_host.h"
 #include "screen/input.h"
+#include "support/files.h"
 #include "support/screen_reader.h"
 #include "support/session.h"
 
@@ -29,16 +30,7 @@ namespace apptest {
 inline constexpr uint16_t ENTER = 0x1C0D, ESC = 0x011B, TAB = 0x0F09, DOWN = 0x50E0, UP = 0x48E0,
                           HOME = 0x47E0, END = 0x4FE0, DEL = 0x53E0;
 
-inline std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+inline std::string shell(const std::string& command) { return support::stdoutOf(command); }
 
 inline void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;

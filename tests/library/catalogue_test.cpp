@@ -27,6 +27,7 @@
 #include "dos/dos_scratch.h"
 #include "screen/video.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/session.h"
 #include "support/pixels.h"
 #include "support/screen_reader.h"
@@ -50,16 +51,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string shell(const std::string& command) { return support::stdoutOf(command); }
 
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;

@@ -17,20 +17,12 @@
 #include "library/archiver_runner.h"
 #include "library/group_archive.h"
 #include "library/program_state.h"
+#include "support/files.h"
 #include "support/session.h"
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string shell(const std::string& command) { return support::stdoutOf(command); }
 
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;

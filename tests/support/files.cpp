@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-
 namespace support {
 
 bool run(const std::string& command, std::string* output) {
@@ -16,6 +15,16 @@ bool run(const std::string& command, std::string* output) {
     const int status = pclose(pipe);
     if (output) *output = text;
     return status == 0;
+}
+
+std::string stdoutOf(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 std::string readText(const std::filesystem::path& path) {

@@ -11,6 +11,9 @@ namespace support {
 // too) goes to *output when asked for.
 bool run(const std::string& command, std::string* output = nullptr);
 
+// What a shell command writes on its standard output, byte for byte.
+std::string stdoutOf(const std::string& command);
+
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 
