@@ -138,6 +138,7 @@ public:
         if (playing()) {
             stop();
             showMarkerStatus();
+            drawStatus();
         } else {
             play(false);
         }

@@ -211,7 +211,12 @@ TEST_F(WaveEdit, PlaySoundsTheEditedLoopAtThePitchWindowsPitch) {
     check([] { EXPECT_TRUE(starts(status(), "Playing at C1, the pitch window's (PLAY again stops)")) << status(); });
     script().wait(200).key(platform::altKeyCode('P'));
     std::vector<uint8_t> heard;
-    check([&] { heard = host().audioSamples(); });
+    check([&] {
+        heard = host().audioSamples();
+        // PLAY again stopped it, and the line says where the markers stand again.
+        EXPECT_TRUE(starts(status(), "Keys move Loop End")) << status();
+        EXPECT_EQ(playStep.load(), 0);
+    });
     run(s);
 
     const uint16_t step = 772;
