@@ -79,7 +79,7 @@ bool askChoice(std::size_t tagged, AutoLoopChoice& choice) {
         drawString(uint8_t(window.column + 1), uint8_t(window.row + 1), heading, 0);
         drawString(uint8_t(window.column + 22), uint8_t(window.row + 3), "% of each wave", 0);
         drawString(uint8_t(window.column + 22), uint8_t(window.row + 5), "% of the loop", 0);
-        drawString(uint8_t(window.column + 23), uint8_t(window.row + 7), "1: a perfect seam", 0);
+        drawString(uint8_t(window.column + 23), uint8_t(window.row + 7), "(1 is perfect)", 0);
         showPointer();
         window.addButton(SLOT_OK, 8, 10, "  &OK  ");
         window.addButton(SLOT_CANCEL, 26, 10, "&Cancel");
