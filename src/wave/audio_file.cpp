@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wave/typhoon_wave.h"
+
 namespace {
 
 // libsndfile reads through the stdio file, so a file the DOS services opened
@@ -34,47 +36,6 @@ sf_count_t fileTell(void* user) { return std::ftell(static_cast<std::FILE*>(user
 
 SF_VIRTUAL_IO FILE_IO = {fileLength, fileSeek, fileRead, fileWrite, fileTell};
 
-// A file written into memory.
-struct MemoryFile {
-    std::vector<uint8_t>* bytes;
-    sf_count_t at = 0;
-};
-
-sf_count_t memoryLength(void* user) {
-    return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size());
-}
-
-sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
-    auto* memory = static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_CUR ? memory->at
-                      : whence == SEEK_END ? sf_count_t(memory->bytes->size())
-                                           : 0;
-    if (base + offset < 0) return -1;
-    memory->at = base + offset;
-    return memory->at;
-}
-
-sf_count_t memoryRead(void* out, sf_count_t count, void* user) {
-    auto* memory = static_cast<MemoryFile*>(user);
-    const sf_count_t size = sf_count_t(memory->bytes->size());
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - memory->at));
-    if (n > 0) std::memcpy(out, memory->bytes->data() + memory->at, std::size_t(n));
-    memory->at += n;
-    return n;
-}
-
-sf_count_t memoryWrite(const void* in, sf_count_t count, void* user) {
-    auto* memory = static_cast<MemoryFile*>(user);
-    const std::size_t end = std::size_t(memory->at + count);
-    if (end > memory->bytes->size()) memory->bytes->resize(end);
-    std::memcpy(memory->bytes->data() + memory->at, in, std::size_t(count));
-    memory->at += count;
-    return count;
-}
-
-sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
-
-SF_VIRTUAL_IO MEMORY_IO = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
 
 constexpr sf_count_t READ_CHUNK = 16384;
 
@@ -269,42 +230,9 @@ void mixToMono(const float* interleaved, std::size_t frames, int channels, float
 }
 
 bool encodeWav(const Tx16wWave& wave, std::vector<uint8_t>& file) {
-    file.clear();
-    uint8_t header[WAVE_HEADER_SIZE] = {};
-    header[WAVE_RATE_CODE] = wave.rateCode;
-    SF_INFO info{};
-    info.samplerate = waveRate(header);
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    MemoryFile memory{&file};
-    SNDFILE* sndfile = sf_open_virtual(&MEMORY_IO, SFM_WRITE, &info, &memory);
-    if (!sndfile) return false;
-
-    const std::size_t count = wave.samples.size();
-    bool ok = true;
-    if (wave.looped && wave.attackLength < count) {
-        // The instrument goes in before any sample, or it is not written.
-        SF_INSTRUMENT instrument{};
-        instrument.gain = 1;
-        instrument.basenote = 60;
-        instrument.velocity_lo = 1;
-        instrument.velocity_hi = 127;
-        instrument.key_lo = 0;
-        instrument.key_hi = 127;
-        instrument.loop_count = 1;
-        instrument.loops[0].mode = SF_LOOP_FORWARD;
-        instrument.loops[0].start = wave.attackLength;
-        instrument.loops[0].end = unsigned(count);  // one past the last sample
-        instrument.loops[0].count = 0;              // for ever
-        ok = sf_command(sndfile, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
-    }
-    std::vector<short> pcm(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int sample = std::clamp<int>(wave.samples[i], WAVE_SAMPLE_MIN, WAVE_SAMPLE_MAX);
-        pcm[i] = short(sample * 16);
-    }
-    if (ok && count > 0) ok = sf_write_short(sndfile, pcm.data(), sf_count_t(count)) == sf_count_t(count);
-    ok = sf_close(sndfile) == 0 && ok;
-    if (!ok) file.clear();
-    return ok;
+    // A stock wave goes out as the Typhoon's wave of it does: one channel,
+    // its rate, the loop in the sampler chunk with the root key on C3.
+    TyphoonWave typhoon;
+    typhoonFromTx16w(wave, typhoon);
+    return encodeTyphoonWav(typhoon, file);
 }
