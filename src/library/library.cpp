@@ -116,6 +116,13 @@ std::vector<std::string> GroupNode::fileNames() const {
     return names;
 }
 
+std::vector<int16_t> GroupNode::fileSizesK() const {
+    std::vector<int16_t> sizes;
+    for (const LibraryNode* node = child; node; node = node->next)
+        sizes.push_back(static_cast<const FileNode*>(node)->sizeK);
+    return sizes;
+}
+
 bool GroupNode::formatLine(char** out, int depth) {
     std::size_t length = treeLine(nullptr, name, depth);
     char* line = new (std::nothrow) char[length + 3];

@@ -101,8 +101,10 @@ public:
     // The longest comment the archive listing gives back whole: the title
     // line holds the archive's name before it.
     std::size_t commentRoom() const;
-    // The names of its files, in the list's order.
+    // The names of its files and their sizes in kilobytes, in the list's
+    // order.
     std::vector<std::string> fileNames() const;
+    std::vector<int16_t> fileSizesK() const;
 
     NodeText comment;
     int16_t sizeK;

@@ -200,12 +200,8 @@ void objectViewWindow(const ObjectViewTexts& texts) {
 
 void typhoonObjectPreview(const GroupNode* group, const FileNode* file) {
     if (!group || !file) return;
-    std::vector<std::string> names;
-    std::vector<int16_t> sizesK;
-    for (const LibraryNode* node = group->child; node; node = node->next) {
-        names.emplace_back(node->name);
-        sizesK.push_back(static_cast<const FileNode*>(node)->sizeK);
-    }
+    const std::vector<std::string> names = group->fileNames();
+    const std::vector<int16_t> sizesK = group->fileSizesK();
     selectPointer(POINTER_BUSY);
     std::vector<std::vector<uint8_t>> contents;
     std::vector<bool> had;

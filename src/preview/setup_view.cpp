@@ -228,12 +228,8 @@ void setupViewWindow(const SetupViewTexts& texts) {
 
 void setupPreview(const GroupNode* group, const FileNode* file) {
     if (!group || !file) return;
-    std::vector<std::string> names;
-    std::vector<int16_t> sizesK;
-    for (const LibraryNode* node = group->child; node; node = node->next) {
-        names.emplace_back(node->name);
-        sizesK.push_back(static_cast<const FileNode*>(node)->sizeK);
-    }
+    const std::vector<std::string> names = group->fileNames();
+    const std::vector<int16_t> sizesK = group->fileSizesK();
     const std::string base = setupBaseName(file->name);
     const SetupMembers members = setupMembers(base, names);
     const std::vector<std::string> wanted = {members.table, members.voices, members.performances};
