@@ -45,23 +45,6 @@ struct AutoLoopChoice {
 };
 AutoLoopChoice lastChoice;
 
-struct TaggedWave {
-    GroupNode* group;
-    FileNode* file;
-};
-
-std::vector<TaggedWave> taggedFiles() {
-    std::vector<TaggedWave> files;
-    library.forEachGroup([&](GroupNode* group, int) {
-        for (LibraryNode* node = group->child; node; node = node->next) {
-            auto* file = static_cast<FileNode*>(node);
-            if (file->tagged) files.push_back({group, file});
-        }
-        return false;
-    });
-    return files;
-}
-
 // The dialog of the choices; false on Cancel or Esc.
 bool askChoice(std::size_t tagged, AutoLoopChoice& choice) {
     constexpr uint8_t SLOT_OK = 1, SLOT_CANCEL = 2, SLOT_TAIL = 3, SLOT_FADE = 4, SLOT_SCORE = 5;
@@ -105,7 +88,7 @@ bool askChoice(std::size_t tagged, AutoLoopChoice& choice) {
 enum class Outcome { LOOPED, BELOW, HAS_LOOP, NOT_WAVE, NOT_FOUND, FAILED };
 
 struct Result {
-    TaggedWave wave;
+    GroupFile wave;
     Outcome outcome = Outcome::FAILED;
     std::string text;
 };
@@ -115,7 +98,7 @@ std::string statusText(int16_t status) {
     return "status " + std::to_string(status) + (*archiverMessage() ? std::string(": ") + archiverMessage() : "");
 }
 
-Result loopOne(dos::ScratchFolder& scratch, const TaggedWave& tagged, const AutoLoopChoice& choice) {
+Result loopOne(dos::ScratchFolder& scratch, const GroupFile& tagged, const AutoLoopChoice& choice) {
     Result result;
     result.wave = tagged;
     const GroupArchive archive(library, tagged.group);
@@ -223,7 +206,7 @@ void showReport(const std::vector<Result>& results, std::size_t tagged, bool sto
 
 void autoLoopTaggedCommand(Window* window, uint16_t) {
     if (!window) return;
-    const std::vector<TaggedWave> tagged = taggedFiles();
+    const std::vector<GroupFile> tagged = library.taggedFiles();
     if (tagged.empty()) {
         titledMessageBox(TITLE, "No files are tagged", ICON_NONE, MB_OK);
         return;

@@ -286,11 +286,6 @@ int16_t lineOfNode(const LibraryNode* node) {
     return 0;
 }
 
-struct Tagged {
-    GroupNode* group;
-    FileNode* file;
-};
-
 }  // namespace
 
 void showTreeChange(Window& window, const LibraryNode* select) {
@@ -364,12 +359,7 @@ void moveTaggedGroups(Window& window) {
 }
 
 void moveTaggedFiles(Window& window) {
-    std::vector<Tagged> files;
-    library.forEachGroup([&](GroupNode* group, int) {
-        for (LibraryNode* node = group->child; node; node = node->next)
-            if (static_cast<FileNode*>(node)->tagged) files.push_back({group, static_cast<FileNode*>(node)});
-        return false;
-    });
+    const std::vector<GroupFile> files = library.taggedFiles();
     const int16_t line = chooseForTagged(!files.empty(), "Move Tagged Files", "No file is tagged !",
                                          "Move the tagged files to :", true);
     if (!line) return;
@@ -378,7 +368,7 @@ void moveTaggedFiles(Window& window) {
     MoveRun run;
     {
         Window progress(28, 17, 24, 3, "Move Tagged Files", WF_FRAMED | WF_MODAL, 60);
-        for (const Tagged& tagged : files) {
+        for (const GroupFile& tagged : files) {
             // The destination's own tagged files stay where they are.
             if (tagged.group == to) continue;
             transfer::drawProgress(progress, "Moving", tagged.file->name);

@@ -351,6 +351,18 @@ void Library::forEachGroup(const std::function<bool(GroupNode*, int)>& visit) co
     walkDirectoryList(firstNode, 0, step);
 }
 
+std::vector<GroupFile> Library::taggedFiles() const {
+    std::vector<GroupFile> files;
+    forEachGroup([&](GroupNode* group, int) {
+        for (LibraryNode* node = group->child; node; node = node->next) {
+            auto* file = static_cast<FileNode*>(node);
+            if (file->tagged) files.push_back({group, file});
+        }
+        return false;
+    });
+    return files;
+}
+
 void Library::tagGroup(int line, bool tag) {
     if (GroupNode* group = groupAt(line)) tagGroup(group, line, tag);
 }

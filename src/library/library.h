@@ -137,6 +137,12 @@ public:
     NodeText typhoonName;
 };
 
+// A file and the group it is in.
+struct GroupFile {
+    GroupNode* group;
+    FileNode* file;
+};
+
 class Library {
 public:
     Library();
@@ -158,6 +164,8 @@ public:
     // its line, in one walk of the tree (a lookup per line would walk it once
     // for each). visit returns true to stop.
     void forEachGroup(const std::function<bool(GroupNode* group, int line)>& visit) const;
+    // Every tagged file of the library with its group, in the lists' order.
+    std::vector<GroupFile> taggedFiles() const;
 
     void tagGroup(int line, bool tag);
     // The same for a group already found on its line.

@@ -192,10 +192,7 @@ void objectViewWindow(const ObjectViewTexts& texts) {
     window.addListField(LIST_REFERENCES, TEXT_COLUMN, REFERENCES_ROW, REFERENCES_LABEL, LIST_WIDTH, REFERENCES_ROWS,
                         items[1].data(), &counts[1], &current[1]);
     window.addButton(CONTROL_OK, OK_COLUMN, OK_ROW, "  &OK  ");
-    for (;;) {
-        window.waitControl();
-        if (window.source == CONTROL_OK || window.source == 0) break;
-    }
+    window.waitFor(CONTROL_OK);
 }
 
 void typhoonObjectPreview(const GroupNode* group, const FileNode* file) {

@@ -220,10 +220,7 @@ void setupViewWindow(const SetupViewTexts& texts) {
     window.addListField(LIST_VOICES, VOICES_COLUMN, LISTS_ROW, VOICES_LABEL, VOICES_WIDTH, LISTS_ROWS,
                         items[2].data(), &counts[2], &current[2]);
     window.addButton(CONTROL_OK, OK_COLUMN, OK_ROW, "  &OK  ");
-    for (;;) {
-        window.waitControl();
-        if (window.source == CONTROL_OK || window.source == 0) break;
-    }
+    window.waitFor(CONTROL_OK);
 }
 
 void setupPreview(const GroupNode* group, const FileNode* file) {

@@ -420,4 +420,11 @@ uint8_t Window::waitControl() {
     return source;
 }
 
+void Window::waitFor(uint8_t slot) {
+    for (;;) {
+        const uint8_t control = waitControl();
+        if (control == slot || control == 0) return;
+    }
+}
+
 void pauseAfterControl() { platform::host().delayMs(10); }

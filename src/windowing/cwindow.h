@@ -76,6 +76,9 @@ public:
     // others pass), then pauseAfterControl; the control's slot (source,
     // 0 for the close box).
     uint8_t waitControl();
+    // A view's wait: until the control of that slot is pressed or the
+    // window is closed.
+    void waitFor(uint8_t slot);
     Control* controlAt(uint8_t index) const;
     // The window created last of those that exist, and the one it lies
     // over: windows stack in the order they were made.
