@@ -30,6 +30,7 @@
 #include "wave/tx16w.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
+#include "typhoon/typhoon_object.h"
 
 namespace {
 
@@ -109,8 +110,10 @@ Result loopOne(dos::ScratchFolder& scratch, const GroupFile& tagged, const AutoL
         return result;
     }
     Tx16wWave wave;
-    // A setup's files begin as a wave does but are none.
-    if (setupKind(tagged.file->name) != SETUP_NONE || bytes.size() < WAVE_FILE_HEADER || !hasWaveMagic(bytes.data()) ||
+    // A setup's files, and the Typhoon's filter tables, begin as a wave
+    // does but are none.
+    if (setupKind(tagged.file->name) != SETUP_NONE || typhoonKindOfName(tagged.file->name) == TYPHOON_FILTER_TABLE ||
+        bytes.size() < WAVE_FILE_HEADER || !hasWaveMagic(bytes.data()) ||
         !decodeTx16w(bytes.data(), bytes.size(), wave)) {
         result.outcome = Outcome::NOT_WAVE;
         result.text = "no TX16W wave: unchanged";

@@ -24,6 +24,7 @@
 #include "setup/setup.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
+#include "typhoon/typhoon_object.h"
 
 namespace {
 
@@ -149,8 +150,9 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
             if (watch.asked()) return cancelled = true;
             progress.update(file->name);
             ++progress.done;
-            // A setup's files begin as a wave does but are none.
-            if (setupKind(file->name) != SETUP_NONE) continue;
+            // A setup's files, and the Typhoon's filter tables, begin as a
+            // wave does but are none.
+            if (setupKind(file->name) != SETUP_NONE || typhoonKindOfName(file->name) == TYPHOON_FILTER_TABLE) continue;
             char copy[16];
             std::vector<uint8_t> bytes;
             const bool named = located && scratch.path(file->name, copy, sizeof copy);

@@ -21,6 +21,7 @@
 #include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
+#include "typhoon/typhoon_object.h"
 
 using namespace transfer;
 
@@ -45,6 +46,11 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
     // A setup's files begin as a wave does but are none.
     if (setupKind(name) != SETUP_NONE) {
         if (alone) showFileMessage(name, "A SETUP'S FILE, NOT A WAVE");
+        return Converted::NO_WAVE;
+    }
+    // So do the Typhoon's filter tables.
+    if (typhoonKindOfName(name) == TYPHOON_FILTER_TABLE) {
+        if (alone) showFileMessage(name, "A FILTER TABLE, NOT A WAVE");
         return Converted::NO_WAVE;
     }
     const GroupArchive archive(library, group);

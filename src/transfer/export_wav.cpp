@@ -22,6 +22,7 @@
 #include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
+#include "typhoon/typhoon_object.h"
 
 using namespace transfer;
 
@@ -140,6 +141,11 @@ bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& ru
     // would make noise of their bytes.
     if (setupKind(name) != SETUP_NONE) {
         if (alone) messageBox(40, 6, 1, "A SETUP'S FILE, NOT A WAVE", MB_OK);
+        return true;
+    }
+    // So do the Typhoon's filter tables.
+    if (typhoonKindOfName(name) == TYPHOON_FILTER_TABLE) {
+        if (alone) messageBox(40, 6, 1, "A FILTER TABLE, NOT A WAVE", MB_OK);
         return true;
     }
     const GroupArchive source(archive);

@@ -8,6 +8,7 @@
 #include "audio_fixtures.h"
 #include "libsndfile_oracle.h"
 #include "support/setup_bytes.h"
+#include "support/typhoon_bytes.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_session.h"
 #include "wav_reading.h"
@@ -142,17 +143,21 @@ TEST_F(ConvertToTyphoon, WhatTheTyphoonDoesNotTakeIsSaid) {
     std::vector<uint8_t> alreadyBytes;
     ASSERT_EQ(encodeTyphoonWave(already, TYPHOON_COMPRESSED, alreadyBytes), TYPHOON_ENCODED);
     const std::vector<uint8_t> table = setupbytes::s01(1, {{0, "PAD"}});
+    const std::vector<uint8_t> filter = typhoonbytes::filterTable(3);
     makeGroup("KIT", {{"PAD.W01", audiotest::stockWaveBytes(WAVE_RATE_33K, true, 0, 5000, 5)},
                       {"PAD.C01", std::string(alreadyBytes.begin(), alreadyBytes.end())},
                       {"HUGE.W02", tooLong},
                       {"KIT.S01", std::string(table.begin(), table.end())},
-                      {"NOTES.TXT", "not a wave"}});
+                      {"NOTES.TXT", "not a wave"},
+                      {"LOWPASS.T01", std::string(filter.begin(), filter.end())}});
     makeGroup("OTHER", {{"BELL.W01", audiotest::stockWaveBytes(WAVE_RATE_50K, false, 0, 2000, 6)}});
     logLibrary();
 
-    // Alone: a Typhoon wave, a setup's file, a text; each said.
+    // Alone: a Typhoon wave, a setup's file, a text, a filter table (it
+    // begins as a wave does); each said.
     for (const auto& [name, said] : {std::pair{"PAD.C01", "NOT A TX16W WAVE"}, std::pair{"KIT.S01", "A SETUP'S FILE, NOT A WAVE"},
-                                     std::pair{"NOTES.TXT", "NOT A TX16W WAVE"}}) {
+                                     std::pair{"NOTES.TXT", "NOT A TX16W WAVE"},
+                                     std::pair{"LOWPASS.T01", "A FILTER TABLE, NOT A WAVE"}}) {
         SCOPED_TRACE(name);
         select("KIT", name);
         ASSERT_TRUE(convert(true, [&] { expectShown(said).key(RAW_ENTER); }));
@@ -174,7 +179,7 @@ TEST_F(ConvertToTyphoon, WhatTheTyphoonDoesNotTakeIsSaid) {
         expectShown("HUGE.W02").call([] { EXPECT_TRUE(support::screenShows("TOO LONG FOR THE TYPHOON")); }).key(RAW_ENTER);
     }));
     EXPECT_TRUE(script().scriptDone());
-    EXPECT_EQ(archiveNames(lib() / "KIT.ZIP"), (Names{"PAD.W01", "PAD.C01", "HUGE.W02", "KIT.S01", "NOTES.TXT", "PAD.C02"}));
+    EXPECT_EQ(archiveNames(lib() / "KIT.ZIP"), (Names{"PAD.W01", "PAD.C01", "HUGE.W02", "KIT.S01", "NOTES.TXT", "LOWPASS.T01", "PAD.C02"}));
     EXPECT_EQ(archiveNames(lib() / "OTHER.ZIP"), (Names{"BELL.W01", "BELL.C01"}));
     const oracle::Reading pad = oracle::read(root_ / "STAGE", fromArchive("KIT", "PAD.C02"));
     ASSERT_TRUE(pad.hasInstrument);
@@ -188,10 +193,11 @@ TEST_F(ConvertToTyphoon, WhatTheTyphoonDoesNotTakeIsSaid) {
     library.tagGroup(kit, false);
     library.tagFile(kit, 2, true);
     library.tagFile(kit, 5, true);
+    library.tagFile(kit, 6, true);
     select("KIT");
     ASSERT_TRUE(convert(true, [&] { expectShown("No TX16W wave among the files").key(RAW_ENTER); }));
     EXPECT_TRUE(script().scriptDone());
-    EXPECT_EQ(archiveNames(lib() / "KIT.ZIP").size(), 6u);
+    EXPECT_EQ(archiveNames(lib() / "KIT.ZIP").size(), 7u);
 }
 
 }  // namespace

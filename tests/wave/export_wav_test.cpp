@@ -7,6 +7,7 @@
 #include "audio_fixtures.h"
 #include "wav_reading.h"
 #include "support/setup_bytes.h"
+#include "support/typhoon_bytes.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_session.h"
 #include "wave/tx16w.h"
@@ -24,6 +25,12 @@ using audiotest::WavSeen;
 // A setup's table, built from its layout: its header is a wave's.
 std::string setupTable() {
     const std::vector<uint8_t> bytes = setupbytes::s01(1, {{0, "STRINGS"}});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A Typhoon filter table: it too begins with a wave's magic.
+std::string filterTable() {
+    const std::vector<uint8_t> bytes = typhoonbytes::filterTable(4);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -181,7 +188,8 @@ TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
     makeGroup("PADS", {{"STRINGS.W01", stockWaveBytes(1, true, 100, 400, 1)},
                        {"HIT.W02", stockWaveBytes(1, false, 0, 300, 2)},
                        {"CHOIR.W03", stockWaveBytes(1, false, 0, 500, 3)},
-                       {"SETUP.S01", setupTable()}});
+                       {"SETUP.S01", setupTable()},
+                       {"LOWPASS.T01", filterTable()}});
     logLibrary();
 
     // The current file alone, no question.
@@ -190,12 +198,16 @@ TEST_F(ExportWav, TheCurrentFileTheTaggedOnesOrAnExistingFileAskedAbout) {
     EXPECT_TRUE(script().scriptDone());
     EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
 
-    // A setup's file begins as a wave does but is none: asked for by
-    // itself, it says so and writes nothing.
-    select("PADS", "SETUP.S01");
-    ASSERT_TRUE(exportAsWav(true, [&] { expectShown("A SETUP'S FILE, NOT A WAVE").key(RAW_ENTER); }));
-    EXPECT_TRUE(script().scriptDone());
-    EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
+    // A setup's file and a Typhoon filter table begin as a wave does but
+    // are none: asked for by itself, each says so and writes nothing.
+    for (const auto& [name, said] :
+         {std::pair{"SETUP.S01", "A SETUP'S FILE, NOT A WAVE"}, std::pair{"LOWPASS.T01", "A FILTER TABLE, NOT A WAVE"}}) {
+        SCOPED_TRACE(name);
+        select("PADS", name);
+        ASSERT_TRUE(exportAsWav(true, [&] { expectShown(said).key(RAW_ENTER); }));
+        EXPECT_TRUE(script().scriptDone());
+        EXPECT_EQ(folderNames(floppy()), (Names{"HIT.WAV"}));
+    }
 
     // Tagged files: only they, from the file list as from the directory list.
     select("PADS", "HIT.W02");
