@@ -24,7 +24,7 @@ TEST_F(DemoLibrary, BrowseTagPreviewAndExit) {
     check([] {
         for (const char* text : {"Tovanel Vers 1.01 Beta 1", "Library", "Manager", "Import/Export", "Tag",
                                  "Comment", "Preview", "Directory", "Root", "DRUMS", "KICKS", "SYNBASS",
-                                 "CHOIR", "EFFECTS", "TYPHOON", "Total 33 Files"})
+                                 "CHOIR", "EFFECTS", "TYPHOON", "Total 38 Files"})
             EXPECT_TRUE(screenShows(text)) << text;
         // The six titles in bar order, two blanks and the '&' apart.
         EXPECT_EQ(support::screenText(1, 1, 60),

@@ -76,7 +76,7 @@ TEST_F(DemoTools, DuplicatesMoveFindAndPrint) {
               std::string::npos)
         << report.str();
     EXPECT_NE(report.str().find("Laser zap\n    BOOM.W01        19k  Boom, long\n"), std::string::npos) << report.str();
-    EXPECT_NE(report.str().find("\nTotal 33 Files "), std::string::npos);
+    EXPECT_NE(report.str().find("\nTotal 38 Files "), std::string::npos);
     EXPECT_EQ(shell("zipinfo -1 '" + path("LIBRARY/EFFECTS.ZIP") + "' 2>&1 | grep BOOM"), "BOOM.W01\n");
 }
 

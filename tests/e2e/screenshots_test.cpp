@@ -1,7 +1,7 @@
 // The windows on the demo library as the README shows them: the main window,
 // a menu open, the preview, the import dialog, the wave view and a loop
-// being made in it, the setup view,
-// the Typhoon wave's preview and view, Find's hits,
+// being made in it, the setup view, the Typhoon wave's preview and view, a
+// Typhoon voice's view and the Typhoon stick in Change Disk, Find's hits,
 // Find Duplicates' sets, Move's destination tree, Change Disk and the
 // conversion dialog of an audio import. Each is checked for what it must
 // show; with TOVANEL_SCREENSHOTS naming a folder, each is also written there
@@ -15,6 +15,7 @@
 
 #include "app/app_fixture.h"
 #include "library/settings_file.h"
+#include "transfer/transfer.h"
 
 namespace apptest {
 namespace {
@@ -93,6 +94,39 @@ TEST_F(Screenshots, TyphoonWavePreviewAndView) {
     EXPECT_EQ(run(), 0);
 }
 
+// The demo's Typhoon voice: the file list's kind and own name, then its
+// view, what it refers to found in its group by id or not there (a wave of
+// another disk); and the demo's Typhoon stick in Change Disk, its first
+// image the system disk's stand-in, its second labelled PADS_1.
+TEST_F(Screenshots, TyphoonVoiceAndStick) {
+    shell("printf 'E=TYSTICK/DSKA*.IMG\\n' >> '" + path("voka.ini") + "'");
+    std::vector<dos::DriveLine> driveLines;
+    readConfiguration(&driveLines);
+    ASSERT_TRUE(dos::init(driveLines));
+    ASSERT_TRUE(dos::isTyphoonDrive(4));
+    selectFile("TYPHOON", 3);
+    check([] { EXPECT_TRUE(screenShows("WIDE_PAD O01   1k Voice \"WIDE PAD\": The pad")); });
+    script().key(ENTER).wait(50);
+    shot("typhoon-voice", {"Preview Typhoon Object", "Voice : WIDE PAD", "Id : 00000101",
+                           "FORM TYPV holds : NAME APPL REFS", "Not in the group: 1 of the 3 it refers to: STRINGS",
+                           "unknown   WIDEPAD.C01", "AIR       00000A01  unknown   AIR.A01",
+                           "STRINGS   00000777  STRINGS1  not in the group"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("Preview Typhoon Object")); });
+    // Two drives of disk images: the drive dialog asks which, E: chosen.
+    script().call([] {
+        char names[MAX_DRIVES][3];
+        const int count = listDrives(names);
+        for (int i = 0; i < count; ++i)
+            if (names[i][0] == 'E') driveChoice = int16_t(i + 1);
+    });
+    script().key(platform::ctrlKeyCode('D')).wait(50).key(ENTER).wait(50);
+    shot("typhoon-stick", {"Change Disk E:", "DSKA0000.IMG TYPHOON     system", "DSKA0001.IMG PADS_1", "Label"});
+    script().key(ESC).wait(50);
+    check([] { EXPECT_FALSE(support::screenContains("Change Disk E:")); });
+    EXPECT_EQ(run(), 0);
+}
+
 // The demo's drum kit setup: Enter on its .S01.
 TEST_F(Screenshots, SetupView) {
     selectFile("DRUMKIT", 4);
@@ -150,7 +184,7 @@ TEST_F(Screenshots, FindsHitsAndDuplicateSets) {
 
     // The demo's old kit holds a copy of a kick and of a hi-hat.
     script().key(platform::ctrlKeyCode('F')).wait(50);
-    shot("duplicates", {"30 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
+    shot("duplicates", {"31 waves read, 2 sets, 2 copies", "DRUMS\\KICKS", "KICK01.W01   first",
                         "DRUMS\\OLDKIT", "BOOM.W01     copy", "HHCLOSE.W01  first", "TSS.W02      copy"});
     script().key(ESC).wait(50);
     check([] { EXPECT_FALSE(support::screenContains("sets,")); });
