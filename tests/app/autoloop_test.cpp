@@ -12,6 +12,7 @@
 
 #include "app_fixture.h"
 #include "support/files.h"
+#include "support/typhoon_bytes.h"
 #include "wave/tx16w.h"
 
 namespace apptest {
@@ -128,6 +129,24 @@ TEST_F(AutoLoopTagged, TheTaggedWavesWithoutALoopGetOneAboveTheThresholdAndTheRe
     EXPECT_EQ(member("UNTAGGED.W05"), before_[4]);
     EXPECT_EQ(shell("unzip -Z1 '" + path("LIB/WAVES.ZIP") + "'"),
               "SINE.W01\nNOISE.W02\nLOOPED.W03\nSILENT.W04\nREADME.TXT\nUNTAGGED.W05\n");
+}
+
+// A Typhoon filter table begins with a wave's magic but is none: tagged, it
+// is said to be no wave and stays byte for byte.
+TEST_F(AutoLoopTagged, AFilterTableIsNoWave) {
+    const std::vector<uint8_t> table = typhoonbytes::filterTable(5);
+    std::ofstream(path("LIB/LOWPASS.T01"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(table.data()), long(table.size()));
+    shell("cd '" + path("LIB") + "' && zip -q -X -m FILTERS.ZIP LOWPASS.T01");
+    selectLine("FILTERS");
+    script().key(TAB).type("t").key(platform::ctrlKeyCode('A')).wait(50).key(ENTER).wait(500);
+    check([] {
+        EXPECT_TRUE(screenShows("1 tagged: 0 looped, 0 under 0.90, 1 unchanged"));
+        EXPECT_EQ(got("LOWPASS.T01"), "no TX16W wave: unchanged");
+    });
+    script().key(ESC);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(shell("unzip -p '" + path("LIB/FILTERS.ZIP") + "' LOWPASS.T01"), std::string(table.begin(), table.end()));
 }
 
 TEST_F(AutoLoopTagged, NothingTaggedSaysSoAndCancelChangesNothing) {
