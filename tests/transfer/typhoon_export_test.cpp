@@ -2,8 +2,9 @@
 // Typhoon's system disk (never written), the Typhoon's names with "_" for
 // blanks, a stock wave made into a Typhoon wave on its way (asked once), a
 // voice with what it refers to on one disk or the next, never split; all
-// checked with mtools and fsck.fat.
+// checked with mtools and fsck.fat. Import from them keeps their names.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,6 +227,36 @@ TEST_F(TyphoonExport, AnObjectIsNeverSplitOverTwoDisks) {
     EXPECT_TRUE(clean("DSKA0000.IMG"));
     EXPECT_TRUE(clean("DSKA0001.IMG"));
     EXPECT_EQ(imageFile("DSKA0001.IMG", "BIG2.C01"), big2);
+}
+
+// Import from a Typhoon disk keeps the disk's names: "_" stays "_" (it
+// may be a real underscore), and the files come in byte for byte.
+TEST_F(TyphoonExport, ImportKeepsTheDisksNames) {
+    mkfs("DSKA0000.IMG", "PADS");
+    const std::string voice = text(typhoonbytes::object("TYPV", "PAD 1", 7, {{"DRUM 1", 0x21, ""}}));
+    const std::string drum = typhoonWave(0x21, 1500);
+    writeText(root_ / "STAGE" / "PAD_1.O01", voice);
+    writeText(root_ / "STAGE" / "DRUM_1.C01", drum);
+    ASSERT_TRUE(run("mcopy -i '" + image("DSKA0000.IMG") + "' '" + (root_ / "STAGE" / "PAD_1.O01").string() + "' '" +
+                    (root_ / "STAGE" / "DRUM_1.C01").string() + "' ::"));
+    mapStick("");
+    ASSERT_TRUE(dos::isTyphoonDrive(1)) << "known by its files";
+    makeGroup("KIT", {{"OLD.W01", "old"}});
+    logLibrary();
+    select("KIT");
+    Window& window = mainWindow(true);
+    script().key(RAW_ENTER);  // B:, the drive chosen last
+    script().type("T").key(RAW_DOWN).type("T").key(RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { importCommand(window, 0x030E); }));
+    EXPECT_TRUE(script().scriptDone());
+    Names names = archiveNames(lib() / "KIT.ZIP");
+    std::sort(names.begin() + 1, names.end());
+    EXPECT_EQ(names, (Names{"OLD.W01", "DRUM_1.C01", "PAD_1.O01"}));
+    for (const auto& [name, bytes] : {std::pair{"PAD_1.O01", voice}, std::pair{"DRUM_1.C01", drum}}) {
+        const fs::path out = root_ / "STAGE" / "back";
+        ASSERT_TRUE(run("unzip -p '" + (lib() / "KIT.ZIP").string() + "' '" + name + "' > '" + out.string() + "'")) << name;
+        EXPECT_EQ(readText(out), bytes) << name;
+    }
 }
 
 constexpr uint16_t RAW_END = 0x4FE0, RAW_BACKSPACE = 0x0E08, RAW_UP = 0x48E0;
