@@ -34,6 +34,37 @@ std::string typhoonWave(uint32_t id, uint32_t frames) {
     return text(file);
 }
 
+// A Typhoon wave of noise: a file near its 12 bits a sample, hard to
+// compress.
+std::string noiseWave(uint32_t id, uint32_t frames) {
+    TyphoonWave wave;
+    wave.samples.resize(frames);
+    uint32_t seed = id * 2654435761u + 1;
+    for (uint32_t i = 0; i < frames; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        wave.samples[i] = int16_t((int(seed >> 20) - 2048) * 16);
+    }
+    wave.hasInfo = true;
+    wave.info.id = id;
+    Bytes file;
+    EXPECT_EQ(encodeTyphoonWave(wave, TYPHOON_COMPRESSED, file), TYPHOON_ENCODED);
+    return text(file);
+}
+
+// A stock wave of 262,142 samples, more than the Typhoon takes: its
+// lengths patched to 17 bits, as only another tool writes them.
+std::string tooLongStockWave() {
+    Tx16wWave wave;
+    wave.samples.assign(1000, 300);
+    Bytes bytes;
+    EXPECT_EQ(encodeTx16w(wave, bytes), WAVE_ENCODED);
+    bytes.resize(32 + 131071 * 3, 0);
+    bytes[22] = WAVE_FORMAT_LOOPED;
+    for (const auto& [at, value] : {std::pair{24, 0xFF}, {25, 0xFF}, {26, 0x07}, {27, 0xFF}, {28, 0xFF}, {29, 0x53}})
+        bytes[std::size_t(at)] = uint8_t(value);
+    return text(bytes);
+}
+
 class TyphoonExport : public TransferSession {
 protected:
     void SetUp() override {
@@ -227,6 +258,41 @@ TEST_F(TyphoonExport, AnObjectIsNeverSplitOverTwoDisks) {
     EXPECT_TRUE(clean("DSKA0000.IMG"));
     EXPECT_TRUE(clean("DSKA0001.IMG"));
     EXPECT_EQ(imageFile("DSKA0001.IMG", "BIG2.C01"), big2);
+}
+
+// What no Typhoon disk takes is said and the export goes on: a stock wave
+// too long for the Typhoon goes as it is, under the stock system's name; a
+// voice that no empty disk holds with its waves goes not at all, nor do
+// its waves, however they were tagged.
+TEST_F(TyphoonExport, WhatTheTyphoonCannotTakeIsSaidAndTheRestGoes) {
+    mapStick(":typhoon");
+    const std::string voice = text(typhoonbytes::object("TYPV", "HUGE", 5, {{"NOISE1", 1, ""}, {"NOISE2", 2, ""}}));
+    Tx16wWave shortWave;
+    shortWave.samples.assign(700, -200);
+    Bytes shortBytes;
+    ASSERT_EQ(encodeTx16w(shortWave, shortBytes), WAVE_ENCODED);
+    makeGroup("BIG", {{"HUGE.O01", voice},
+                      {"NOISE1.C01", noiseWave(1, 262000)},
+                      {"NOISE2.C01", noiseWave(2, 262000)},
+                      {"LONG 1.W01", tooLongStockWave()},
+                      {"SHORT 1.W02", text(shortBytes)}});
+    logLibrary();
+    select("BIG");
+    Window& window = mainWindow(false);
+    script().key(RAW_ENTER);  // B:, the drive chosen last
+    whenShown({"Overwrite Existing Files ?"}, 'n');
+    whenShown({"TOO LARGE FOR THE DISK : HUGE.O01", "with the 2 files it refers to"}, RAW_ENTER);
+    whenShown({"Convert Stock Waves To Typhoon Waves ?"}, 'y');
+    whenShown({"LONG 1.W01", "TOO LONG FOR THE TYPHOON", "NO TYPHOON WAVE: IT GOES AS IT IS"}, RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0312); }));
+    EXPECT_TRUE(script().scriptDone());
+    Names onDisk;
+    dos::FindData found;
+    for (bool more = dos::findFirst("B:*.*", 0, found); more; more = dos::findNext(found)) onDisk.push_back(found.name);
+    EXPECT_EQ(onDisk, (Names{"LONG 1.W01", "SHORT_1.C01"}));
+    EXPECT_EQ(imageFile("DSKA0000.IMG", "LONG.W01").size(), 32u + 131071 * 3);
+    EXPECT_NE(label("DSKA0000.IMG").find("Volume label is DSKA0000"), std::string::npos) << label("DSKA0000.IMG");
+    EXPECT_TRUE(clean("DSKA0000.IMG"));
 }
 
 // Import from a Typhoon disk keeps the disk's names: "_" stays "_" (it
