@@ -281,7 +281,7 @@ TEST_F(TyphoonExport, WhatTheTyphoonCannotTakeIsSaidAndTheRestGoes) {
     Window& window = mainWindow(false);
     script().key(RAW_ENTER);  // B:, the drive chosen last
     whenShown({"Overwrite Existing Files ?"}, 'n');
-    whenShown({"TOO LARGE FOR THE DISK : HUGE.O01", "with the 2 files it refers to"}, RAW_ENTER);
+    whenShown({"TOO LARGE FOR THE DISK : HUGE.O01", "with the 2 files it refers to, 828k"}, RAW_ENTER);
     whenShown({"Convert Stock Waves To Typhoon Waves ?"}, 'y');
     whenShown({"LONG 1.W01", "TOO LONG FOR THE TYPHOON", "NO TYPHOON WAVE: IT GOES AS IT IS"}, RAW_ENTER);
     ASSERT_TRUE(runSession([&] { exportCurrentCommand(window, 0x0312); }));
