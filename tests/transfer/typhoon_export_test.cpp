@@ -394,4 +394,29 @@ TEST_F(TyphoonExport, ChangeDiskLabelsASingleImage) {
     EXPECT_EQ(dos::driveRoot(1), image("KIT.IMG"));
 }
 
+// Change Disk needs a drive of disk images: without one it says so; of two
+// such drives and a folder, the folder chosen is refused. Nothing changes.
+TEST_F(TyphoonExport, ChangeDiskWithoutADriveOfImagesOrOnAFolderSaysSo) {
+    setenv(dos::ENV_DRIVES, ("A=" + floppy().string() + ":720K").c_str(), 1);
+    dos::init();
+    Window& window = mainWindow(false);
+    whenShown({"No Drive Is A Disk Image"}, RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+    EXPECT_TRUE(script().scriptDone());
+
+    mkfs("ONE.IMG", "ONE");
+    mkfs("TWO.IMG", "TWO");
+    const std::string before = readText(image("ONE.IMG"));
+    setenv(dos::ENV_DRIVES, ("A=" + floppy().string() + ":720K;B=" + image("ONE.IMG") + ";D=" + image("TWO.IMG")).c_str(),
+           1);
+    dos::init();
+    driveChoice = 1;  // A:, the floppy's folder
+    whenShown({"Change Disk", "Source Drive"}, platform::altKeyCode('O'));
+    whenShown({"That Drive Is No Disk Image"}, RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { changeDiskCommand(window, 0x0004); }));
+    EXPECT_TRUE(script().scriptDone());
+    EXPECT_EQ(readText(image("ONE.IMG")), before);
+    EXPECT_EQ(dos::driveRoot(1), image("ONE.IMG"));
+}
+
 }  // namespace
