@@ -21,6 +21,7 @@
 #include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
+#include "typhoon/typhoon_object.h"
 #include "wave/aiff_file.h"
 #include "wave/audio_file.h"
 #include "wave/convert.h"
@@ -310,6 +311,57 @@ std::vector<std::string> withSetups(char drive, const std::vector<std::string>& 
     return order;
 }
 
+// The names to import: each chosen Typhoon voice, performance or setup
+// followed by the files of the same directory it refers to (by id, else by
+// name, and through their own references), so that it comes in whole as it
+// goes out whole. What the disk lacks is said, once for each object.
+std::vector<std::string> withTyphoonUnits(char drive, const std::vector<std::string>& order,
+                                          const std::vector<std::string>& onDisk) {
+    auto isObject = [](const std::string& name) {
+        const TyphoonKind kind = typhoonKindOfName(name.c_str());
+        return isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE;
+    };
+    bool any = false;
+    for (const std::string& name : order) any = any || isObject(name);
+    if (!any) return order;
+    // The directory's Typhoon files, as far as what refers to what goes.
+    std::vector<TyphoonItem> items;
+    selectPointer(POINTER_BUSY);
+    for (const std::string& name : onDisk) {
+        const TyphoonKind kind = typhoonKindOfName(name.c_str());
+        if (kind == TYPHOON_NO_KIND || kind == TYPHOON_FILTER_TABLE) continue;
+        char path[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
+        std::vector<uint8_t> bytes;
+        if (append(path, sizeof path, name.c_str()) && readWhole(path, bytes)) items.push_back(typhoonItem(name, bytes));
+    }
+    selectPointer(POINTER_ARROW);
+    std::vector<std::string> result;
+    auto add = [&](const std::string& name) {
+        if (!listedName(result, name)) result.push_back(name);
+    };
+    for (const std::string& name : order) {
+        add(name);
+        if (!isObject(name)) continue;
+        std::size_t at = 0;
+        while (at < items.size() && !dos::sameName(items[at].file.c_str(), name.c_str())) ++at;
+        if (at == items.size()) continue;
+        std::string lacking;
+        for (std::size_t i : typhoonUnit(at, items)) {
+            add(items[i].file);
+            for (const TyphoonReference& reference : items[i].references) {
+                bool byName = false;
+                if (resolveTyphoonReference(reference, items[i].kind, items, byName) < 0)
+                    lacking += (lacking.empty() ? "" : ", ") + printableName(reference.name);
+            }
+        }
+        if (!lacking.empty()) {
+            const std::string text = name + " : THE DISK LACKS\n" + lacking;
+            messageBox(40, 6, 0, text.c_str(), MB_OK);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 bool importFile(Library& lib, GroupNode* group, char drive, const char* name) {
@@ -524,8 +576,11 @@ void importCommand(Window& window, uint16_t) {
         std::vector<std::string> chosen;
         for (uint16_t i = 0; i < count; ++i)
             if (flags[i]) chosen.emplace_back(names[i]);
-        // A setup comes whole: its other files and its waves with it.
-        const std::vector<std::string> order = withSetups(drive, chosen);
+        // A setup comes whole: its other files and its waves with it; so
+        // does a Typhoon voice, performance or setup, with what it refers
+        // to.
+        const std::vector<std::string> onDisk(names, names + count);
+        const std::vector<std::string> order = withTyphoonUnits(drive, withSetups(drive, chosen), onDisk);
         // Audio files among them are converted, all with the rate and
         // dither asked once, before anything goes in: Cancel there imports
         // nothing.

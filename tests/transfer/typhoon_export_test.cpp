@@ -325,6 +325,40 @@ TEST_F(TyphoonExport, ImportKeepsTheDisksNames) {
     }
 }
 
+// A voice chosen alone comes in with what it refers to from its disk: a
+// wave by its id under another name, one by its name, through the import's
+// one choice; what the disk lacks is said, and a wave it does not refer to
+// stays on the disk.
+TEST_F(TyphoonExport, AnImportedVoiceBringsWhatItRefersTo) {
+    mkfs("DSKA0000.IMG", "PADS");
+    const std::string voice = text(typhoonbytes::object(
+        "TYPV", "PAD 1", 7, {{"DRUM 1", 0x21, ""}, {"AIR", 0x55, ""}, {"STRINGS", 0x77, "STRINGS1"}}));
+    writeText(root_ / "STAGE" / "PAD_1.O01", voice);
+    writeText(root_ / "STAGE" / "KICK.C01", typhoonWave(0x21, 1500));
+    writeText(root_ / "STAGE" / "AIR.C01", typhoonWave(0x99, 900));
+    writeText(root_ / "STAGE" / "OTHER.C01", typhoonWave(0x42, 700));
+    std::string files;
+    for (const char* name : {"PAD_1.O01", "KICK.C01", "AIR.C01", "OTHER.C01"})
+        files += " '" + (root_ / "STAGE" / name).string() + "'";
+    ASSERT_TRUE(run("mcopy -i '" + image("DSKA0000.IMG") + "'" + files + " ::"));
+    mapStick("");
+    makeGroup("KIT", {{"OLD.W01", "old"}});
+    logLibrary();
+    select("KIT");
+    Window& window = mainWindow(true);
+    script().key(RAW_ENTER);  // B:
+    script().type("T").key(RAW_ENTER);
+    whenShown({"PAD_1.O01 : THE DISK LACKS", "STRINGS"}, RAW_ENTER);
+    ASSERT_TRUE(runSession([&] { importCommand(window, 0x030E); }));
+    EXPECT_TRUE(script().scriptDone());
+    Names names = archiveNames(lib() / "KIT.ZIP");
+    std::sort(names.begin() + 1, names.end());
+    EXPECT_EQ(names, (Names{"OLD.W01", "AIR.C01", "KICK.C01", "PAD_1.O01"}));
+    const fs::path out = root_ / "STAGE" / "back";
+    ASSERT_TRUE(run("unzip -p '" + (lib() / "KIT.ZIP").string() + "' PAD_1.O01 > '" + out.string() + "'"));
+    EXPECT_EQ(readText(out), voice);
+}
+
 constexpr uint16_t RAW_END = 0x4FE0, RAW_BACKSPACE = 0x0E08, RAW_UP = 0x48E0;
 
 // Change Disk gives any image of the drive its label: on a Typhoon stick
