@@ -30,10 +30,12 @@
 #include "dos/image_drive.h"
 #include "dos/fat12.h"
 #include "host/host_files.h"
+#include "support/fat_bytes.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using fatbytes::setFat720K;
 
 namespace {
 
@@ -499,18 +501,6 @@ TEST_F(DosImage, BadImagesSayWhyAndStayAsTheyAre) {
         writeBytes(image, b);
         return image;
     };
-    auto setFat = [](Bytes& b, uint32_t cluster, uint32_t value) {
-        for (std::size_t fat : {std::size_t(512), std::size_t(512 * 4)}) {
-            uint8_t* p = b.data() + fat + cluster * 3 / 2;
-            if (cluster & 1) {
-                p[0] = uint8_t((p[0] & 0x0F) | (value << 4 & 0xF0));
-                p[1] = uint8_t(value >> 4);
-            } else {
-                p[0] = uint8_t(value);
-                p[1] = uint8_t((p[1] & 0xF0) | (value >> 8 & 0x0F));
-            }
-        }
-    };
     fs::path readOnly = mkfs("LOCKED.IMG", 720);
     mcopyIn(readOnly, "LONG.BIN", randomBytes(3000, 18));
     ::chmod(readOnly.c_str(), 0444);
@@ -519,8 +509,8 @@ TEST_F(DosImage, BadImagesSayWhyAndStayAsTheyAre) {
         const char* reason;  // "" for an image that reads but is not written
         bool cutInTheDrive = false;
     } cases[] = {
-        {damaged("LOOP.IMG", [&](Bytes& b) { setFat(b, 4, 2); }), "FAT chain loops"},
-        {damaged("OUTSIDE.IMG", [&](Bytes& b) { setFat(b, 3, 800); }), "FAT points outside the disk"},
+        {damaged("LOOP.IMG", [&](Bytes& b) { setFat720K(b, 4, 2); }), "FAT chain loops"},
+        {damaged("OUTSIDE.IMG", [&](Bytes& b) { setFat720K(b, 3, 800); }), "FAT points outside the disk"},
         {damaged("BEYOND.IMG", [](Bytes& b) { b[ROOT_720K + 26] = 0xCB, b[ROOT_720K + 27] = 0x02; }),
          "directory entry points beyond the disk"},
         // Cut short once in the drive, as a copy to the stick that is not done.

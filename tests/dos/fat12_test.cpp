@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "dos/fat12.h"
+#include "support/fat_bytes.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using fatbytes::setFat720K;
 using fat12::Problem;
 using fat12::Result;
 
@@ -35,19 +37,6 @@ uint16_t le16(const Bytes& b, std::size_t at) { return uint16_t(b[at] | b[at + 1
 void put16(Bytes& b, std::size_t at, uint32_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
-}
-// Sets one 12-bit entry in every FAT of a 720K mkfs.fat image.
-void setFat(Bytes& b, uint32_t cluster, uint32_t value) {
-    for (std::size_t fat : {std::size_t(512), std::size_t(512 * 4)}) {
-        uint8_t* p = b.data() + fat + cluster * 3 / 2;
-        if (cluster & 1) {
-            p[0] = uint8_t((p[0] & 0x0F) | (value << 4 & 0xF0));
-            p[1] = uint8_t(value >> 4);
-        } else {
-            p[0] = uint8_t(value);
-            p[1] = uint8_t((p[1] & 0xF0) | (value >> 8 & 0x0F));
-        }
-    }
 }
 constexpr std::size_t ROOT_720K = 7 * 512;  // root directory of a 720K disk
 
@@ -247,11 +236,11 @@ TEST_F(Fat12, RefusesDamagedImages) {
         {"a byte too many", damaged([](Bytes& b) { b.push_back(0); }), Problem::WrongSize},
         {"cut short", damaged([](Bytes& b) { b.resize(700000); }), Problem::Truncated},
         {"nothing on it", Bytes(fat12::SIZE_720K, 0), Problem::NoLayout},
-        {"FAT points past the disk", damaged([](Bytes& b) { setFat(b, 3, 800); }), Problem::FatOutOfRange},
-        {"free FAT entry points past the disk", damaged([](Bytes& b) { setFat(b, 100, 0xF00); }),
+        {"FAT points past the disk", damaged([](Bytes& b) { setFat720K(b, 3, 800); }), Problem::FatOutOfRange},
+        {"free FAT entry points past the disk", damaged([](Bytes& b) { setFat720K(b, 100, 0xF00); }),
          Problem::FatOutOfRange},
-        {"chain runs into a free cluster", damaged([](Bytes& b) { setFat(b, 3, 9); }), Problem::FatOutOfRange},
-        {"chain loops", damaged([](Bytes& b) { setFat(b, 4, 2); }), Problem::FatLoop},
+        {"chain runs into a free cluster", damaged([](Bytes& b) { setFat720K(b, 3, 9); }), Problem::FatOutOfRange},
+        {"chain loops", damaged([](Bytes& b) { setFat720K(b, 4, 2); }), Problem::FatLoop},
         {"entry beyond the disk", damaged([](Bytes& b) { put16(b, ROOT_720K + 32 + 26, 715); }),
          Problem::ClusterBeyondDisk},
         {"entry at cluster 1", damaged([](Bytes& b) { put16(b, ROOT_720K + 32 + 26, 1); }),
