@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,13 +54,8 @@ class AppSession : public support::SessionTest {
 protected:
     void SetUp() override {
         support::SessionTest::SetUp();
-        char pattern[] = "/tmp/tovanel-app-XXXXXX";
-        root_ = mkdtemp(pattern);
-        getcwd(previous_, sizeof previous_);
-        chdir(root_.c_str());
-        unsetenv(dos::ENV_DRIVES);
-        unsetenv(dos::ENV_STATE);
-        dos::init();
+        start_.emplace("app");
+        root_ = start_->path();
         exitRequested = 0;
         directorySelection = 1;
         fileSelection = 1;
@@ -72,9 +68,7 @@ protected:
         library.reset();
         library.buildDirectoryList();
         library.path[0] = '\0';
-        chdir(previous_);
-        dos::init();
-        shell("rm -rf '" + root_ + "'");
+        start_.reset();
         support::SessionTest::TearDown();
     }
 
@@ -175,8 +169,8 @@ protected:
         resetMouseMemory();
     }
 
+    std::optional<support::TemporaryStartDirectory> start_;
     std::string root_;
-    char previous_[4096] = {};
 };
 
 // The text of a status-line field.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,8 @@ class Catalogue : public support::SessionTest {
 protected:
     void SetUp() override {
         support::SessionTest::SetUp();
-        char pattern[] = "/tmp/tovanel-catalogue-XXXXXX";
-        root_ = mkdtemp(pattern);
-        getcwd(previous_, sizeof previous_);
-        chdir(root_.c_str());
-        unsetenv(dos::ENV_DRIVES);
-        unsetenv(dos::ENV_STATE);
-        dos::init();
+        start_.emplace("catalogue");
+        root_ = start_->path();
         recordStartDirectory();
         enterGraphicsMode();
         mkdir("LIB", 0755);
@@ -85,9 +81,7 @@ protected:
     void TearDown() override {
         library.reset();
         library.buildDirectoryList();
-        chdir(previous_);
-        dos::init();
-        shell("rm -rf '" + root_ + "'");
+        start_.reset();
         support::SessionTest::TearDown();
     }
 
@@ -118,8 +112,8 @@ protected:
         return lines;
     }
 
+    std::optional<support::TemporaryStartDirectory> start_;
     std::string root_;
-    char previous_[4096] = {};
 };
 
 TEST_F(Catalogue, ReadsGroupsFilesSizesAndCommentsFromInfoZipArchives) {

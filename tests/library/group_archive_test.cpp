@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "archiver/zip_crc.h"
@@ -38,21 +39,14 @@ class GroupArchiveRuns : public support::SessionTest {
 protected:
     void SetUp() override {
         support::SessionTest::SetUp();
-        char pattern[] = "/tmp/tovanel-group-archive-XXXXXX";
-        root_ = mkdtemp(pattern);
-        getcwd(previous_, sizeof previous_);
-        chdir(root_.c_str());
-        unsetenv(dos::ENV_DRIVES);
-        unsetenv(dos::ENV_STATE);
-        dos::init();
+        start_.emplace("group-archive");
+        root_ = start_->path();
         recordStartDirectory();
         mkdir("LIB", 0755);
         mkdir("OUT", 0755);
     }
     void TearDown() override {
-        chdir(previous_);
-        dos::init();
-        shell("rm -rf '" + root_ + "'");
+        start_.reset();
         support::SessionTest::TearDown();
     }
 
@@ -62,8 +56,8 @@ protected:
         return shell("unzip -p '" + root_ + "/LIB/KITS.ZIP' '" + name + "'");
     }
 
+    std::optional<support::TemporaryStartDirectory> start_;
     std::string root_;
-    char previous_[4096] = {};
 };
 
 TEST_F(GroupArchiveRuns, EachRunChangesOrReadsTheArchiveAsInfoZipSeesIt) {

@@ -1,8 +1,12 @@
 #include "support/files.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include "dos/dos.h"
 
 namespace support {
 
@@ -34,6 +38,23 @@ std::string readText(const std::filesystem::path& path) {
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+TemporaryStartDirectory::TemporaryStartDirectory(const std::string& name) {
+    std::string pattern = "/tmp/tovanel-" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    char previous[4096] = {};
+    if (getcwd(previous, sizeof previous)) previous_ = previous;
+    if (!path_.empty() && chdir(path_.c_str()) != 0) path_.clear();
+    unsetenv(dos::ENV_DRIVES);
+    unsetenv(dos::ENV_STATE);
+    dos::init();
+}
+
+TemporaryStartDirectory::~TemporaryStartDirectory() {
+    if (!previous_.empty()) [[maybe_unused]] const int back = chdir(previous_.c_str());
+    dos::init();
+    if (!path_.empty()) run("rm -rf '" + path_ + "'");
 }
 
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -16,5 +17,24 @@ std::string stdoutOf(const std::string& command);
 
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
+
+// A fresh temporary folder made the start directory (drive C:) for one
+// test: the drive settings of the environment cleared and the DOS services
+// started there. When it goes, the directory before is current again, the
+// DOS services are started afresh and the folder is removed.
+class TemporaryStartDirectory {
+public:
+    // The folder is /tmp/tovanel-NAME-XXXXXX.
+    explicit TemporaryStartDirectory(const std::string& name);
+    ~TemporaryStartDirectory();
+    TemporaryStartDirectory(const TemporaryStartDirectory&) = delete;
+    TemporaryStartDirectory& operator=(const TemporaryStartDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
 
 }  // namespace support
