@@ -711,6 +711,27 @@ void sharedLibrary(Probe& probe) {
 }
 std::string floppyDrive(Probe& probe) { return ";A=" + probe.path("FLOPPY") + ":720K"; }
 
+// The program on the shared library, for the long texts and then the short
+// ones: in the file list of that texts' group when asked, the screen
+// marked, the steps that open the windows, look and close them, then the
+// screen checked once they have gone.
+void onSharedLibrary(Probe& probe, bool fileList, const std::function<void(Texts)>& steps,
+                     const std::string& moreDrives = "") {
+    sharedLibrary(probe);
+    inProgram(probe, [&] {
+        for (Texts texts : probe.sequence()) {
+            if (fileList) {
+                probe.select(groupFor(texts));
+                probe.script().key(TAB);
+            }
+            probe.mark();
+            steps(texts);
+            probe.gone();
+            if (fileList) probe.script().key(0x0F00);
+        }
+    }, moreDrives);
+}
+
 // Edit Comment (C) on a group, then on its file: the whole 65,535
 // characters fetched into the field.
 void editComment(Probe& probe) {
@@ -733,131 +754,79 @@ void editComment(Probe& probe) {
 
 // Find (F): the text dialog, with its longest text, and the hits.
 void findWindows(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.mark();
-            probe.script().type("f").wait(50).type(texts == LONG ? "warm pad with a long tail f " : "k");
-            probe.look(texts);
-            probe.script().key(ENTER).wait(50);
-            probe.look(texts);
-            probe.script().key(ESC);
-            probe.gone();
-        }
+    onSharedLibrary(probe, false, [&](Texts texts) {
+        probe.script().type("f").wait(50).type(texts == LONG ? "warm pad with a long tail f " : "k");
+        probe.look(texts);
+        probe.script().key(ENTER).wait(50);
+        probe.look(texts);
+        probe.script().key(ESC);
     });
 }
 
 // Find Duplicates (Ctrl-F): the sets, the long group's file among them.
 void duplicatesWindow(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.mark();
-            probe.script().key(platform::ctrlKeyCode('F')).wait(100);
-            probe.look(texts);
-            probe.script().key(ESC);
-            probe.gone();
-        }
+    onSharedLibrary(probe, false, [&](Texts texts) {
+        probe.script().key(platform::ctrlKeyCode('F')).wait(100);
+        probe.look(texts);
+        probe.script().key(ESC);
     });
 }
 
 // Move (M) from the file list: the destination tree.
 void moveDialog(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.select(groupFor(texts));
-            probe.script().key(TAB);
-            probe.mark();
-            probe.script().type("m").wait(50);
-            probe.look(texts);
-            probe.script().key(ESC);
-            probe.gone();
-            probe.script().key(0x0F00);
-        }
+    onSharedLibrary(probe, true, [&](Texts texts) {
+        probe.script().type("m").wait(50);
+        probe.look(texts);
+        probe.script().key(ESC);
     });
 }
 
 // Print Library (Ctrl-P): where the report went.
 void printMessage(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.mark();
-            probe.script().key(platform::ctrlKeyCode('P')).wait(100);
-            probe.look(texts);
-            probe.script().key(ENTER);
-            probe.gone();
-        }
+    onSharedLibrary(probe, false, [&](Texts texts) {
+        probe.script().key(platform::ctrlKeyCode('P')).wait(100);
+        probe.look(texts);
+        probe.script().key(ENTER);
     });
 }
 
 // Import (I): the drive dialog, then the files of A:, a long name among them.
 void importDialogs(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.select(groupFor(texts));
-            probe.script().key(TAB);
-            probe.mark();
-            probe.script().type("i").wait(50);
-            probe.look(texts);
-            probe.script().key(ENTER).wait(50);
-            probe.look(texts);
-            probe.script().key(ESC);
-            probe.gone();
-            probe.script().key(0x0F00);
-        }
+    onSharedLibrary(probe, true, [&](Texts texts) {
+        probe.script().type("i").wait(50);
+        probe.look(texts);
+        probe.script().key(ENTER).wait(50);
+        probe.look(texts);
+        probe.script().key(ESC);
     }, floppyDrive(probe));
 }
 
 // Export (E) of a file that A: holds already: the question names it.
 void exportQuestion(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.select(groupFor(texts));
-            probe.script().key(TAB);
-            probe.mark();
-            probe.script().type("e").wait(50).key(ENTER).wait(50);
-            probe.look(texts);
-            probe.script().type("n").wait(50);
-            probe.gone();
-            probe.script().key(0x0F00);
-        }
+    onSharedLibrary(probe, true, [&](Texts texts) {
+        probe.script().type("e").wait(50).key(ENTER).wait(50);
+        probe.look(texts);
+        probe.script().type("n").wait(50);
     }, floppyDrive(probe));
 }
 
 // Add (Ins): the choice, then the name dialog with its longest name typed.
 void addDialogs(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.mark();
-            probe.script().key(0x52E0).wait(50);
-            probe.look(texts);
-            probe.script().key(platform::altKeyCode('D')).wait(50).type(texts == LONG ? "ABCDEFGH.IJK" : "A");
-            probe.look(texts);
-            probe.script().key(ESC);
-            probe.gone();
-        }
+    onSharedLibrary(probe, false, [&](Texts texts) {
+        probe.script().key(0x52E0).wait(50);
+        probe.look(texts);
+        probe.script().key(platform::altKeyCode('D')).wait(50).type(texts == LONG ? "ABCDEFGH.IJK" : "A");
+        probe.look(texts);
+        probe.script().key(ESC);
     });
 }
 
 // Delete (Del) of a file: the question names it.
 void deleteQuestion(Probe& probe) {
-    sharedLibrary(probe);
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.select(groupFor(texts));
-            probe.script().key(TAB);
-            probe.mark();
-            probe.script().key(0x53E0).wait(50);
-            probe.look(texts);
-            probe.script().type("n").wait(50);
-            probe.gone();
-            probe.script().key(0x0F00);
-        }
+    onSharedLibrary(probe, true, [&](Texts texts) {
+        probe.script().key(0x53E0).wait(50);
+        probe.look(texts);
+        probe.script().type("n").wait(50);
     });
 }
 
@@ -958,17 +927,12 @@ void autoLoopWindows(Probe& probe) {
 
 // Change Disk (Ctrl-D) on a set of two images, one with the longest label.
 void changeDisk(Probe& probe) {
-    sharedLibrary(probe);
     shell("mkdir -p '" + probe.path("STICK") + "' && mkfs.fat -C -n ABCDEFGHIJK '" + probe.path("STICK/DSKA0000.IMG") +
           "' 720 >/dev/null && mkfs.fat -C -n A '" + probe.path("STICK/DSKA0001.IMG") + "' 720 >/dev/null");
-    inProgram(probe, [&] {
-        for (Texts texts : probe.sequence()) {
-            probe.mark();
-            probe.script().key(platform::ctrlKeyCode('D')).wait(50);
-            probe.look(texts);
-            probe.script().key(ESC);
-            probe.gone();
-        }
+    onSharedLibrary(probe, false, [&](Texts texts) {
+        probe.script().key(platform::ctrlKeyCode('D')).wait(50);
+        probe.look(texts);
+        probe.script().key(ESC);
     }, ";B=" + probe.path("STICK") + "/DSKA*.IMG");
 }
 
