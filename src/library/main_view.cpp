@@ -27,8 +27,7 @@ void readTyphoonNames(GroupNode* group) {
     std::vector<std::string> names;
     for (LibraryNode* node = group ? group->child : nullptr; node; node = node->next) {
         auto* file = static_cast<FileNode*>(node);
-        const TyphoonKind kind = typhoonKindOfName(file->name);
-        if (file->typhoonNameRead || !isTyphoonObjectKind(kind) || kind == TYPHOON_FILTER_TABLE) continue;
+        if (file->typhoonNameRead || !refersToOthers(typhoonKindOfName(file->name))) continue;
         files.push_back(file);
         names.emplace_back(file->name);
     }

@@ -12,8 +12,7 @@ bool readTyphoonGroup(const GroupArchive& archive, dos::ScratchFolder& scratch, 
     if (contents) contents->clear();
     std::vector<std::string> wanted;
     for (const std::string& name : names) {
-        const TyphoonKind kind = typhoonKindOfName(name.c_str());
-        if (kind != TYPHOON_NO_KIND && kind != TYPHOON_FILTER_TABLE) wanted.push_back(name);
+        if (inTyphoonReferences(typhoonKindOfName(name.c_str()))) wanted.push_back(name);
     }
     std::vector<std::vector<uint8_t>> bytes(wanted.size());
     bool all = true;

@@ -337,8 +337,7 @@ void exportCurrentCommand(Window& window, uint16_t) {
         exportSetup("Export File", archive, group, setupBaseName(file->name), false, drive, run);
         return;
     }
-    const TyphoonKind kind = typhoonKindOfName(file->name);
-    if (isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE) {
+    if (refersToOthers(typhoonKindOfName(file->name))) {
         ExportRun run;
         std::vector<std::string> handled;
         exportTyphoonObjects("Export File", archive, group, {file->name}, false, drive, run, handled);

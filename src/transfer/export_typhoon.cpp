@@ -44,8 +44,7 @@ bool exportTyphoonObjects(const char* title, const char* archive, const GroupNod
                           std::vector<std::string>& handled) {
     std::vector<std::string> objects;
     for (const std::string& name : chosen) {
-        const TyphoonKind kind = typhoonKindOfName(name.c_str());
-        if (isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE) objects.push_back(name);
+        if (refersToOthers(typhoonKindOfName(name.c_str()))) objects.push_back(name);
     }
     if (objects.empty() || !group) return true;
     const std::vector<std::string> names = group->fileNames();

@@ -317,10 +317,7 @@ std::vector<std::string> withSetups(char drive, const std::vector<std::string>& 
 // goes out whole. What the disk lacks is said, once for each object.
 std::vector<std::string> withTyphoonUnits(char drive, const std::vector<std::string>& order,
                                           const std::vector<std::string>& onDisk) {
-    auto isObject = [](const std::string& name) {
-        const TyphoonKind kind = typhoonKindOfName(name.c_str());
-        return isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE;
-    };
+    auto isObject = [](const std::string& name) { return refersToOthers(typhoonKindOfName(name.c_str())); };
     bool any = false;
     for (const std::string& name : order) any = any || isObject(name);
     if (!any) return order;
@@ -328,8 +325,7 @@ std::vector<std::string> withTyphoonUnits(char drive, const std::vector<std::str
     std::vector<TyphoonItem> items;
     selectPointer(POINTER_BUSY);
     for (const std::string& name : onDisk) {
-        const TyphoonKind kind = typhoonKindOfName(name.c_str());
-        if (kind == TYPHOON_NO_KIND || kind == TYPHOON_FILTER_TABLE) continue;
+        if (!inTyphoonReferences(typhoonKindOfName(name.c_str()))) continue;
         char path[4 + NAME_BUFFER_SIZE] = {drive, ':', 0};
         std::vector<uint8_t> bytes;
         if (append(path, sizeof path, name.c_str()) && readWhole(path, bytes)) items.push_back(typhoonItem(name, bytes));

@@ -80,6 +80,10 @@ const char* typhoonKindText(TyphoonKind kind) {
 
 bool isTyphoonObjectKind(TyphoonKind kind) { return kind != TYPHOON_NO_KIND && kind != TYPHOON_WAVE; }
 
+bool refersToOthers(TyphoonKind kind) { return isTyphoonObjectKind(kind) && kind != TYPHOON_FILTER_TABLE; }
+
+bool inTyphoonReferences(TyphoonKind kind) { return kind == TYPHOON_WAVE || refersToOthers(kind); }
+
 TyphoonObjectRead readTyphoonObject(const uint8_t* bytes, std::size_t size, TyphoonObject& object) {
     object = TyphoonObject{};
     if (!bytes || size < 12 || be32(bytes) != FORM) return TYPHOON_OBJECT_NOT_FORM;
@@ -145,7 +149,7 @@ TyphoonItem typhoonItem(const std::string& file, const std::vector<uint8_t>& byt
             item.hasId = true;
             item.id = chunks.typhoon.id;
         }
-    } else if (item.kind != TYPHOON_NO_KIND && item.kind != TYPHOON_FILTER_TABLE) {
+    } else if (refersToOthers(item.kind)) {
         TyphoonObject object;
         if (readTyphoonObject(bytes.data(), bytes.size(), object) != TYPHOON_OBJECT_NOT_FORM) {
             item.hasId = object.hasId;

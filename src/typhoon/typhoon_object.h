@@ -52,6 +52,12 @@ const char* typhoonKindText(TyphoonKind kind);
 // Whether an object of the kind is kept as a whole file: voices,
 // performances, setups and filter tables (a wave is a wave of its own).
 bool isTyphoonObjectKind(TyphoonKind kind);
+// Whether a file of the kind refers to others: voices, performances and
+// setups (a filter table refers to nothing).
+bool refersToOthers(TyphoonKind kind);
+// Whether files of the kind take part in references: waves, which are
+// referred to, and the kinds that refer to others.
+bool inTyphoonReferences(TyphoonKind kind);
 
 inline constexpr std::size_t TYPHOON_NAME_SIZE = 8;
 inline constexpr std::size_t TYPHOON_REFERENCE_SIZE = 20;
