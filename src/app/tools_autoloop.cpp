@@ -24,13 +24,12 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
-#include "setup/setup.h"
+#include "transfer/transfer.h"
 #include "wave/loop_edit.h"
 #include "wave/loop_find.h"
 #include "wave/tx16w.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
-#include "typhoon/typhoon_object.h"
 
 namespace {
 
@@ -110,10 +109,7 @@ Result loopOne(dos::ScratchFolder& scratch, const GroupFile& tagged, const AutoL
         return result;
     }
     Tx16wWave wave;
-    // A setup's files, and the Typhoon's filter tables, begin as a wave
-    // does but are none.
-    if (setupKind(tagged.file->name) != SETUP_NONE || typhoonKindOfName(tagged.file->name) == TYPHOON_FILTER_TABLE ||
-        bytes.size() < WAVE_FILE_HEADER || !hasWaveMagic(bytes.data()) ||
+    if (noWaveByName(tagged.file->name) || bytes.size() < WAVE_FILE_HEADER || !hasWaveMagic(bytes.data()) ||
         !decodeTx16w(bytes.data(), bytes.size(), wave)) {
         result.outcome = Outcome::NOT_WAVE;
         result.text = "no TX16W wave: unchanged";

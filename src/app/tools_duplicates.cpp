@@ -21,10 +21,9 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "screen/video.h"
-#include "setup/setup.h"
+#include "transfer/transfer.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
-#include "typhoon/typhoon_object.h"
 
 namespace {
 
@@ -150,9 +149,7 @@ Reading readWaves(DuplicateFinder& finder, long& unread, std::string* why) {
             if (watch.asked()) return cancelled = true;
             progress.update(file->name);
             ++progress.done;
-            // A setup's files, and the Typhoon's filter tables, begin as a
-            // wave does but are none.
-            if (setupKind(file->name) != SETUP_NONE || typhoonKindOfName(file->name) == TYPHOON_FILTER_TABLE) continue;
+            if (noWaveByName(file->name)) continue;
             char copy[16];
             std::vector<uint8_t> bytes;
             const bool named = located && scratch.path(file->name, copy, sizeof copy);

@@ -13,7 +13,6 @@
 #include "library/library.h"
 #include "library/program_state.h"
 #include "screen/input.h"
-#include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "wave/tx16w.h"
@@ -21,7 +20,6 @@
 #include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
-#include "typhoon/typhoon_object.h"
 
 using namespace transfer;
 
@@ -43,14 +41,8 @@ enum class Converted { DONE, NO_WAVE, REFUSED, STOP };
 // One stock wave of a group made into a Typhoon wave beside it.
 Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchFolder& scratch) {
     const char* name = file->name;
-    // A setup's files begin as a wave does but are none.
-    if (setupKind(name) != SETUP_NONE) {
-        if (alone) showFileMessage(name, "A SETUP'S FILE, NOT A WAVE");
-        return Converted::NO_WAVE;
-    }
-    // So do the Typhoon's filter tables.
-    if (typhoonKindOfName(name) == TYPHOON_FILTER_TABLE) {
-        if (alone) showFileMessage(name, "A FILTER TABLE, NOT A WAVE");
+    if (const char* why = noWaveByName(name)) {
+        if (alone) showFileMessage(name, why);
         return Converted::NO_WAVE;
     }
     const GroupArchive archive(library, group);

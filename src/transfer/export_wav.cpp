@@ -13,7 +13,6 @@
 #include "dos/dos.h"
 #include "dos/dos_scratch.h"
 #include "screen/input.h"
-#include "setup/setup.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_internal.h"
 #include "wave/audio_file.h"
@@ -22,7 +21,6 @@
 #include "wave/wave_name.h"
 #include "windowing/cwindow.h"
 #include "windowing/message_box.h"
-#include "typhoon/typhoon_object.h"
 
 using namespace transfer;
 
@@ -137,15 +135,8 @@ WavMade wavOf(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& wav) {
 // file. true when written or skipped (the user kept the file that is there;
 // not a wave; too large for any disk); false when the export must stop.
 bool exportWavFile(const char* archive, const char* name, bool alone, WavRun& run) {
-    // A setup's files begin as a wave does but are none: read as one they
-    // would make noise of their bytes.
-    if (setupKind(name) != SETUP_NONE) {
-        if (alone) messageBox(40, 6, 1, "A SETUP'S FILE, NOT A WAVE", MB_OK);
-        return true;
-    }
-    // So do the Typhoon's filter tables.
-    if (typhoonKindOfName(name) == TYPHOON_FILTER_TABLE) {
-        if (alone) messageBox(40, 6, 1, "A FILTER TABLE, NOT A WAVE", MB_OK);
+    if (const char* why = noWaveByName(name)) {
+        if (alone) messageBox(40, 6, 1, why, MB_OK);
         return true;
     }
     const GroupArchive source(archive);

@@ -47,6 +47,11 @@ bool importFile(Library& library, GroupNode* group, char drive, const char* name
 // NAME.A##), of a format libsndfile knows, whether or not it can decode
 // this one) is made into a wave first.
 bool isAudioFile(char drive, const char* name);
+// What a file is that its name says is no wave though its bytes begin as a
+// TX16W wave's: "A SETUP'S FILE, NOT A WAVE" for a setup's files, "A FILTER
+// TABLE, NOT A WAVE" for the Typhoon's filter tables; null for other names.
+// Read as a wave, such a file would make noise of its bytes.
+const char* noWaveByName(const char* name);
 // The conversion dialog, once per import: the rate (33 kHz preselected,
 // 50 kHz, 25 kHz for a Typhoon wave only, 16 kHz), dither (on) and whether
 // the waves are to be Typhoon waves (.C01; off), stereo kept at 33 kHz.

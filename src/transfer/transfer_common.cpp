@@ -11,6 +11,8 @@
 #include "library/group_archive.h"
 #include "library/library.h"
 #include "library/program_state.h"
+#include "setup/setup.h"
+#include "typhoon/typhoon_object.h"
 #include "windowing/cwindow.h"
 #include "screen/input.h"
 #include "windowing/message_box.h"
@@ -97,3 +99,9 @@ void showFileMessage(const char* name, const char* text) {
 }
 
 }  // namespace transfer
+
+const char* noWaveByName(const char* name) {
+    if (setupKind(name) != SETUP_NONE) return "A SETUP'S FILE, NOT A WAVE";
+    if (typhoonKindOfName(name) == TYPHOON_FILTER_TABLE) return "A FILTER TABLE, NOT A WAVE";
+    return nullptr;
+}
