@@ -264,12 +264,6 @@ void showConvertReport(const char* name, const ConvertReport& report, const char
     messageBox(40, uint8_t(3 + lines), 0, text.c_str(), MB_OK);
 }
 
-bool listedName(const std::vector<std::string>& names, const std::string& name) {
-    for (const std::string& n : names)
-        if (dos::sameName(n.c_str(), name.c_str())) return true;
-    return false;
-}
-
 // The names to import: the chosen ones in their order, each chosen setup
 // (.S01) followed by its voices and performances and by every wave its
 // table names, as the table names it (name and number), from the same
