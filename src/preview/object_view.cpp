@@ -14,6 +14,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "windowing/cwindow.h"
+#include "wave/wave_name.h"
 #include "windowing/message_box.h"
 
 namespace {
@@ -58,11 +59,10 @@ int16_t sizeKOf(const std::string& name, const std::vector<std::string>& names, 
     return 0;
 }
 
-std::string baseOf(const std::string& file) { return file.substr(0, file.find('.')); }
 
 void filterTableTexts(ObjectViewTexts& texts, const std::string& file, const std::vector<uint8_t>& bytes) {
     // A filter table holds no name of its own: its file's is all there is.
-    texts.heading = "Filter table : " + baseOf(file);
+    texts.heading = "Filter table : " + namePart(file);
     const std::string problem = filterTableProblem(bytes.data(), bytes.size());
     texts.facts.push_back(problem.empty() ? format("%d kernels of %zu bytes after LM8953", TYPHOON_FILTER_KERNELS,
                                                    TYPHOON_FILTER_KERNEL_SIZE)
@@ -92,7 +92,7 @@ ObjectViewTexts objectViewTexts(const std::string& file, int16_t sizeK, const st
     texts.heading = std::string(typhoonKindText(kind)) + " : " +
                     (object.hasName ? printableName(object.name) : "(its name was not found in the file)");
     if (read == TYPHOON_OBJECT_NOT_FORM) {
-        texts.heading = std::string(typhoonKindText(named)) + " : " + baseOf(file) + " (its file's name)";
+        texts.heading = std::string(typhoonKindText(named)) + " : " + namePart(file) + " (its file's name)";
         texts.problems.push_back("Not an IFF FORM: no Typhoon " + lower(typhoonKindText(named)));
         texts.references.push_back("Nothing could be read of what it refers to");
         return texts;

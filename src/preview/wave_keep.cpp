@@ -32,7 +32,7 @@ void tell(const std::string& text, uint8_t icon = ICON_NONE) {
 // taken.
 bool newWaveName(const GroupNode* group, const std::string& name, const WaveViewSource& source, std::string& out) {
     const std::vector<std::string> names = group->fileNames();
-    const std::string base = name.substr(0, name.find('.'));
+    const std::string base = namePart(name);
     char made[WAVE_NAME_SIZE];
     if (source.figures.typhoon) {
         if (!typhoonNameFor(base, source.typhoon.format, names, made)) return false;

@@ -28,10 +28,6 @@ namespace {
 const char TITLE[] = "Convert to Typhoon";
 
 // The part of a name before its first '.'.
-std::string baseOf(const char* name) {
-    const std::string text = name;
-    return text.substr(0, text.find('.'));
-}
 
 // What came of one file: converted, no stock wave (said only when asked
 // for alone), a stock wave passed over with a word why, or a failure that
@@ -77,7 +73,7 @@ Converted convertOne(GroupNode* group, FileNode* file, bool alone, dos::ScratchF
 
     const std::vector<std::string> names = group->fileNames();
     char typhoonName[WAVE_NAME_SIZE];
-    if (!typhoonNameFor(baseOf(name), TYPHOON_COMPRESSED, names, typhoonName)) {
+    if (!typhoonNameFor(namePart(name), TYPHOON_COMPRESSED, names, typhoonName)) {
         showFileMessage(name, "NO FREE NUMBER FOR ITS NAME IN THE GROUP");
         return Converted::REFUSED;
     }

@@ -30,8 +30,6 @@ std::string underscored(std::string name) {
     return name;
 }
 
-std::string baseOf(const std::string& name) { return name.substr(0, name.find('.')); }
-
 }  // namespace
 
 std::string diskNameFor(char drive, const char* name) {
@@ -126,7 +124,7 @@ ConvertedExport exportConverted(const char* title, const char* archive, const ch
         showFileMessage(name, text.c_str());
         return ConvertedExport::AS_IT_IS;
     }
-    const std::string base = underscored(baseOf(name));
+    const std::string base = underscored(namePart(name));
     // Its name on the disk in the drive: a Typhoon wave of its name there
     // that is this very wave, else the lowest two digits free for it.
     const auto place = [&] {
@@ -135,7 +133,7 @@ ConvertedExport exportConverted(const char* title, const char* archive, const ch
             std::vector<uint8_t> bytes;
             TyphoonFormat format;
             if (isTyphoonWaveName(file.c_str(), &format) && format == TYPHOON_COMPRESSED &&
-                dos::sameName(baseOf(file).c_str(), base.c_str()) && readWhole(onDrive(drive, file).c_str(), bytes) &&
+                dos::sameName(namePart(file).c_str(), base.c_str()) && readWhole(onDrive(drive, file).c_str(), bytes) &&
                 bytes == wave.bytes) {
                 wave.target = file;
                 return UnitPlace::PLACED;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "wave/aiff_file.h"
+#include "wave/wave_name.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ int resolveTyphoonReference(const TyphoonReference& reference, TyphoonKind from,
     int other = -1;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& file = items[i].file;
-        if (comparable(file.substr(0, file.find('.'))) != wanted) continue;
+        if (comparable(namePart(file)) != wanted) continue;
         if (items[i].kind == below) {
             byName = true;
             return int(i);

@@ -48,6 +48,8 @@ char typhoonLetter(TyphoonFormat format) { return format == TYPHOON_PLAIN ? 'A' 
 
 }  // namespace
 
+std::string namePart(const std::string& name) { return name.substr(0, name.find('.')); }
+
 std::string waveBaseName(const char* name) {
     std::string base;
     for (const char* c = name; *c && *c != '.' && base.size() < 8; ++c) {

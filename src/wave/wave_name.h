@@ -10,6 +10,10 @@
 inline constexpr std::size_t WAVE_NAME_SIZE = 13;  // "NAME1234.W01" and its 0
 inline constexpr int WAVE_NUMBER_COUNT = 64;
 
+// A file name's part before its first '.', as it is ("DRUM 1" of
+// "DRUM 1.W02"); the whole name when it has none.
+std::string namePart(const std::string& name);
+
 // The DOS base name (up to 8 characters) for a file name: the part before its
 // first '.', upper case, characters DOS does not take in names as '_';
 // "WAVE" when nothing is left.
