@@ -39,12 +39,6 @@ constexpr std::size_t MESSAGE_LINES = 6;
 
 bool sameName(const std::string& a, const std::string& b) { return dos::sameName(a.c_str(), b.c_str()); }
 
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    for (const std::string& n : names)
-        if (sameName(n, name)) return true;
-    return false;
-}
-
 bool listedNumber(const std::vector<int>& numbers, int number) {
     for (int n : numbers)
         if (n == number) return true;
@@ -89,7 +83,7 @@ bool placeWaves(const SetupFile& table, const std::vector<std::string>& disk, co
     auto taken = [&](int n) { return claimed[n] || listedNumber(run.reserved, n); };
     auto holdsOnly = [&](int n, const std::string& wave) {
         for (const std::string& f : at[n])
-            if (!sameName(f, wave) || listed(run.written, f)) return false;
+            if (!sameName(f, wave) || listedName(run.written, f)) return false;
         return true;
     };
     number.fill(0);
@@ -142,7 +136,7 @@ std::vector<std::string> checkOnDisk(char drive, const std::string& tableName, c
         if (!table.used(k)) continue;
         const std::string wave = table.waveFileName(k);
         there[k] = dos::fileExists(onDrive(drive, wave).c_str());
-        if (!there[k] && !listed(knownMissing, wave))
+        if (!there[k] && !listedName(knownMissing, wave))
             problems.push_back("slot " + std::to_string(k + 1) + ": no " + setupPrintable(wave) + " on the disk");
     }
     if (voicesName.empty()) return problems;
@@ -154,7 +148,7 @@ std::vector<std::string> checkOnDisk(char drive, const std::string& tableName, c
     for (const Voice& voice : voices.voices())
         for (const TimbreReference& ref : voice.references) {
             const uint8_t wave = voices.timbreWave(ref.timbre);
-            if (wave < SETUP_SLOTS && table.used(wave) && (there[wave] || listed(knownMissing, table.waveFileName(wave))))
+            if (wave < SETUP_SLOTS && table.used(wave) && (there[wave] || listedName(knownMissing, table.waveFileName(wave))))
                 continue;
             problems.push_back("voice " + std::to_string(voice.number + 1) + ": timbre " + std::to_string(ref.timbre + 1) +
                                " plays slot " + std::to_string(wave + 1) + ", which has no wave");
