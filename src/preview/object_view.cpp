@@ -53,11 +53,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-int16_t sizeKOf(const std::string& name, const std::vector<std::string>& names, const std::vector<int16_t>& sizesK) {
-    for (std::size_t i = 0; i < names.size() && i < sizesK.size(); ++i)
-        if (dos::sameName(names[i].c_str(), name.c_str())) return sizesK[i];
-    return 0;
-}
 
 
 void filterTableTexts(ObjectViewTexts& texts, const std::string& file, const std::vector<uint8_t>& bytes) {

@@ -101,6 +101,12 @@ bool readOpenFile(std::FILE* file, std::vector<uint8_t>& bytes) {
     return !std::ferror(file);
 }
 
+int16_t sizeKOf(const std::string& name, const std::vector<std::string>& names, const std::vector<int16_t>& sizesK) {
+    for (std::size_t i = 0; i < names.size() && i < sizesK.size(); ++i)
+        if (dos::sameName(names[i].c_str(), name.c_str())) return sizesK[i];
+    return 0;
+}
+
 bool readGroupFiles(const GroupNode* group, const std::vector<std::string>& names,
                     std::vector<std::vector<uint8_t>>& contents, std::vector<bool>& had) {
     contents.assign(names.size(), {});

@@ -56,13 +56,6 @@ std::string format(const char* pattern, ...) {
     return line;
 }
 
-bool sameName(const std::string& a, const std::string& b) { return dos::sameName(a.c_str(), b.c_str()); }
-
-int16_t sizeKOf(const std::string& name, const std::vector<std::string>& names, const std::vector<int16_t>& sizesK) {
-    for (std::size_t i = 0; i < names.size() && i < sizesK.size(); ++i)
-        if (sameName(names[i], name)) return sizesK[i];
-    return 0;
-}
 
 std::vector<std::string> tableLines(const GroupSetup& setup) {
     std::vector<std::string> lines;
