@@ -74,18 +74,6 @@ bool askNewName(const RenameRequest& request, char* name, uint16_t room) {
     }
 }
 
-void upperCase(char* name) {
-    for (; *name; ++name) *name = char(std::toupper(uint8_t(*name)));
-}
-
-// A file's name: an 8.3 name, blanks allowed inside its name part, as the
-// sampler writes them ("DRUM 1.W02"), none in the extension.
-bool acceptFileName(char* name) {
-    upperCase(name);
-    const char* dot = std::strchr(name, '.');
-    return dos::isShortName(name) && !(dot && std::strchr(dot, ' '));
-}
-
 void refused(const char* title, const char* text) { titledMessageBox(title, text, ICON_EXCLAMATION, MB_OK); }
 
 void failed(const char* title, const char* text) {

@@ -113,6 +113,12 @@ bool acceptGroupName(char* name) {
     return dos::isShortName(name) && !std::strchr(name, '.') && !std::strchr(name, ' ');
 }
 
+bool acceptFileName(char* name) {
+    upperCase(name);
+    const char* dot = std::strchr(name, '.');
+    return dos::isShortName(name) && !(dot && std::strchr(dot, ' '));
+}
+
 bool nameTaken(const Library& lib, const DirectoryNode* parent, const char* name, bool group) {
     const uint16_t kind = group ? NODE_GROUP : NODE_DIRECTORY;
     for (LibraryNode* node = firstChild(lib, parent); node; node = node->next)

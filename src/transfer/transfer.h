@@ -134,6 +134,9 @@ bool askName(const char* title, char* name);
 // upper-cased, as DOS keeps names.
 bool acceptDirectoryName(char* name);
 bool acceptGroupName(char* name);
+// A file's typed name: an 8.3 name, blanks allowed inside its name part as
+// the sampler writes them ("DRUM 1.W02"), none in the extension.
+bool acceptFileName(char* name);
 // True when parent (none: the top level) holds a directory (or, with group,
 // a group) of that name already, in the catalogue or on the disk.
 bool nameTaken(const Library& library, const DirectoryNode* parent, const char* name, bool group);
