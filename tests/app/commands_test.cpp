@@ -315,8 +315,18 @@ TEST_F(MainScreen, LongCommentsAreEditedWholeAndAnUnchangedOneIsNotRewritten) {
 // all the rest, and Ok on one left as it was changes nothing.
 TEST_F(MainScreen, CommentsLongerThanTheListingShowsAreEditedWhole) {
     std::string group = "Group:", pad = "Pad:";
-    while (group.size() < 300) group += " " + std::to_string(group.size());
-    while (pad.size() < 300) pad += " " + std::to_string(pad.size() * 7);
+    // Appended a piece at a time: GCC 12's -O2 takes " " + a temporary
+    // string for an overlapping copy (a false -Wrestrict).
+    while (group.size() < 300) {
+        const std::string number = std::to_string(group.size());
+        group += ' ';
+        group += number;
+    }
+    while (pad.size() < 300) {
+        const std::string number = std::to_string(pad.size() * 7);
+        pad += ' ';
+        pad += number;
+    }
     shell("mkdir -p '" + path("LIB") + "' && python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
           "i=zipfile.ZipInfo('PAD.W01'); i.comment=sys.argv[3].encode()+b'\\nsecond'; z.writestr(i,'x'*2000); "
           "z.comment=sys.argv[2].encode()+b'\\r\\nsecond line'; z.close()\" '" + path("LIB/LONG.ZIP") + "' '" +
